@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # Runs the programs on sample data made in a scratch folder, and shows what
-# each step produced.
+# each step produced. Each program's own steps are in its folder's demo.sh.
 set -uo pipefail
 build=${1:-build}
+root=$(pwd)
 bin=$(cd "$build/bin" && pwd)
-work=demo-work
+work=$root/demo-work
 rm -rf "$work"
 mkdir -p "$work"
-cd "$work"
 
 step() { echo; echo "== $*"; }
 
-step "diskcheck: first run in a new directory calibrates and writes VANTOSK.CHK"
-mkdir -p disk
-"$bin/diskcheck" disk/ 1000; echo "exit code $?"
-echo "VANTOSK.CHK: $(cat disk/VANTOSK.CHK | tr -d '\r')"
-step "diskcheck: data that do not fit"
-"$bin/diskcheck" disk/ 9000000000000; echo "exit code $?"
+for part in diskcheck frontier portimport dbase dblib deltas memberimport; do
+  if [ -f "$root/$part/demo.sh" ]; then
+    mkdir -p "$work/$part"
+    (cd "$work/$part" && bin=$bin src=$root/$part . "$root/$part/demo.sh")
+  fi
+done

@@ -156,3 +156,18 @@ TEST(DosFile, FileTimeWordsRoundTrip) {
 }
 
 }  // namespace
+
+#include "platform/dos_rand.h"
+
+namespace {
+
+TEST(DosRand, UnseededSequenceIsTheReferenceGenerators) {
+  dos::srand(1);
+  EXPECT_EQ(dos::rand(), 16838);
+  EXPECT_EQ(dos::rand(), 5758);
+  EXPECT_EQ(dos::rand(), 10113);
+  dos::srand(1);
+  EXPECT_EQ(dos::rand(), 16838);
+}
+
+}  // namespace
