@@ -20,7 +20,9 @@ bool exists(const std::string& p) {
 // Finds `name` in directory `dir` without regard to case; an exact match
 // wins over the others.
 bool find_in_dir(const std::string& dir, const std::string& name, std::string* found) {
-  std::string exact = dir.empty() ? name : (dir == "/" ? "/" + name : dir + "/" + name);
+  std::string exact = dir;
+  if (!exact.empty() && exact.back() != '/') exact += '/';
+  exact += name;
   if (exists(exact)) {
     *found = name;
     return true;

@@ -1,0 +1,54 @@
+// The library's heap: every block carries a tag naming its owner, and the
+// counters of each tag follow allocation and release. Releasing a block
+// twice raises kXAssert ("xfree", line 59).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+
+// Tags in use.
+enum : std::int16_t {
+  kTagFieldText = 0,   // the text of a character field value
+  kTagTable = 2,       // tables, header images, saved keys, memo files
+  kTagSeparator = 3,   // separator entries of an order page split
+  kTagExpression = 8,  // strings of the expression engine
+  kTagCache = 21,      // caches, cache clients, cache blocks
+};
+
+// Largest block: size and tag together must fit 16 bits.
+inline constexpr std::size_t kXAllocMax = 65533;
+
+// A block of `size` bytes; out of memory or a size above kXAllocMax raises
+// kXNoMemory.
+void* x_alloc(std::size_t size, std::int16_t tag);
+// A zero-filled block of count x size bytes; a product beyond 16 bits raises
+// kXNoMemory.
+void* x_calloc(std::size_t count, std::size_t size, std::int16_t tag);
+// Releases a block; nullptr is ignored. A block that is not live raises.
+void x_free(void* block);
+
+struct XTagStats {
+  int blocks = 0;           // live blocks
+  std::int64_t bytes = 0;   // bytes of the live blocks
+};
+XTagStats x_tag_stats(std::int16_t tag);
+
+// An object in a zero-filled tagged block; x_delete destroys and releases it.
+template <class T, class... Args>
+T* x_new(std::int16_t tag, Args&&... args) {
+  void* p = x_calloc(1, sizeof(T), tag);
+  try {
+    return new (p) T(std::forward<Args>(args)...);
+  } catch (...) {
+    x_free(p);
+    throw;
+  }
+}
+template <class T>
+void x_delete(T* object) {
+  if (!object) return;
+  object->~T();
+  x_free(object);
+}
