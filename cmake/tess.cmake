@@ -31,10 +31,15 @@ function(tess_tests name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(work ${CMAKE_BINARY_DIR}/testwork/${name})
   file(MAKE_DIRECTORY ${work})
+  # The discovered tests take one environment entry only (a second one would
+  # be split off as a property of its own), so the build tree also comes as
+  # a compile definition: testsupport::build_dir() reads either.
+  target_compile_definitions(${name} PRIVATE
+    TESS_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}" TESS_BUILD_DIR_DEFAULT="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${work}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TESS_SOURCE_DIR=${PROJECT_SOURCE_DIR};TESS_BUILD_DIR=${CMAKE_BINARY_DIR}"
+    PROPERTIES ENVIRONMENT "TESS_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                TIMEOUT 120)
 endfunction()
 
