@@ -1,0 +1,98 @@
+// The record manager: an in-process keyed-file service behind one call
+// shaped like the resident record manager that the database library was
+// written against (operation, 128-byte position block, data buffer and its
+// length, 80-byte key buffer, key number, 16-bit status).
+//
+// Each record-manager file is one SQLite database (see recmgr_store.h); any
+// SQLite tool can read it. Records are keyed by their record position; each
+// key of the file has an index over key bytes built so that their byte order
+// is the key's order.
+#pragma once
+
+#include <cstdint>
+
+namespace recmgr {
+
+// Operation codes.
+enum Operation : std::uint16_t {
+  kOpOpen = 0,  // key buffer: file name; key number: open mode
+  kOpClose = 1,
+  kOpInsert = 2,
+  kOpUpdate = 3,
+  kOpDelete = 4,
+  kOpGetEqual = 5,
+  kOpGetNext = 6,
+  kOpGetPrevious = 7,
+  kOpGetGreater = 8,
+  kOpGetGreaterOrEqual = 9,
+  kOpGetLess = 10,
+  kOpGetLessOrEqual = 11,
+  kOpGetFirst = 12,
+  kOpGetLast = 13,
+  kOpCreate = 14,  // data: file and key definitions; key buffer: file name
+  kOpGetDirect = 23,  // data: the 4 position bytes as they stand in the position block
+  kOpStop = 25,
+  kOpReset = 28,
+};
+
+// Status words.
+inline constexpr std::int16_t kStatusOk = 0;
+inline constexpr std::int16_t kStatusInvalidOperation = 1;
+inline constexpr std::int16_t kStatusIoError = 2;
+inline constexpr std::int16_t kStatusFileNotOpen = 3;
+inline constexpr std::int16_t kStatusKeyNotFound = 4;
+inline constexpr std::int16_t kStatusDuplicateKey = 5;
+inline constexpr std::int16_t kStatusInvalidKeyNumber = 6;
+inline constexpr std::int16_t kStatusInvalidPositioning = 8;  // no current record
+inline constexpr std::int16_t kStatusEndOfFile = 9;
+inline constexpr std::int16_t kStatusKeyNotModifiable = 10;
+inline constexpr std::int16_t kStatusInvalidFileName = 11;  // empty, or not NUL-terminated within the key buffer
+inline constexpr std::int16_t kStatusFileNotFound = 12;
+inline constexpr std::int16_t kStatusDiskFull = 18;
+inline constexpr std::int16_t kStatusInactive = 20;
+inline constexpr std::int16_t kStatusDataBufferShort = 22;
+inline constexpr std::int16_t kStatusInvalidKeyCount = 26;
+inline constexpr std::int16_t kStatusInvalidKeyPosition = 27;  // a key segment outside the fixed part
+inline constexpr std::int16_t kStatusInvalidRecordLength = 28;
+inline constexpr std::int16_t kStatusInvalidKeyLength = 29;
+inline constexpr std::int16_t kStatusNotRecordManagerFile = 30;
+inline constexpr std::int16_t kStatusInvalidRecordPosition = 43;
+inline constexpr std::int16_t kStatusInvalidCollating = 48;  // a key asks for the collating sequence and none came
+inline constexpr std::int16_t kStatusInvalidKeyType = 49;    // a key type, length or flag this service does not keep
+inline constexpr std::int16_t kStatusFileExists = 59;        // Create with key number -1 over an existing file
+inline constexpr std::int16_t kStatusFileLocked = 85;        // another process holds the file
+
+inline constexpr int kPositionBlockSize = 128;
+inline constexpr int kKeyBufferSize = 80;
+
+// Position block layout (the service owns its content; callers only keep it
+// and read the record position).
+namespace posblock {
+inline constexpr int kSignature = 0;       // 2 bytes "RM" while a file is open
+inline constexpr int kRecordPosition = 3;  // 4 bytes, most significant byte first
+inline constexpr int kHandle = 7;          // 4 bytes little-endian, 1-based handle
+inline constexpr int kSerial = 11;         // 4 bytes little-endian, the open's serial
+}  // namespace posblock
+
+// The record manager call. data_length: the data buffer's size in, the
+// length returned out (gets); key_buffer: 80 bytes. Returns the status, also
+// stored in *status when status is not null.
+std::int16_t call(std::uint16_t operation, std::uint8_t* position_block, void* data_buffer,
+                  std::uint16_t* data_length, std::uint8_t* key_buffer, std::int8_t key_number,
+                  std::int16_t* status = nullptr);
+
+// The presence test (the resident manager's interrupt vector check). The
+// setting TESS_RECMGR_ABSENT (any value but "" or "0") makes the service
+// absent: every call then answers kStatusInactive. Stop makes it absent too.
+bool present();
+// For tests and hosts: make the service present or absent (present again
+// after Stop). Going absent closes every open file.
+void set_present(bool on);
+// Forgets Stop and set_present: the next presence test reads the setting
+// TESS_RECMGR_ABSENT again.
+void reset_presence();
+
+// The record position the position block holds (0 when none yet).
+std::uint32_t position_of(const std::uint8_t* position_block);
+
+}  // namespace recmgr
