@@ -1,0 +1,82 @@
+#include "frontier/frontier_main.h"
+
+#include <cmath>
+#include <new>
+
+#include "frontier/frontier_files.h"
+#include "frontier/frontier_setup.h"
+#include "frontier/portfolio_value.h"
+#include "frontier/resample.h"
+#include "platform/dos_file.h"
+
+namespace {
+
+namespace fmt = frontier_format;
+constexpr int kN = fmt::kClasses;
+constexpr int kM = fmt::kComputedPoints;
+
+// The run once both files are open; the caller closes them.
+int RunFrontier(dos::Handle in, dos::Handle out) {
+  double lower[kN], upper[kN], returns[kN], std_devs[kN], corr[kN * kN];
+  const int read = ReadFrontierInput(in, lower, upper, returns, std_devs, corr);
+  if (read != 0) return read;
+
+  // Returns, deviations and the correlations that are read must be numbers
+  // before any arithmetic is done with them.
+  for (int i = 0; i < kN; ++i)
+    if (!std::isfinite(returns[i]) || !std::isfinite(std_devs[i])) return kExitNoFrontier;
+  for (int i = 0; i < kN; ++i)
+    for (int j = 0; j < kN; ++j)
+      if (i != j && !std::isfinite(corr[i * kN + j])) return kExitNoFrontier;
+
+  double std_devs_percent[kN];
+  for (int i = 0; i < kN; ++i) std_devs_percent[i] = std_devs[i] * 100.0;
+
+  double targets[kM], weights[kM * kN];
+  const int computed =
+      ComputeFrontier(kN, kM, returns, std_devs, corr, lower, upper, targets, weights);
+  if (computed == kFrontierBadBounds) return kExitBoundsOrSize;
+  if (computed != kFrontierDone) return kExitNoFrontier;
+
+  FrontierRecord points[kM];
+  for (int k = 0; k < kM; ++k) {
+    float single[kN];
+    for (int i = 0; i < kN; ++i) {
+      points[k].weights[i] = weights[k * kN + i];
+      single[i] = static_cast<float>(weights[k * kN + i]);
+    }
+    points[k].expected_return = PortfolioReturn(single, returns);
+    points[k].risk =
+        static_cast<double>(PortfolioRisk(single, std_devs_percent, corr)) * 0.01;
+  }
+
+  static FrontierTable table;
+  std::int32_t count = 0;
+  ClearFrontierTable(table);
+  if (!ResampleFrontier(points, table, kM, &count)) return kExitBoundsOrSize;
+  if (WriteFrontierOutput(out, table, static_cast<std::uint16_t>(count)) != 0) return kExitWrite;
+  return kExitDone;
+}
+
+}  // namespace
+
+int FrontierMain(int argc, const char* const* argv) {
+  if (argc < 3) return kExitUsage;
+  dos::Handle in = -1, out = -1;
+  if (dos::open(argv[1], dos::Access::Read, &in) != dos::kOk) return kExitOpen;
+  if (dos::create(argv[2], &out) != dos::kOk) {
+    dos::close(in);
+    return kExitOpen;
+  }
+  int rc;
+  try {
+    rc = RunFrontier(in, out);
+  } catch (const std::bad_alloc&) {
+    rc = kExitOpen;  // no memory for the solver's work space
+  }
+  // On every failure the output stays as created: empty, unless a write
+  // came up short part of the way.
+  dos::close(in);
+  dos::close(out);
+  return rc;
+}
