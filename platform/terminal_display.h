@@ -1,0 +1,25 @@
+// The drawing side of the terminal backend, over ncursesw. Kept apart from
+// the rest because curses' names must not meet the screen services' names.
+#pragma once
+
+#include <string>
+
+namespace termdisplay {
+
+// Starts curses on standard input and output; false and a message when the
+// terminal is unknown or smaller than 80 x 25.
+bool open(std::string* error);
+void close();
+int columns();
+int lines();
+// The terminal changed its size to rows x columns.
+void resize(int rows, int cols);
+void clear();
+// One cell: a Unicode character in DOS colours (0-15 each).
+void put(int row, int column, char32_t ch, int fg, int bg);
+// A line of plain text (messages of the backend itself).
+void message(int row, const char* text);
+void cursor(bool visible, int row, int column);
+void flush();
+
+}  // namespace termdisplay

@@ -1,0 +1,149 @@
+// The terminal backend in a real terminal: screen_demo runs inside a tmux
+// session of its own; keys and mouse reports go in with send-keys, the
+// screen comes back with capture-pane.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+class Tmux {
+ public:
+  Tmux(int columns, int rows, const std::string& command) {
+    static int serial = 0;
+    socket_ = "tess-screen-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    std::string demo = SCREEN_DEMO_PATH;
+    // A shell runs the program and then says how it ended, and stays, so
+    // that the terminal's state afterwards can be read.
+    tmux("-f /dev/null new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+         " \"sh -c 'env TERM=xterm-256color TESS_SCREEN=terminal " + demo + " " + command +
+         "; echo EXIT=\\$?; sleep 60'\"");
+  }
+  ~Tmux() { tmux("kill-server"); }
+  std::string tmux(const std::string& args) const { return run("tmux -L " + socket_ + " " + args + " 2>&1"); }
+  // Bytes as the terminal would send them (mouse reports).
+  void send_bytes(const std::string& bytes) const {
+    std::string hex;
+    char b[4];
+    for (unsigned char c : bytes) {
+      std::snprintf(b, sizeof b, " %02x", c);
+      hex += b;
+    }
+    tmux("send-keys -t t -H" + hex);
+  }
+  std::string screen() const { return tmux("capture-pane -p -t t"); }
+  // Everything the pane printed, wrapped lines joined.
+  std::string history() const { return tmux("capture-pane -p -J -S - -t t"); }
+  std::string format(const std::string& f) const { return tmux("display-message -p -t t '" + f + "'"); }
+  // Waits until the screen shows the text (or 10 s pass).
+  bool wait_for(const std::string& text) const {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Waits for the program to end and returns its exit status (-1: it did
+  // not end within 10 s).
+  int wait_exit() const {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      std::string h = history();
+      std::size_t at = h.find("EXIT=");
+      if (at != std::string::npos && h.find('\n', at) != std::string::npos) return std::atoi(h.c_str() + at + 5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+  // Process id of the program (the shell's child).
+  std::string program_pid() const {
+    std::string shell = format("#{pane_pid}");
+    shell.erase(shell.find_last_not_of("\n") + 1);
+    std::string children = run("cat /proc/" + shell + "/task/" + shell + "/children");
+    return children.substr(0, children.find(' '));
+  }
+
+ private:
+  std::string socket_;
+};
+
+bool have_tmux() { return system("tmux -V > /dev/null 2>&1") == 0; }
+
+TEST(ScreenTerminal, KeysAndClicksReachTheProgramAndTheTerminalIsRestored) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Tmux t(80, 25, "");
+  ASSERT_TRUE(t.wait_for("screen demo: type keys")) << t.screen();
+  std::string shown = t.screen();
+  EXPECT_NE(shown.find("╔═══"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("░▒▓█▀▄ ◄┘ ↑↓→←"), std::string::npos) << shown;
+  EXPECT_EQ(t.format("#{alternate_on}#{mouse_sgr_flag}#{mouse_button_flag}"), "111\n");
+  t.tmux("send-keys -t t Up");
+  t.tmux("send-keys -t t -l 'aZ'");
+  t.tmux("send-keys -t t F10 BTab C-j Enter M-t Home PgDn DC BSpace Tab");
+  ASSERT_TRUE(t.wait_for("keys: 328 97 90 324 271 10 13 276 327 337 339 8 9")) << t.screen();
+  // A click on cell (14, 9): the SGR report counts from 1.
+  t.send_bytes("\x1b[<0;15;10M\x1b[<0;15;10m");
+  ASSERT_TRUE(t.wait_for("click 112,72")) << t.screen();
+  // A drag: pressed on (2, 9), moved to (29, 9) with the button held, let go.
+  t.send_bytes("\x1b[<0;3;10M");
+  t.send_bytes("\x1b[<32;30;10M");
+  t.send_bytes("\x1b[<0;30;10m");
+  ASSERT_TRUE(t.wait_for("drag 232,72")) << t.screen();
+  EXPECT_NE(t.screen().find("click 16,72"), std::string::npos) << t.screen();
+  t.tmux("send-keys -t t Escape");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+  EXPECT_NE(t.screen().find("screen_demo: bye"), std::string::npos) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}#{mouse_sgr_flag}#{mouse_button_flag}"), "000\n");
+}
+
+TEST(ScreenTerminal, RestoredWhenASignalEndsTheProgram) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Tmux t(80, 25, "");
+  ASSERT_TRUE(t.wait_for("screen demo: type keys")) << t.screen();
+  std::string pid = t.program_pid();
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(system(("kill -TERM " + pid).c_str()), 0);
+  ASSERT_EQ(t.wait_exit(), 128 + 15) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}#{mouse_sgr_flag}#{mouse_button_flag}"), "000\n");
+}
+
+TEST(ScreenTerminal, TooSmallATerminalGetsAClearMessage) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Tmux t(60, 20, "");
+  EXPECT_EQ(t.wait_exit(), 3);  // the program's failure code
+  std::string shown = t.history();
+  EXPECT_NE(shown.find("at least 80 columns by 25 rows; this one has 60 by 20"), std::string::npos) << shown;
+}
+
+TEST(ScreenTerminal, GraphicsScreenShowsItsCharacters) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Tmux t(80, 25, "graphics");
+  ASSERT_TRUE(t.wait_for("screen demo: type keys, click, Esc ends")) << t.screen();
+  // A dark shade on one colour is the light shade of the other, and the
+  // console font draws the triangles as arrows.
+  EXPECT_NE(t.screen().find("╔═══"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find("░▒░ ▀▄ ←┘ ↑↓→←"), std::string::npos) << t.screen();
+  t.tmux("send-keys -t t Down");
+  ASSERT_TRUE(t.wait_for("keys: 336")) << t.screen();
+  t.tmux("send-keys -t t Escape");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+}
+
+}  // namespace
