@@ -1,0 +1,65 @@
+# Sourced by scripts/demo.sh in a scratch folder; $bin holds the programs.
+# Both portfolio importers run headless: a key script answers the verify
+# dialogs as a person would type.
+export TESS_FAKE_NOW="1994-06-15 10:00:00"
+
+step "mymimport: a MYM export (MSEC, MPORT, MSHORT) with one stock and one bond"
+mkdir -p mym
+printf 'MYM Security List\r\n\r\nSymbol,Name\r\n\r\nXYZ,Example Industries\r\nUSB,US Treasury Bond 8%%\r\n' > mym/MSEC
+printf 'Portfolio Holdings\r\n\r\nAccount,Brokerage,Joint\r\n100,XYZ,98.5,104.25,9875,0,,,,3/2/94\r\n5,USB,980,99,4900,0,,,,12/31/1993\r\nTOTALS:,,,\r\n' > mym/MPORT
+printf 'Short Positions\r\n\r\nAccount,Brokerage,Joint\r\n50,XYZ,110,104.25,5500,0,,,,4/1/94\r\nTOTALS:,,,\r\n' > mym/MSHORT
+# intro; edit row 1: Stock / Maximum Capital Gains; down; edit row 2: Bond /
+# Corporate Bond (the pickers open on OTH and OTHR); OK
+cat > mym-keys.txt <<'KEYS'
+ENTER
+ENTER ALT-T HOME ENTER ALT-C HOME ENTER CTRL-ENTER
+DOWN ENTER ALT-T HOME DOWN ENTER ALT-C HOME "c" "c" ENTER CTRL-ENTER
+CTRL-ENTER
+KEYS
+echo "key script:"; sed 's/^/  /' mym-keys.txt
+TESS_SCREEN=headless TESS_KEYS=mym-keys.txt "$bin/mymimport" mym mym.imp
+echo "exit code $?"
+echo "--- mym.imp"; tr -d '\r' < mym.imp 2>/dev/null || echo "(none)"
+echo "--- import.log"; tr -d '\r' < import.log 2>/dev/null
+
+step "mymimport again: the verified list in MSEC2SI is kept, no dialog is shown"
+TESS_SCREEN=headless "$bin/mymimport" mym mym2.imp
+echo "exit code $?"
+if cmp -s mym.imp mym2.imp; then echo "mym2.imp is the same as mym.imp"; fi
+
+step "quickenimport: Quicken reports QSEC and QPORT"
+mkdir -p qk
+cat > qk/QSEC <<'TXT'
+                          Security List
+
+Security             Symbol   Type
+-------------------- -------- ------------
+Acme Corp            acm      Stock
+Safe Savings CD               CD
+TXT
+cat > qk/QPORT <<'TXT'
+                         Portfolio Value
+
+Security                 Shares      Price      Value
+-------------------- ---------- ---------- ----------
+Acme Corp                   100       10.5   1,050.00
+Safe Savings CD            5000          1   5,000.00
+Nobody Inc                   10          2      20.00
+-Cash-                                         125.00
+TXT
+# intro; OK: incomplete (the CD has no symbol); close the box; down, edit,
+# type the symbol; OK; OK
+echo 'ENTER CTRL-ENTER ENTER DOWN ENTER "scd" CTRL-ENTER CTRL-ENTER' > qk-keys.txt
+echo "key script: $(cat qk-keys.txt)"
+TESS_SCREEN=headless TESS_KEYS=qk-keys.txt "$bin/quickenimport" qk
+echo "exit code $?"
+echo "--- {pmcl}.imp"; tr -d '\r' < '{pmcl}.imp' 2>/dev/null || echo "(none)"
+echo "--- import.log"; tr -d '\r' < import.log 2>/dev/null
+
+step "quickenimport with nobody to answer the dialogs: cancel (5) and the marker file"
+rm -f qk/QSEC2SI '{pmcl}.imp'
+TESS_SCREEN=headless "$bin/quickenimport" qk
+echo "exit code $?"
+ls '{pmcl}.esc' '{pmcl}.imp' 2>&1 | sed 's/^/  /'
+unset TESS_FAKE_NOW
+true
