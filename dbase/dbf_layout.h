@@ -23,6 +23,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/le_bytes.h"
+
 namespace dbf {
 
 inline constexpr std::size_t kHeaderSize = 32;
@@ -58,19 +60,10 @@ inline constexpr std::uint8_t kBlankFlag = ' ';
 inline constexpr std::size_t kMemoBlockSize = 512;
 inline constexpr std::size_t kMemoNextFree = 0;
 
-inline std::uint16_t get16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+// The layouts are little-endian.
+using le::get_u16;
+using le::get_u32;
+using le::put_u16;
+using le::put_u32;
 
 }  // namespace dbf

@@ -53,7 +53,7 @@ DbField decode(const DbTable* t, int index) {
   std::memcpy(f.name, d + dbf::kFieldName, dbf::kFieldNameSize);
   f.name[dbf::kFieldNameSize] = '\0';
   f.type = static_cast<char>(d[dbf::kFieldType]);
-  f.offset = dbf::get16(d + dbf::kFieldOffset);
+  f.offset = dbf::get_u16(d + dbf::kFieldOffset);
   f.length = d[dbf::kFieldLength];
   f.decimals = d[dbf::kFieldDecimals];
   return f;
@@ -215,19 +215,19 @@ void db_scatter(DbTable* t, std::uint8_t* buf, std::size_t size) {
         std::memcpy(out, at, f.length);
         out[f.length] = '\0';
         break;
-      case 'D': dbf::put32(out, static_cast<std::uint32_t>(day_of(at, f.length))); break;
+      case 'D': dbf::put_u32(out, static_cast<std::uint32_t>(day_of(at, f.length))); break;
       case 'L': {
         // Same letters as a field read, tested in this order.
         char c = f.length ? static_cast<char>(at[0]) : '\0';
         bool yes = c == 'Y' || c == 'y' || c == 'T' || c == 't';
-        dbf::put16(out, yes ? 1 : 0);
+        dbf::put_u16(out, yes ? 1 : 0);
         break;
       }
-      case 'M': dbf::put32(out, static_cast<std::uint32_t>(memo_block_of(at, f.length))); break;
+      case 'M': dbf::put_u32(out, static_cast<std::uint32_t>(memo_block_of(at, f.length))); break;
       case 'N': {
         std::uint64_t bits = std::bit_cast<std::uint64_t>(number_of(at, f.length, kScatterNumberMax));
-        dbf::put32(out, static_cast<std::uint32_t>(bits));
-        dbf::put32(out + 4, static_cast<std::uint32_t>(bits >> 32));
+        dbf::put_u32(out, static_cast<std::uint32_t>(bits));
+        dbf::put_u32(out + 4, static_cast<std::uint32_t>(bits >> 32));
         break;
       }
       default: break;

@@ -53,7 +53,7 @@ void db_openmemo(DbTable* t) {
   m->handle = x_open(m->path);
   m->client = x_cache_open(g_memo_cache, m, memo_read, memo_write);
   const std::uint8_t* block0 = x_cache_read(m->client, 0);
-  m->next_free = static_cast<std::int32_t>(dbf::get32(block0 + dbf::kMemoNextFree));
+  m->next_free = static_cast<std::int32_t>(dbf::get_u32(block0 + dbf::kMemoNextFree));
 }
 
 void db_closememo(DbtMemoFile* m) {

@@ -11,8 +11,8 @@
 
 namespace {
 
-using ndx::get32;
-using ndx::put32;
+using ndx::get_u32;
+using ndx::put_u32;
 
 const std::uint8_t* page_read(const DbOrder* o, std::int32_t page) {
   return x_cache_read(o->client, page);
@@ -27,7 +27,7 @@ const std::uint8_t* slot_at(const DbOrder* o, const std::uint8_t* page, int slot
 }
 
 std::int32_t child_of(const std::uint8_t* entry) {
-  return static_cast<std::int32_t>(get32(entry + ndx::kEntryChild));
+  return static_cast<std::int32_t>(get_u32(entry + ndx::kEntryChild));
 }
 bool is_leaf(const std::uint8_t* page) { return child_of(page + ndx::kPageEntries) == 0; }
 
@@ -43,7 +43,7 @@ std::int32_t checked_child(const std::uint8_t* entry) {
 int ord_pagekeys(const DbOrder* order, const std::uint8_t* page) {
   // The count is the page's first 32-bit word: a one-byte count with three
   // zero bytes after it reads the same.
-  const auto keys = static_cast<std::int32_t>(get32(page + ndx::kPageCount));
+  const auto keys = static_cast<std::int32_t>(get_u32(page + ndx::kPageCount));
   if (keys < 0 || keys > order->keys_per_page) x_raise_code(kXBadPage);
   return keys;
 }
@@ -66,7 +66,7 @@ std::int32_t ord_search(DbOrder* order, OrdComparator compare, const std::uint8_
     }
     level.index = static_cast<std::int16_t>(i);
     if (leaf) {
-      if (i < keys && c == 0) return static_cast<std::int32_t>(get32(slot_at(order, data, i) + ndx::kEntryRecord));
+      if (i < keys && c == 0) return static_cast<std::int32_t>(get_u32(slot_at(order, data, i) + ndx::kEntryRecord));
       return 0;
     }
     page = checked_child(slot_at(order, data, i));
@@ -110,7 +110,7 @@ int ord_findrec(DbOrder* order, const std::uint8_t* key, std::int32_t record) {
     if (ord_search(order, ord_cmpkey, key) != 0) {
       const std::uint8_t* e = ord_step(order, order->depth, 0);
       result = 1;
-      while (static_cast<std::int32_t>(get32(e + ndx::kEntryRecord)) != record) {
+      while (static_cast<std::int32_t>(get_u32(e + ndx::kEntryRecord)) != record) {
         e = ord_step(order, order->depth, 1);
         if (!e || ord_cmpkey(order, key, e + ndx::kEntryKey) != 0) {
           result = 0;
@@ -143,10 +143,10 @@ void ord_insert(const std::uint8_t* entry, int level, DbOrder* order) {
 
     // The new page takes the lower half.
     std::uint8_t fresh[ndx::kPageSize] = {};
-    put32(fresh + ndx::kPageCount, static_cast<std::uint32_t>(inner ? half - 1 : half));
+    put_u32(fresh + ndx::kPageCount, static_cast<std::uint32_t>(inner ? half - 1 : half));
     std::memcpy(fresh + ndx::kPageEntries, old + ndx::kPageEntries, half * es + 4);
     // The old page keeps the upper part, moved to its front.
-    put32(old + ndx::kPageCount, static_cast<std::uint32_t>(keys - half));
+    put_u32(old + ndx::kPageCount, static_cast<std::uint32_t>(keys - half));
     std::memmove(old + ndx::kPageEntries, old + slot_offset(order, half), (keys - half) * es + 4);
     std::memcpy(page_write(order, fresh_page), fresh, sizeof fresh);
     std::memcpy(page_write(order, lev.page), old, sizeof old);
@@ -154,15 +154,15 @@ void ord_insert(const std::uint8_t* entry, int level, DbOrder* order) {
     // The separator: the new page's highest key, leading to the new page.
     auto* separator = static_cast<std::uint8_t*>(x_calloc(1, es, kTagSeparator));
     try {
-      put32(separator + ndx::kEntryChild, static_cast<std::uint32_t>(fresh_page));
+      put_u32(separator + ndx::kEntryChild, static_cast<std::uint32_t>(fresh_page));
       std::memcpy(separator + ndx::kEntryKey, slot_at(order, fresh, half - 1) + ndx::kEntryKey,
                   order->key_length);
       if (level == 0) {
         const std::int32_t new_root = order->next_free++;
         std::uint8_t root[ndx::kPageSize] = {};
-        put32(root + ndx::kPageCount, 1);
+        put_u32(root + ndx::kPageCount, 1);
         std::memcpy(root + ndx::kPageEntries, separator, es);
-        put32(root + slot_offset(order, 1) + ndx::kEntryChild, static_cast<std::uint32_t>(lev.page));
+        put_u32(root + slot_offset(order, 1) + ndx::kEntryChild, static_cast<std::uint32_t>(lev.page));
         std::memcpy(page_write(order, new_root), root, sizeof root);
         order->root = new_root;
       } else {
@@ -190,7 +190,7 @@ void ord_insert(const std::uint8_t* entry, int level, DbOrder* order) {
   std::uint8_t* at = data + slot_offset(order, i);
   std::memmove(at + es, at, (keys - i) * es + 4);
   std::memcpy(at, entry, es);
-  put32(data + ndx::kPageCount, static_cast<std::uint32_t>(keys + 1));
+  put_u32(data + ndx::kPageCount, static_cast<std::uint32_t>(keys + 1));
   ++lev.count;
 }
 
@@ -202,8 +202,8 @@ void ord_delete(DbOrder* order, int level) {
       // The root that loses its last slot becomes an empty leaf, which a
       // search still reads as a tree without keys.
       std::uint8_t* data = page_write(order, lev.page);
-      put32(data + ndx::kPageCount, 0);
-      put32(data + ndx::kPageEntries + ndx::kEntryChild, 0);
+      put_u32(data + ndx::kPageCount, 0);
+      put_u32(data + ndx::kPageEntries + ndx::kEntryChild, 0);
       lev.count = 0;
       lev.index = 0;
     } else {
@@ -221,14 +221,14 @@ void ord_delete(DbOrder* order, int level) {
       ord_setsep(key, level - 1, order);
     }
     std::uint8_t* data = page_write(order, lev.page);
-    put32(data + ndx::kPageCount, static_cast<std::uint32_t>(ord_pagekeys(order, data) - 1));
+    put_u32(data + ndx::kPageCount, static_cast<std::uint32_t>(ord_pagekeys(order, data) - 1));
   } else {
     std::uint8_t* data = page_write(order, lev.page);
     const int keys = ord_pagekeys(order, data);
     if (i < 0 || i >= keys) x_raise_code(kXBadPage);
     std::uint8_t* at = data + slot_offset(order, i);
     std::memmove(at, at + es, (keys - i - 1) * es + 4);
-    put32(data + ndx::kPageCount, static_cast<std::uint32_t>(keys - 1));
+    put_u32(data + ndx::kPageCount, static_cast<std::uint32_t>(keys - 1));
   }
   --lev.count;
 }

@@ -49,26 +49,26 @@ void check_slot(int slot) {
 }
 
 void put_header(const DbOrder* o, std::uint8_t* page) {
-  ndx::put32(page + ndx::kRoot, static_cast<std::uint32_t>(o->root));
-  ndx::put32(page + ndx::kNextFree, static_cast<std::uint32_t>(o->next_free));
+  ndx::put_u32(page + ndx::kRoot, static_cast<std::uint32_t>(o->root));
+  ndx::put_u32(page + ndx::kNextFree, static_cast<std::uint32_t>(o->next_free));
   std::memcpy(page + 8, o->reserved1, 4);
-  ndx::put16(page + ndx::kKeyLength, o->key_length);
-  ndx::put16(page + ndx::kKeysPerPage, o->keys_per_page);
-  ndx::put16(page + ndx::kKeyType, o->key_type);
-  ndx::put16(page + ndx::kEntrySize, o->entry_size);
+  ndx::put_u16(page + ndx::kKeyLength, o->key_length);
+  ndx::put_u16(page + ndx::kKeysPerPage, o->keys_per_page);
+  ndx::put_u16(page + ndx::kKeyType, o->key_type);
+  ndx::put_u16(page + ndx::kEntrySize, o->entry_size);
   std::memcpy(page + 20, o->reserved2, 4);
 }
 
 // Takes the header fields and the key expression from page 0 and checks
 // that they describe pages this library can walk without leaving them.
 void take_header(DbOrder* o, const std::uint8_t* page) {
-  o->root = static_cast<std::int32_t>(ndx::get32(page + ndx::kRoot));
-  o->next_free = static_cast<std::int32_t>(ndx::get32(page + ndx::kNextFree));
+  o->root = static_cast<std::int32_t>(ndx::get_u32(page + ndx::kRoot));
+  o->next_free = static_cast<std::int32_t>(ndx::get_u32(page + ndx::kNextFree));
   std::memcpy(o->reserved1, page + 8, 4);
-  o->key_length = ndx::get16(page + ndx::kKeyLength);
-  o->keys_per_page = ndx::get16(page + ndx::kKeysPerPage);
-  o->key_type = ndx::get16(page + ndx::kKeyType);
-  o->entry_size = ndx::get16(page + ndx::kEntrySize);
+  o->key_length = ndx::get_u16(page + ndx::kKeyLength);
+  o->keys_per_page = ndx::get_u16(page + ndx::kKeysPerPage);
+  o->key_type = ndx::get_u16(page + ndx::kKeyType);
+  o->entry_size = ndx::get_u16(page + ndx::kEntrySize);
   std::memcpy(o->reserved2, page + 20, 4);
 
   const bool character = o->key_type == ndx::kKeyTypeCharacter;

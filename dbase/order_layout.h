@@ -64,10 +64,10 @@ static_assert(kKeyType + 2 <= kHeaderFields && kEntrySize + 2 <= kHeaderFields);
 static_assert(kEntryKey == kEntryFixed);
 
 // Little-endian words, as the table layout reads and writes them.
-using dbf::get16;
-using dbf::get32;
-using dbf::put16;
-using dbf::put32;
+using dbf::get_u16;
+using dbf::get_u32;
+using dbf::put_u16;
+using dbf::put_u32;
 
 inline double get_double(const std::uint8_t* p) {
   std::uint64_t bits = 0;

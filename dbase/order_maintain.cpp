@@ -23,7 +23,7 @@ void ord_putkey(DbTable* table, DbOrder* order) {
   // An entry of this key and record already there is not entered twice.
   if (!ord_findrec(order, key, record)) {
     std::uint8_t entry[ndx::kPageSize] = {};
-    ndx::put32(entry + ndx::kEntryRecord, static_cast<std::uint32_t>(record));
+    ndx::put_u32(entry + ndx::kEntryRecord, static_cast<std::uint32_t>(record));
     std::memcpy(entry + ndx::kEntryKey, key, length);
     ord_insert(entry, order->depth, order);
   }

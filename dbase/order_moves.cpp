@@ -16,7 +16,7 @@ DbOrder* selected(const DbTable* table) {
 // The record an entry leads to; one outside the table means the order does
 // not belong to it.
 std::int64_t record_of(const DbTable* table, const std::uint8_t* entry) {
-  const std::int64_t record = static_cast<std::int32_t>(ndx::get32(entry + ndx::kEntryRecord));
+  const std::int64_t record = static_cast<std::int32_t>(ndx::get_u32(entry + ndx::kEntryRecord));
   if (record < 1 || record > db_reccount(table)) x_raise_code(kXBadPage);
   return record;
 }

@@ -45,7 +45,7 @@ void db_readheader(DbTable* t) {
   x_read(t->handle, first, sizeof first);
   if ((first[dbf::kVersion] & dbf::kVersionMask) != dbf::kVersionDbase3)
     x_raise_code(kXNotDbase);
-  int header_length = static_cast<std::int16_t>(dbf::get16(first + dbf::kHeaderLength));
+  int header_length = static_cast<std::int16_t>(dbf::get_u16(first + dbf::kHeaderLength));
   // A negative length (a damaged header) cannot be an image size.
   if (header_length < 0) bad_table("negative header length");
   int fields = header_length / static_cast<int>(dbf::kDescriptorSize) - 1;
@@ -56,7 +56,7 @@ void db_readheader(DbTable* t) {
     std::uint32_t offset = 0;
     for (int i = 0; i < fields; ++i) {
       std::uint8_t* d = t->header.data() + dbf::kDescriptorSize * (i + 1);
-      dbf::put16(d + dbf::kFieldOffset, static_cast<std::uint16_t>(offset));
+      dbf::put_u16(d + dbf::kFieldOffset, static_cast<std::uint16_t>(offset));
       offset += d[dbf::kFieldLength];
     }
     std::int64_t end = static_cast<std::int64_t>(dbf::kDescriptorSize) * (fields + 1);
@@ -65,7 +65,7 @@ void db_readheader(DbTable* t) {
     t->field_count = static_cast<std::uint16_t>(fields);
     // Every field must lie inside the record, behind the deletion flag, so
     // that no field read passes the record's end.
-    std::uint16_t record_length = dbf::get16(t->header.data() + dbf::kRecordLength);
+    std::uint16_t record_length = dbf::get_u16(t->header.data() + dbf::kRecordLength);
     if (record_length < 1) bad_table("record length 0");
     if (offset > static_cast<std::uint32_t>(record_length - 1))
       bad_table("fields longer than the record");
@@ -102,8 +102,8 @@ DbTable* db_open(std::string_view path, std::uint32_t cache_size) {
     t->path = x_fullpath(path);
     db_readheader(t);
     const std::uint8_t* h = t->header.data();
-    t->record_count = dbf::get32(h + dbf::kRecordCount);
-    t->record_length = dbf::get16(h + dbf::kRecordLength);
+    t->record_count = dbf::get_u32(h + dbf::kRecordCount);
+    t->record_length = dbf::get_u16(h + dbf::kRecordLength);
     if (t->record_count > kMaxRecordCount) bad_table("record count too large");
     std::uint32_t block = cache_size >= t->record_length ? cache_size : t->record_length;
     if (block > kXAllocMax) x_raise_code(kXNoMemory);

@@ -10,23 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/le_bytes.h"
+
 namespace recmgr {
 
-// Little-endian accessors for the byte layouts of this service.
-inline std::uint16_t get_u16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline void put_u16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline std::uint32_t get_u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void put_u32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+// The byte layouts of this service are little-endian.
+using le::get_u16;
+using le::get_u32;
+using le::put_u16;
+using le::put_u32;
 
 // File definition: 16 bytes.
 namespace filedef {

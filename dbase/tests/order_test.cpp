@@ -357,7 +357,7 @@ TEST_F(HandMadeOrderTest, DeletionsUpdateSeparatorsAndAbandonPages) {
   remove_entry(o, "ADAMS", 6);
   {
     const std::uint8_t* page = x_cache_read(o->client, static_cast<std::int32_t>(root));
-    EXPECT_EQ(ndx::get32(page), 1u);
+    EXPECT_EQ(ndx::get_u32(page), 1u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(page) + 4 + 8, 10), padded("SMALL"));
   }
   EXPECT_EQ(walk_forward(t_), (std::vector<std::string>{"JONES", "SMALL", "SMITH", "SMITHERS"}));
