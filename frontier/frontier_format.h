@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/le_bytes.h"
+
 namespace frontier_format {
 
 constexpr int kClasses = 7;
@@ -69,32 +71,16 @@ constexpr std::size_t kOutputSize = kOutTableOffset + kOutTableSize;
 static_assert(kOutTableSize == 3600);
 static_assert(kOutputSize == 3602);
 
-// Explicit little-endian accessors.
-inline std::uint16_t get_u16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline void put_u16(unsigned char* p, std::uint16_t v) {
-  p[0] = static_cast<unsigned char>(v & 0xFF);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-inline std::uint32_t get_u32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-inline void put_u32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-inline std::uint64_t get_u64(const unsigned char* p) {
-  return static_cast<std::uint64_t>(get_u32(p)) |
-         static_cast<std::uint64_t>(get_u32(p + 4)) << 32;
-}
-inline void put_u64(unsigned char* p, std::uint64_t v) {
-  put_u32(p, static_cast<std::uint32_t>(v));
-  put_u32(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
-inline float get_single(const unsigned char* p) { return std::bit_cast<float>(get_u32(p)); }
-inline void put_single(unsigned char* p, float v) { put_u32(p, std::bit_cast<std::uint32_t>(v)); }
-inline double get_double(const unsigned char* p) { return std::bit_cast<double>(get_u64(p)); }
-inline void put_double(unsigned char* p, double v) { put_u64(p, std::bit_cast<std::uint64_t>(v)); }
+// The files are little-endian.
+using le::get_u16;
+using le::get_u32;
+using le::get_u64;
+using le::put_u16;
+using le::put_u32;
+using le::put_u64;
+inline float get_single(const unsigned char* p) { return le::get_f32(p); }
+inline void put_single(unsigned char* p, float v) { le::put_f32(p, v); }
+inline double get_double(const unsigned char* p) { return le::get_f64(p); }
+inline void put_double(unsigned char* p, double v) { le::put_f64(p, v); }
 
 }  // namespace frontier_format

@@ -3,6 +3,7 @@
 // these, never through packed structures.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace le {
@@ -26,5 +27,19 @@ inline void put_u32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 inline void put_i32(std::uint8_t* p, std::int32_t v) { put_u32(p, static_cast<std::uint32_t>(v)); }
+
+inline std::uint64_t get_u64(const std::uint8_t* p) {
+  return static_cast<std::uint64_t>(get_u32(p)) | static_cast<std::uint64_t>(get_u32(p + 4)) << 32;
+}
+inline void put_u64(std::uint8_t* p, std::uint64_t v) {
+  put_u32(p, static_cast<std::uint32_t>(v));
+  put_u32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
+// IEEE 754 single and double values, as the files store them.
+inline float get_f32(const std::uint8_t* p) { return std::bit_cast<float>(get_u32(p)); }
+inline void put_f32(std::uint8_t* p, float v) { put_u32(p, std::bit_cast<std::uint32_t>(v)); }
+inline double get_f64(const std::uint8_t* p) { return std::bit_cast<double>(get_u64(p)); }
+inline void put_f64(std::uint8_t* p, double v) { put_u64(p, std::bit_cast<std::uint64_t>(v)); }
 
 }  // namespace le

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dos_file.h"
+#include "platform/le_bytes.h"
 #include "portimport/security_tables.h"
 
 namespace L = secinfo_layout;
@@ -12,26 +13,6 @@ namespace {
 dos::Handle g_file = -1;
 std::string g_path;
 
-void PutU16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v & 0xff);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-std::uint16_t GetU16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-void PutF64(std::uint8_t* p, double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
-double GetF64(const std::uint8_t* p) {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-  double v;
-  std::memcpy(&v, &bits, 8);
-  return v;
-}
-
 bool Ended(const char* field, std::size_t size) { return std::memchr(field, 0, size) != nullptr; }
 
 }  // namespace
@@ -39,33 +20,33 @@ bool Ended(const char* field, std::size_t size) { return std::memchr(field, 0, s
 void EncodeSecurityInfo(const SecurityInfoRecord& r, std::uint8_t out[L::kRecordSize]) {
   std::memcpy(out + L::kNameOffset, r.name, L::kNameSize);
   std::memcpy(out + L::kSymbolOffset, r.symbol, L::kSymbolSize);
-  PutU16(out + L::kTypeOffset, static_cast<std::uint16_t>(r.type));
-  PutU16(out + L::kClassOffset, static_cast<std::uint16_t>(r.cls));
-  PutU16(out + L::kMark1Offset, r.mark1);
-  PutU16(out + L::kMark2Offset, r.mark2);
+  le::put_u16(out + L::kTypeOffset, static_cast<std::uint16_t>(r.type));
+  le::put_u16(out + L::kClassOffset, static_cast<std::uint16_t>(r.cls));
+  le::put_u16(out + L::kMark1Offset, r.mark1);
+  le::put_u16(out + L::kMark2Offset, r.mark2);
   std::memcpy(out + L::kTextOffset, r.text, L::kTextSize);
   std::memcpy(out + L::kCodeOffset, r.code, L::kCodeSize);
-  PutF64(out + L::kPriceOffset, r.price);
+  le::put_f64(out + L::kPriceOffset, r.price);
   out[L::kDayOffset] = r.day;
   out[L::kMonthOffset] = r.month;
-  PutU16(out + L::kYearOffset, static_cast<std::uint16_t>(r.year));
-  PutU16(out + L::kNumberOffset, static_cast<std::uint16_t>(r.number));
+  le::put_u16(out + L::kYearOffset, static_cast<std::uint16_t>(r.year));
+  le::put_u16(out + L::kNumberOffset, static_cast<std::uint16_t>(r.number));
 }
 
 void DecodeSecurityInfo(const std::uint8_t in[L::kRecordSize], SecurityInfoRecord* r) {
   std::memcpy(r->name, in + L::kNameOffset, L::kNameSize);
   std::memcpy(r->symbol, in + L::kSymbolOffset, L::kSymbolSize);
-  r->type = static_cast<std::int16_t>(GetU16(in + L::kTypeOffset));
-  r->cls = static_cast<std::int16_t>(GetU16(in + L::kClassOffset));
-  r->mark1 = GetU16(in + L::kMark1Offset);
-  r->mark2 = GetU16(in + L::kMark2Offset);
+  r->type = static_cast<std::int16_t>(le::get_u16(in + L::kTypeOffset));
+  r->cls = static_cast<std::int16_t>(le::get_u16(in + L::kClassOffset));
+  r->mark1 = le::get_u16(in + L::kMark1Offset);
+  r->mark2 = le::get_u16(in + L::kMark2Offset);
   std::memcpy(r->text, in + L::kTextOffset, L::kTextSize);
   std::memcpy(r->code, in + L::kCodeOffset, L::kCodeSize);
-  r->price = GetF64(in + L::kPriceOffset);
+  r->price = le::get_f64(in + L::kPriceOffset);
   r->day = in[L::kDayOffset];
   r->month = in[L::kMonthOffset];
-  r->year = static_cast<std::int16_t>(GetU16(in + L::kYearOffset));
-  r->number = static_cast<std::int16_t>(GetU16(in + L::kNumberOffset));
+  r->year = static_cast<std::int16_t>(le::get_u16(in + L::kYearOffset));
+  r->number = static_cast<std::int16_t>(le::get_u16(in + L::kNumberOffset));
 }
 
 void MarkSecurityInfo(SecurityInfoRecord* rec) {
