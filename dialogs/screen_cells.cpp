@@ -4,6 +4,7 @@
 
 #include "dialogs/ega_glyph.h"
 #include "dialogs/screen_host.h"
+#include "platform/screen_backend.h"
 #include "platform/video.h"
 
 namespace dialogs {
@@ -19,6 +20,9 @@ std::uint16_t* cells() { return video::cell_store(screen_host().screen_seg); }
 void ScrPutCell(int x, int y, std::uint16_t cell) {
   if (!on_screen(x, y)) return;
   cells()[y * kScreenColumns + x] = cell;
+  // a window drawn during long work reaches the terminal without waiting
+  // for the next key check
+  screen::cells_written();
   if (ScreenIsGraphics()) {
     // The full block clears the box to the background; the glyph's set
     // bits then take the foreground.

@@ -19,10 +19,6 @@
 #include "platform/video.h"
 
 namespace screen {
-namespace detail {
-void reset_input(bool script_given);
-}  // namespace detail
-
 namespace {
 
 struct Backends {
@@ -53,8 +49,9 @@ void write_exit_picture() {
   if (!write_png(*path, &error)) std::fprintf(stderr, "%s\n", error.c_str());
 }
 
+// Registered once the first backend starts, so only for programs that
+// used the screen.
 void at_exit() {
-  if (backends().current == Backend::None) return;
   if (!backends().exiting) write_exit_picture();
   stop();
 }
@@ -197,6 +194,8 @@ void refresh() {
   detail::touch();
   if (backends().current == Backend::Terminal) detail::terminal_refresh(true);
 }
+
+void cells_written() { detail::touch(); }
 
 std::string screen_text() {
   detail::ShownCell cells[video::kCells];

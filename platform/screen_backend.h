@@ -1,6 +1,8 @@
 // Start-up of the PC screen, keyboard and mouse: either a terminal that a
 // person sees and types into (ncursesw), or headless, where keys and clicks
 // come from a key script and the screen is seen only in PNG pictures.
+// While the terminal shows the screen, what the program writes to standard
+// output and error is kept and written out when the terminal is given back.
 //
 // The backend starts by itself at the first drawing or input service,
 // chosen from the settings (README-screen-section.md):
@@ -78,5 +80,10 @@ std::string screen_text();
 // Brings the terminal up to date now (the services also do so on their own,
 // at most every few hundredths of a second).
 void refresh();
+
+// The cell store was written: the terminal catches up within a few
+// hundredths of a second. Cheap; for writers of the cell store that may not
+// ask for input for a while (a progress window during long work).
+void cells_written();
 
 }  // namespace screen

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   for (int c = 0; c < 16; ++c) put(12 + c, 6, 0xDB, static_cast<std::uint8_t>(c));
   text(12, 7, "\xB0\xB1\xB2\xDB\xDF\xDC \x11\xD9 \x18\x19\x1A\x1B", 0x4F, 20);
   video::set_cursor(10, 12);
+  std::fprintf(stderr, "screen_demo: screen up\n");
   mouse::reset();
   std::string last = "keys:";
   int lines = 0;
@@ -100,6 +101,9 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // Written while the screen is up: it shows once the terminal is back.
+  std::printf("screen_demo: typed %s\n", last.c_str());
+  std::fflush(stdout);
   screen::stop();
   std::printf("screen_demo: bye\n");
   return 0;

@@ -56,7 +56,9 @@ void terminal_refresh(bool force);
 // when the terminal is gone (end of input).
 bool terminal_pump(int wait_ms);
 
-// The ordered input queue that both backends fill.
+// The ordered input queue that both backends fill; emptied (with the mouse
+// state) when a backend starts.
 void queue_event(const InputEvent& e);
+void reset_input(bool script_given);
 
 }  // namespace screen::detail

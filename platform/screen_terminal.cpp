@@ -7,10 +7,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <clocale>
 #include <cstring>
@@ -57,9 +59,17 @@ struct sigaction g_old_actions[32];
 
 constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
-void write_all(const char* s, std::size_t n) {
+// While curses owns the terminal, what the program writes to standard
+// output and error would land in the middle of its screen and vanish with
+// it; it is kept aside and written out when the terminal is given back.
+int g_tty_fd = -1;        // the terminal, for curses and our own sequences
+int g_saved_out = -1;     // standard output and error as they were
+int g_saved_err = -1;
+int g_console_fd = -1;    // what the program wrote meanwhile
+
+void write_fd(int fd, const char* s, std::size_t n) {
   while (n > 0) {
-    ssize_t w = ::write(1, s, n);
+    ssize_t w = ::write(fd, s, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return;
     s += w;
@@ -67,9 +77,33 @@ void write_all(const char* s, std::size_t n) {
   }
 }
 
+// Puts standard output and error back and writes out what was kept; only
+// calls that a signal handler may make.
+void give_back_console() {
+  if (g_console_fd < 0) return;
+  dup2(g_saved_out, 1);
+  dup2(g_saved_err, 2);
+  char buf[4096];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = pread(g_console_fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    write_fd(1, buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+  close(g_console_fd);
+  close(g_saved_out);
+  close(g_saved_err);
+  g_console_fd = g_saved_out = g_saved_err = -1;
+}
+
+void write_all(const char* s, std::size_t n) { write_fd(g_tty_fd >= 0 ? g_tty_fd : 1, s, n); }
+
 void on_fatal_signal(int sig) {
   write_all(kRestore, sizeof kRestore - 1);
   if (g_have_saved) tcsetattr(0, TCSAFLUSH, &g_saved_for_signal);
+  give_back_console();
   sigaction(sig, &g_old_actions[sig], nullptr);
   raise(sig);
 }
@@ -106,7 +140,7 @@ void check_resize() {
   if (!g_resized) return;
   g_resized = 0;
   winsize ws{};
-  if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) termdisplay::resize(ws.ws_row, ws.ws_col);
+  if (ioctl(g_tty_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) termdisplay::resize(ws.ws_row, ws.ws_col);
   Terminal& t = term();
   t.too_small = !size_ok();
   t.drawn = false;
@@ -142,7 +176,25 @@ bool terminal_start(std::string* error) {
   // Our handlers go in first: curses then leaves these signals to them, and
   // a signal still ends the program as that signal.
   install_signals();
-  if (!termdisplay::open(error)) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  g_tty_fd = dup(1);
+  int kept = memfd_create("tess-console", MFD_CLOEXEC);
+  if (g_tty_fd >= 0 && kept >= 0) {
+    g_saved_out = dup(1);
+    g_saved_err = dup(2);
+    g_console_fd = kept;
+    dup2(kept, 1);
+    dup2(kept, 2);
+  } else if (kept >= 0) {
+    close(kept);
+  }
+  if (!termdisplay::open(g_tty_fd >= 0 ? g_tty_fd : 1, error)) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    give_back_console();
+    if (g_tty_fd >= 0) close(g_tty_fd);
+    g_tty_fd = -1;
     remove_signals();
     if (t.have_saved) tcsetattr(0, TCSAFLUSH, &t.saved);
     g_have_saved = 0;
@@ -165,7 +217,12 @@ void terminal_stop() {
   write_all(kRestore, sizeof kRestore - 1);
   if (t.have_saved) tcsetattr(0, TCSAFLUSH, &t.saved);
   g_have_saved = 0;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  give_back_console();
   remove_signals();
+  close(g_tty_fd);
+  g_tty_fd = -1;
 }
 
 void terminal_refresh(bool force) {

@@ -1,6 +1,7 @@
 #include "platform/terminal_display.h"
 
 #include <curses.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@ namespace termdisplay {
 namespace {
 
 SCREEN* g_screen = nullptr;
+FILE* g_out = nullptr;
 int g_pair_of[256];  // colour pair of each (bg << 4 | fg), 0 = not made yet
 int g_next_pair = 1;
 bool g_sixteen = false;
@@ -24,9 +26,18 @@ short curses_colour(int dos) {
 
 }  // namespace
 
-bool open(std::string* error) {
-  g_screen = newterm(nullptr, stdout, stdin);
+bool open(int tty_fd, std::string* error) {
+  int fd = dup(tty_fd);
+  g_out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (!g_out) {
+    if (fd >= 0) ::close(fd);
+    *error = "The screen cannot write to the terminal.";
+    return false;
+  }
+  g_screen = newterm(nullptr, g_out, stdin);
   if (!g_screen) {
+    std::fclose(g_out);
+    g_out = nullptr;
     *error = "The screen cannot use this terminal (its TERM is not known).";
     return false;
   }
@@ -57,9 +68,10 @@ void close() {
   endwin();
   delscreen(g_screen);
   g_screen = nullptr;
-  // Curses writes through stdout's buffer: out with it before anything
-  // else reaches the terminal.
-  std::fflush(stdout);
+  // Out with what curses still holds before anything else reaches the
+  // terminal.
+  std::fclose(g_out);
+  g_out = nullptr;
 }
 
 int columns() { return COLS; }

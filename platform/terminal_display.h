@@ -6,9 +6,9 @@
 
 namespace termdisplay {
 
-// Starts curses on standard input and output; false and a message when the
-// terminal is unknown or smaller than 80 x 25.
-bool open(std::string* error);
+// Starts curses on standard input and the terminal open as `tty_fd`; false
+// and a message when the terminal is unknown or smaller than 80 x 25.
+bool open(int tty_fd, std::string* error);
 void close();
 int columns();
 int lines();

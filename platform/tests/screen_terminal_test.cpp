@@ -109,7 +109,11 @@ TEST(ScreenTerminal, KeysAndClicksReachTheProgramAndTheTerminalIsRestored) {
   EXPECT_NE(t.screen().find("click 16,72"), std::string::npos) << t.screen();
   t.tmux("send-keys -t t Escape");
   ASSERT_EQ(t.wait_exit(), 0) << t.screen();
-  EXPECT_NE(t.screen().find("screen_demo: bye"), std::string::npos) << t.screen();
+  // What the program printed while its screen was up comes after it.
+  std::string after = t.history();
+  std::size_t typed = after.find("screen_demo: typed keys:");
+  EXPECT_NE(typed, std::string::npos) << after;
+  EXPECT_NE(after.find("screen_demo: bye", typed), std::string::npos) << after;
   EXPECT_EQ(t.format("#{alternate_on}#{mouse_sgr_flag}#{mouse_button_flag}"), "000\n");
 }
 
@@ -121,6 +125,8 @@ TEST(ScreenTerminal, RestoredWhenASignalEndsTheProgram) {
   ASSERT_FALSE(pid.empty());
   ASSERT_EQ(system(("kill -TERM " + pid).c_str()), 0);
   ASSERT_EQ(t.wait_exit(), 128 + 15) << t.screen();
+  // What it wrote while its screen was up is not lost.
+  EXPECT_NE(t.history().find("screen_demo: screen up"), std::string::npos) << t.history();
   EXPECT_EQ(t.format("#{alternate_on}#{mouse_sgr_flag}#{mouse_button_flag}"), "000\n");
 }
 
