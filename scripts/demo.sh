@@ -11,7 +11,7 @@ mkdir -p "$work"
 
 step() { echo; echo "== $*"; }
 
-for part in diskcheck frontier portimport dbase dblib deltas memberimport; do
+for part in diskcheck frontier dialogs portimport dbase dblib deltas memberimport; do
   if [ -f "$root/$part/demo.sh" ]; then
     mkdir -p "$work/$part"
     (cd "$work/$part" && bin=$bin src=$root/$part . "$root/$part/demo.sh")
