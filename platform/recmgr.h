@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace recmgr {
 
@@ -91,6 +92,14 @@ void set_present(bool on);
 // Forgets Stop and set_present: the next presence test reads the setting
 // TESS_RECMGR_ABSENT again.
 void reset_presence();
+
+// File operations outside the call, on files that are not open. A
+// record-manager file has journal files beside it; these take them along,
+// and a moved file never inherits the journal an older file of the target
+// name left (after a crash), which would otherwise be applied to it.
+// Results are DOS error codes (0 for success).
+int move_file(std::string_view from, std::string_view to);
+int remove_file(std::string_view name);
 
 // The record position the position block holds (0 when none yet).
 std::uint32_t position_of(const std::uint8_t* position_block);

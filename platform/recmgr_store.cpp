@@ -8,6 +8,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/dos_file.h"
+#include "platform/dos_path.h"
 #include "platform/recmgr.h"
 #include "platform/recmgr_key.h"
 
@@ -477,6 +479,25 @@ std::int16_t store_delete(StoreFile& f, std::uint32_t position) {
   int rc = run(f.remove);
   if (rc != SQLITE_DONE) return status_of(rc);
   return sqlite3_changes(f.db) == 0 ? kStatusInvalidPositioning : kStatusOk;
+}
+
+int move_file(std::string_view from, std::string_view to) {
+  std::string src = dos::host_path(from);
+  std::string dst = dos::host_path(to);
+  remove_journals(dst);
+  int rc = dos::rename(from, to);
+  if (rc != dos::kOk) return rc;
+  std::error_code ec;
+  for (const char* suffix : {"-journal", "-wal", "-shm"})
+    if (std::filesystem::exists(src + suffix, ec)) std::filesystem::rename(src + suffix, dst + suffix, ec);
+  return dos::kOk;
+}
+
+int remove_file(std::string_view name) {
+  std::string host = dos::host_path(name);
+  int rc = dos::remove(name);
+  remove_journals(host);
+  return rc;
 }
 
 }  // namespace recmgr

@@ -385,3 +385,36 @@ TEST(Recmgr, AbsentBySetting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Recmgr, MovedFilesNeverTakeAnOldFilesJournal) {
+  recmgr::set_present(true);
+  testsupport::ScratchDir dir;
+  Client c;
+  std::string built = dir.file("_Schema.new"), target = dir.file("_Schema.btr");
+  ASSERT_EQ(c.create(built, people_def()), 0);
+  ASSERT_EQ(c.open(built), 0);
+  std::string r = person(7, "seven");
+  ASSERT_EQ(c.insert(&r), 0);
+  ASSERT_EQ(c.close(), 0);
+  // what a crash of an older file of the target name left behind
+  dir.write("_Schema.btr-wal", std::string(4096, '\x5a'));
+  dir.write("_Schema.btr-shm", "stale");
+  ASSERT_EQ(recmgr::move_file(built, target), 0);
+  EXPECT_FALSE(dir.exists("_Schema.btr-wal"));
+  EXPECT_FALSE(dir.exists("_Schema.btr-shm"));
+  EXPECT_FALSE(dir.exists("_Schema.new"));
+  ASSERT_EQ(c.open(target), 0);
+  std::string out;
+  ASSERT_EQ(c.get(recmgr::kOpGetFirst, 0, &out), 0);
+  EXPECT_EQ(out, person(7, "seven"));
+  ASSERT_EQ(c.close(), 0);
+  dir.write("_Schema.btr-journal", "stale");
+  EXPECT_EQ(recmgr::remove_file(target), 0);
+  EXPECT_FALSE(dir.exists("_Schema.btr"));
+  EXPECT_FALSE(dir.exists("_Schema.btr-journal"));
+  EXPECT_NE(recmgr::move_file(built, target), 0);
+}
+
+}  // namespace
