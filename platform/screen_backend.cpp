@@ -36,10 +36,18 @@ Backends& backends() {
   return b;
 }
 
+// No screen can be had: the program ends as when its input runs out, with
+// its own clean-up first (an import must not leave half its files behind).
 [[noreturn]] void fail_start(const std::string& message) {
+  Backends& b = backends();
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
-  std::exit(backends().exit_code);
+  if (b.handler && !b.exiting) {
+    b.exiting = true;  // a clean-up that touches the screen must not come back here
+    auto handler = b.handler;
+    handler();
+  }
+  std::exit(b.exit_code);
 }
 
 void write_exit_picture() {

@@ -41,6 +41,14 @@ TEST(ScreenSettings, BadKeyScriptIsRefusedClearly) {
         screen::start();
       },
       testing::ExitedWithCode(6), "cannot read the key script");
+  // the program's clean-up runs before it ends, as when input runs out
+  EXPECT_EXIT(
+      {
+        setenv("TESS_KEYS", dir.file("none.txt").c_str(), 1);
+        screen::set_input_exhausted(5, [] { std::fputs("cleaned up\n", stderr); });
+        screen::start();
+      },
+      testing::ExitedWithCode(5), "cannot read the key script(.|\n)*cleaned up");
 }
 
 TEST(ScreenSettings, TerminalAskedForWithoutOne) {
