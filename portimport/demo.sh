@@ -63,3 +63,24 @@ echo "exit code $?"
 ls '{pmcl}.esc' '{pmcl}.imp' 2>&1 | sed 's/^/  /'
 unset TESS_FAKE_NOW
 true
+
+step "dbfimport: the older version's tables KDZSEC, KDZPORT, KDZTRANS in workport.por"
+"$bin/make_sample_dbf" old
+ls old/workport.por | sed 's/^/  /'
+# intro; the list already carries the types and classes of the type
+# letters; Esc does nothing here (no cancel); OK
+echo 'ENTER ESC CTRL-ENTER' > dbf-keys.txt
+echo "key script: $(cat dbf-keys.txt)"
+TESS_SCREEN=headless TESS_KEYS=dbf-keys.txt "$bin/dbfimport" old dbf.imp
+echo "exit code $?"
+echo "--- dbf.imp"; tr -d '\r' < dbf.imp 2>/dev/null || echo "(none)"
+echo "--- import.log"; tr -d '\r' < import.log 2>/dev/null
+ls old/QSEC2SI _ffstor.age 2>&1 | sed 's/^/  /'
+
+step "dbfimport on a damaged table: exit code 1, the library's two lines, nothing left behind"
+printf 'not a table' > old/workport.por/KDZPORT.DBF
+TESS_SCREEN=headless TESS_KEYS=dbf-keys.txt "$bin/dbfimport" old dbf2.imp
+echo "exit code $?"
+echo "--- import.log"; tr -d '\r' < import.log 2>/dev/null
+ls dbf2.imp _ffstor.age 2>&1 | sed 's/^/  /'
+true

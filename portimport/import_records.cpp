@@ -6,11 +6,19 @@
 
 void WriteSecurityRecord(const SecurityInfoRecord& rec, double price, const char* tag) {
   const bool stock = rec.type == kTypeStock;
-  const char mark = stock ? '4' : '0';
   ImpPrintf(".START 1\n");
   ImpPrintf("%d \"%.12s\" \"%.26s\"\n", rec.type + 1, QuoteSafe(rec.symbol).c_str(),
             QuoteSafe(rec.name).c_str());
   ImpPrintf("\"%s\"\n", tag);
+  WriteSecurityMiddleLines(rec);
+  if (stock) PriceToFraction(&price);
+  ImpPrintf("%s ", TodayString().c_str());
+  ImpPrintf("%s\n-1 0\n", ImpNumber(price).c_str());
+  ImpPrintf(".END\n\n");
+}
+
+void WriteSecurityMiddleLines(const SecurityInfoRecord& rec) {
+  const char mark = rec.type == kTypeStock ? '4' : '0';
   ImpPrintf("N N N N %d\n", rec.cls + 1);
   if (rec.type == kTypeBond)
     ImpPrintf("100 1 %c\n", mark);
@@ -19,10 +27,6 @@ void WriteSecurityRecord(const SecurityInfoRecord& rec, double price, const char
   ImpPrintf("0 0 N 0\n");
   ImpPrintf("0 0 0\n");
   ImpPrintf("0 0\n");
-  if (stock) PriceToFraction(&price);
-  ImpPrintf("%s ", TodayString().c_str());
-  ImpPrintf("%s\n-1 0\n", ImpNumber(price).c_str());
-  ImpPrintf(".END\n\n");
 }
 
 void WriteAccountRecord(const std::string& first, const std::string& second, const char* tag) {

@@ -12,6 +12,10 @@
 // fraction form for a stock). `tag` is the quoted line 2, e.g. "MYM Import".
 void WriteSecurityRecord(const SecurityInfoRecord& rec, double price, const char* tag);
 
+// Lines 3 to 7 of record 1: the class, the price mark ('4' for a stock,
+// '0' for any other type; "100 1" for a bond) and the fixed lines.
+void WriteSecurityMiddleLines(const SecurityInfoRecord& rec);
+
 // Record 2: "\"first\" 1 \"second\"", the fixed lines and the tag.
 void WriteAccountRecord(const std::string& first, const std::string& second, const char* tag);
 

@@ -1,0 +1,87 @@
+// A real terminal for the importers' tests: a tmux pane of 80 x 25 in which
+// a program runs, is answered with keys typed once the dialogs show, and
+// leaves its exit code in rc.txt. Tests skip where tmux is not installed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/tests/support/scratch_dir.h"
+#include "platform/tests/support/test_paths.h"
+
+namespace testterminal {
+
+std::string Bin(const char* name) {
+  return testsupport::build_dir() + "/bin/" + name;
+}
+
+std::string Output(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+class TerminalFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    std::filesystem::create_directory(dir_.file("in"));
+    socket_ = "portimport-" + std::to_string(getpid());
+  }
+  void TearDown() override {
+    if (!socket_.empty()) Tmux("kill-server >/dev/null 2>&1");
+  }
+  int Tmux(const std::string& args) { return std::system(("tmux -L " + socket_ + " " + args).c_str()); }
+
+  // Runs the program on the directory "in"; `after` runs in the pane once
+  // the program ended (e.g. a sleep that keeps the pane to be read).
+  void Start(const char* program, const std::string& after = "") {
+    std::string inner = "cd '" + dir_.path() + "' && TESS_FAKE_NOW='1994-06-15 10:00:00' '" + Bin(program) +
+                        "' in 2>stderr.txt; echo \\$? > rc.txt" + after;
+    ASSERT_EQ(Tmux("new-session -d -x 80 -y 25 -s run \"" + inner + "\""), 0);
+  }
+  std::string Screen() { return Output("tmux -L " + socket_ + " capture-pane -p -t run 2>/dev/null"); }
+  // Waits (at most 10 s) until the pane shows the text.
+  bool WaitFor(const std::string& text) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Types keys once the pane shows `text`.
+  void KeysAfter(const std::string& text, const std::string& keys) {
+    ASSERT_TRUE(WaitFor(text)) << "never shown: " << text << "\n" << Screen();
+    ASSERT_EQ(Tmux("send-keys -t run " + keys), 0);
+  }
+  // The exit code once the program ended (at most 10 s), else -1.
+  int ExitCode() {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      std::string rc = dir_.read("rc.txt");
+      if (!rc.empty() && rc.back() == '\n') return std::atoi(rc.c_str());
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+
+  testsupport::ScratchDir dir_;
+  std::string socket_;
+};
+
+}  // namespace testterminal
