@@ -37,19 +37,6 @@ class DeltasMessageBoxTest : public DeltasScreenTest {
   }
 };
 
-std::string PictureDir() {
-  std::filesystem::path dir = std::filesystem::path(testsupport::build_dir()) / "pictures" / "deltas";
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
-
-bool IsPng(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char sig[8] = {};
-  in.read(sig, 8);
-  return in.gcount() == 8 && std::string(sig + 1, 3) == "PNG";
-}
-
 TEST_F(DeltasMessageBoxTest, ThreeLineBoxGeometryShadowBodyAndFrame) {
   // Widest line 10: cells 32 .. 48, pixels 256 .. 391; rows 2 .. 6: 32 .. 111.
   EXPECT_EQ(MsgBox(kBoxOpen, "%s\nline two\nthree", {"Open Delta"}), 1);
@@ -142,7 +129,7 @@ TEST_F(DeltasMessageBoxTest, RepaintShowsAValueWiderThanItsField) {
 }
 
 TEST_F(DeltasMessageBoxTest, ProgressBoxAndItsPicture) {
-  const std::string png = PictureDir() + "/progress-box.png";
+  const std::string png = testsupport::picture_dir("deltas") + "/progress-box.png";
   std::filesystem::remove(png);
   MsgBox(kBoxOpen, kProgress, {"Open Delta", "", 0L, 0L, 0L, 0L});
   // Six lines: rows 0 .. 8 of 16 pixels, the text from row 0.
@@ -155,14 +142,14 @@ TEST_F(DeltasMessageBoxTest, ProgressBoxAndItsPicture) {
   PutText("|");
   std::string error;
   ASSERT_TRUE(screen::write_png(png, &error)) << error;
-  EXPECT_TRUE(IsPng(png)) << png;
+  EXPECT_TRUE(testsupport::is_png(png)) << png;
   MsgBox(kBoxClose, kProgress, {"", "", 0L, 0L, 0L, 0L});
   EXPECT_EQ(OpenBoxCount(), 0);
   EXPECT_EQ(gfx::get_pixel(320, 70), 1);
 }
 
 TEST_F(DeltasMessageBoxTest, MemoryBoxPicture) {
-  const std::string png = PictureDir() + "/message-box.png";
+  const std::string png = testsupport::picture_dir("deltas") + "/message-box.png";
   std::filesystem::remove(png);
   MsgBoxColor(kBoxOpen,
               "** Initialization **\nThis process needs more conventional\nmemory than you currently have "
@@ -171,7 +158,7 @@ TEST_F(DeltasMessageBoxTest, MemoryBoxPicture) {
   EXPECT_EQ(TextAt(GlyphX(29), GlyphY(13), 19, 14), "   Needed: 176128 b");
   std::string error;
   ASSERT_TRUE(screen::write_png(png, &error)) << error;
-  EXPECT_TRUE(IsPng(png)) << png;
+  EXPECT_TRUE(testsupport::is_png(png)) << png;
 }
 
 TEST_F(DeltasMessageBoxTest, YesNoBoxAnswers) {

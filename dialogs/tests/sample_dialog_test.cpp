@@ -16,33 +16,20 @@ namespace {
 
 using namespace dialogs;
 
-std::string PictureDir() {
-  std::filesystem::path dir = std::filesystem::path(testsupport::build_dir()) / "pictures" / "dialogs";
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
-
-bool IsPng(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char sig[8] = {};
-  in.read(sig, 8);
-  return in.gcount() == 8 && std::string(sig + 1, 3) == "PNG";
-}
-
 class DlgSampleDialogTest : public ScreenTest {
  protected:
   SampleDialog d;
 };
 
 TEST_F(DlgSampleDialogTest, TextModeRunWithKeysAndAPicture) {
-  const std::string png = PictureDir() + "/sample-dialog-text.png";
+  const std::string png = testsupport::picture_dir("dialogs") + "/sample-dialog-text.png";
   std::filesystem::remove(png);
   SampleDialogOpen(&d);
   Script("DOWN DOWN TAB \"cash flow\" PNG " + png + " CTRL-ENTER");
   EXPECT_EQ(SampleDialogRun(&d), kSampleOk);
   EXPECT_STREQ(SampleDialogChoice(&d), "Small-cap stocks");
   EXPECT_STREQ(d.note, "cash flow");
-  EXPECT_TRUE(IsPng(png)) << png;
+  EXPECT_TRUE(testsupport::is_png(png)) << png;
   // What the picture shows: the window, its title and the controls.
   EXPECT_EQ(Text(14 + 14, 4, 21), "Choose an asset class");
   EXPECT_EQ(Text(18, 9, 16), "Small-cap stocks");
@@ -56,7 +43,7 @@ TEST_F(DlgSampleDialogTest, TextModeRunWithKeysAndAPicture) {
 
 TEST_F(DlgSampleDialogTest, GraphicsModeRunWithClicksAndAPicture) {
   UseGraphics();
-  const std::string png = PictureDir() + "/sample-dialog-graphics.png";
+  const std::string png = testsupport::picture_dir("dialogs") + "/sample-dialog-graphics.png";
   std::filesystem::remove(png);
   SampleDialogOpen(&d);
   // Click the fourth class, type a note into the field, then click OK.
@@ -64,7 +51,7 @@ TEST_F(DlgSampleDialogTest, GraphicsModeRunWithClicksAndAPicture) {
   EXPECT_EQ(SampleDialogRun(&d), kSampleOk);
   EXPECT_STREQ(SampleDialogChoice(&d), "International stocks");
   EXPECT_STREQ(d.note, "bonds");
-  EXPECT_TRUE(IsPng(png)) << png;
+  EXPECT_TRUE(testsupport::is_png(png)) << png;
   // The OK button's bevel and a glyph of the title in the framebuffer.
   const int left = 42 * 8, top = 17 * 14;
   EXPECT_EQ(gfx::get_pixel(left, top), 11);

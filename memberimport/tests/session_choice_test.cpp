@@ -224,10 +224,9 @@ TEST_F(MiSessionChoiceTest, WithoutInputTheChoiceEndsInsteadOfWaiting) {
   EXPECT_EQ(Attr(29, 9), 0xF8);
   EXPECT_EQ(Attr(25, 11), 0x3F);
   EXPECT_EQ(Attr(55, 9), 0x08);  // shadow
-  std::filesystem::path pictures = std::filesystem::path(testsupport::build_dir()) / "pictures" / "memberimport";
-  std::filesystem::create_directories(pictures);
   std::string error;
-  EXPECT_TRUE(screen::write_png((pictures / "incorrect-password.png").string(), &error)) << error;
+  EXPECT_TRUE(screen::write_png(testsupport::picture_dir("memberimport") + "/incorrect-password.png", &error))
+      << error;
 }
 
 class MiFindRecordTest : public ::testing::Test {

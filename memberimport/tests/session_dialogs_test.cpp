@@ -20,9 +20,7 @@ namespace {
 using namespace memberimport;
 
 std::string Picture(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::path(testsupport::build_dir()) / "pictures" / "memberimport";
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / name).string();
+  const std::string path = testsupport::picture_dir("memberimport") + "/" + name;
   std::filesystem::remove(path);
   return path;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace testsupport {
@@ -24,6 +26,22 @@ inline std::string build_dir() {
 #else
   return ".";
 #endif
+}
+
+// The folder under the build tree where tests of `area` leave their
+// pictures of the screen (made when missing).
+inline std::string picture_dir(const std::string& area) {
+  std::filesystem::path dir = std::filesystem::path(build_dir()) / "pictures" / area;
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+// True when the file starts with the PNG signature.
+inline bool is_png(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char sig[8] = {};
+  in.read(sig, 8);
+  return in.gcount() == 8 && std::string(sig + 1, 3) == "PNG";
 }
 
 }  // namespace testsupport
