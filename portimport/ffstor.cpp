@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dos_file.h"
+#include "platform/le_bytes.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ int Store(char* line, int slot, int key) {
   std::uint8_t bytes[kFfstorSlotSize] = {};
   std::size_t n = strnlen(line, kFfstorLineMax);
   std::memcpy(bytes, line, n);
-  bytes[n + 1] = static_cast<std::uint8_t>(key & 0xFF);
-  bytes[n + 2] = static_cast<std::uint8_t>((key >> 8) & 0xFF);
+  le::put_i16(bytes + n + 1, static_cast<std::int16_t>(key));
   return dos::write(g_file, bytes, sizeof bytes, nullptr) == dos::kOk ? 0 : -1;
 }
 
@@ -36,7 +36,7 @@ int Fetch(char* line, int slot, int key) {
   const void* nul = std::memchr(bytes, 0, kFfstorLineMax + 1);
   if (!nul) return -1;
   const std::size_t n = static_cast<const std::uint8_t*>(nul) - bytes;
-  const int stored = static_cast<std::int16_t>(bytes[n + 1] | (bytes[n + 2] << 8));
+  const int stored = le::get_i16(bytes + n + 1);
   // A kept line is never empty; an empty slot is a gap that was never
   // written, whose zero bytes would otherwise match key 0.
   if (n == 0 || stored != key) return -1;
