@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dblib/flat_check.h"
 #include "dblib/flat_layout.h"
 #include "dblib/key_compare.h"
 #include "dblib/schema_layout.h"
@@ -14,12 +15,7 @@ using namespace dblib;
 
 int compare_stored_records(const std::vector<IndexEntry>& indexes, std::uint16_t record_length, int index,
                            const std::uint8_t* a, const std::uint8_t* b) {
-  std::uint8_t ka[flat::kMaxKeyLength] = {};
-  std::uint8_t kb[flat::kMaxKeyLength] = {};
-  const IndexEntry& e = indexes[static_cast<std::size_t>(index)];
-  ExtractKey(a + flat::kPrefixSize, record_length, e, ka);
-  ExtractKey(b + flat::kPrefixSize, record_length, e, kb);
-  return _DMCompareIndexes(e, ka, kb);
+  return flat_index_order(indexes, record_length)(index, a, b);
 }
 
 std::string build_flat_file(std::uint16_t record_length, const std::vector<IndexEntry>& indexes,
@@ -41,12 +37,12 @@ std::string build_flat_file(std::uint16_t record_length, const std::vector<Index
   std::string out(static_cast<std::size_t>(flat_file_size(h)), '\0');
   auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
   encode_flat_header(bytes, h);
+  const FlatRecordOrder by_key = flat_index_order(indexes, record_length);
   for (std::size_t i = 0; i < indexes.size(); ++i) {
     std::vector<int> order = live;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return compare_stored_records(indexes, record_length, static_cast<int>(i),
-                                    reinterpret_cast<const std::uint8_t*>(slots[a]->data()),
-                                    reinterpret_cast<const std::uint8_t*>(slots[b]->data())) < 0;
+      return by_key(static_cast<int>(i), reinterpret_cast<const std::uint8_t*>(slots[a]->data()),
+                    reinterpret_cast<const std::uint8_t*>(slots[b]->data())) < 0;
     });
     std::uint8_t* block = bytes + flat_index_block_offset(h, static_cast<int>(i));
     for (std::size_t k = 0; k < order.size(); ++k) put_i16(block + 2 * k, static_cast<std::int16_t>(order[k]));
