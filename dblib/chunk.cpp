@@ -30,8 +30,11 @@ bool is_schema_record_chunk(const Chunk* c) { return chunk_name(c) == kSchemaRec
 
 bool seams_for_schema(const Chunk* c) { return memberimport_profile() && is_schema_record_chunk(c); }
 
+int g_own_locks = 0;
+
 void note_locked(Chunk* c, std::int32_t id) {
-  if (seams_for_schema(c) && g_seams.note_locked_chunk) g_seams.note_locked_chunk(c, id);
+  if (g_own_locks == 0 && seams_for_schema(c) && g_seams.note_locked_chunk)
+    g_seams.note_locked_chunk(c, id);
 }
 void forget_locked(Chunk* c, std::int32_t id) {
   if (seams_for_schema(c) && g_seams.forget_locked_chunk) g_seams.forget_locked_chunk(c, id);
@@ -179,6 +182,9 @@ std::uint8_t* read_back(Chunk* c, std::uint8_t* stub, std::int32_t reading_id, b
 }
 
 }  // namespace
+
+PoolOwnLocks::PoolOwnLocks() { ++g_own_locks; }
+PoolOwnLocks::~PoolOwnLocks() { --g_own_locks; }
 
 PoolState& pool_state() { return g_pool; }
 PoolSeams& pool_seams() { return g_seams; }

@@ -104,6 +104,15 @@ std::uint8_t* alloc_chunk_units(Chunk* c, std::int32_t id, std::uint32_t n);
 std::uint8_t* alloc_chunk(Chunk* c, std::int32_t id, std::uint16_t n);
 std::uint8_t* fetch_chunk(Chunk* c, std::int32_t id);
 std::uint8_t* lock_chunk(Chunk* c, std::int32_t id);
+// While it lives, locks the pools take for their own work (a resize moving
+// a sub-chunk) are not reported to the locked-chunk list: they are not a
+// caller's locks.
+struct PoolOwnLocks {
+  PoolOwnLocks();
+  ~PoolOwnLocks();
+  PoolOwnLocks(const PoolOwnLocks&) = delete;
+  PoolOwnLocks& operator=(const PoolOwnLocks&) = delete;
+};
 std::uint8_t* unlock_chunk(Chunk* c, std::int32_t id);
 std::int16_t chunk_lock_count(Chunk* c, std::int32_t id);
 std::uint16_t chunk_data_size(Chunk* c, std::int32_t id);

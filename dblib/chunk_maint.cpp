@@ -280,7 +280,11 @@ std::uint8_t* resize_sub_chunk(Chunk* c, std::int32_t id, std::uint32_t n) {
   PoolSeams& seams = pool_seams();
   bool schema = seams_for_schema(c);
   if (schema && seams.forget_locked_chunk) seams.forget_locked_chunk(c, id);
-  std::uint8_t* p = resize_locked(c, id, n);
+  std::uint8_t* p;
+  {
+    PoolOwnLocks own;
+    p = resize_locked(c, id, n);
+  }
   if (schema) {
     if (p && seams.note_locked_chunk) seams.note_locked_chunk(c, id);
     if (!p && seams.forget_locked_chunk) seams.forget_locked_chunk(c, id);
