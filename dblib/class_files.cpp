@@ -1,5 +1,7 @@
 #include "dblib/class_files.h"
 
+#include "dblib/profile.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -122,6 +124,12 @@ int ClassFile(const std::uint8_t* rec, std::int16_t subtype) {
   return slot;
 }
 
+namespace {
+ClassFileCreator g_memberimport_creator = nullptr;
+}
+
+void set_memberimport_class_file_creator(ClassFileCreator creator) { g_memberimport_creator = creator; }
+
 int OpenClassFile(const std::uint8_t* rec, std::int16_t subtype) {
   install_object_seams();
   const std::int16_t cls = class_of(rec);
@@ -144,7 +152,10 @@ int OpenClassFile(const std::uint8_t* rec, std::int16_t subtype) {
     return -1;
   }
   ProcessError(kErrClassFileMissing, "OpenClassFile", 2, values);
-  CreateClassFile(subtype, cls);
+  if (memberimport_profile() && g_memberimport_creator)
+    g_memberimport_creator(subtype, cls);
+  else
+    CreateClassFile(subtype, cls);
   name = BuildClassFileName(rec, subtype);
   slot = bt_open(name.c_str(), &status);
   if (slot < 0) ProcessError(kErrClassFileStillMissing, "OpenClassFile", 1, name + " " + std::to_string(status));

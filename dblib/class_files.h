@@ -109,6 +109,11 @@ void CloseClassFiles();
 std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def);
 // Creates the class's file; 0 or the record-manager layer's failure value.
 int CreateClassFile(std::int16_t subtype, std::int16_t cls);
+// The create OpenClassFile runs for a missing record-manager file in
+// memberimport's profile, whose classes may have variable-length records
+// (the library's extensions install theirs); nullptr gives CreateClassFile.
+using ClassFileCreator = int (*)(std::int16_t subtype, std::int16_t cls);
+void set_memberimport_class_file_creator(ClassFileCreator creator);
 int CreateClassFileOf(std::int16_t cls);
 
 // Positions the file on the object's record and returns its position, -1

@@ -218,6 +218,8 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
   if (!buffer && cache) {
     buffer_length = stored + extra_of(rec);
     if (alloc_chunk_units(cache, kSearchWorkId, buffer_length)) buffer = lock_chunk(cache, kSearchWorkId);
+    // a found object's instance starts zero-filled, like every new one
+    if (buffer) std::memset(buffer, 0, buffer_length);
   }
   if (!buffer) {
     DMReleaseClass(cls);
@@ -257,6 +259,12 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
 
   ObjectNumber result = -1;
   bool work_kept = false;
+  if (status == kBtStatusOk && !flat) {
+    // A variable-length record shorter than the buffer leaves no bytes of
+    // what the buffer held before behind it.
+    const std::uint32_t got = bt_data_length(slot);
+    if (got < buffer_length) std::memset(buffer + got, 0, buffer_length - got);
+  }
   if (status == kBtStatusOk) {
     const std::int16_t class_word = get_i16(buffer);
     if (into_used) {
