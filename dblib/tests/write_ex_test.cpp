@@ -258,6 +258,18 @@ TEST_F(WriteExTest, AFileThatCannotBeOpenedIsNeverCreatedOver) {
   DMRelease(n);
 }
 
+TEST_F(WriteExTest, ASearchBeforeAnyWriteAlsoMakesAVariableLengthFile) {
+  // The first routine to reach the missing file is a search, not a write.
+  EXPECT_EQ(DMFirst(5150, 5150), -1);
+  EXPECT_EQ(errors_with_code(100), 1);
+  const int slot = bt_find_file("setup.btr");
+  ASSERT_GE(slot, 0);
+  std::array<std::uint8_t, 48> fixed{};
+  put_i16(fixed.data(), 5150);
+  std::memcpy(fixed.data() + 4, "         ", 9);
+  EXPECT_EQ(bt_insert(slot, fixed.data(), 48), kBtStatusOk);
+}
+
 TEST_F(WriteExTest, TheDeltasProfileLeavesCreationToTheFixedRoutine) {
   DMShutdown();
   reset_object_layer();
