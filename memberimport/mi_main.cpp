@@ -1,0 +1,15 @@
+// memberimport: brings an older-version session, a MYM budget or a Quicken
+// budget into one member's database; the outcome is the exit code.
+#include <string>
+#include <vector>
+
+#include "memberimport/mi_host.h"
+#include "memberimport/startup.h"
+#include "platform/screen_backend.h"
+
+int main(int argc, char** argv) {
+  // A dialog that can get no more input ends the run as a cancel would.
+  screen::set_input_exhausted(memberimport::kExitInputExhausted, [] { memberimport::CloseImportLog(); });
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return memberimport::RunMemberImport(args);
+}

@@ -1,0 +1,14 @@
+#include "memberimport/setup_store.h"
+
+#include "dblib/config_records.h"
+
+namespace memberimport {
+
+SetupRecordStore DatabaseSetupStore() {
+  SetupRecordStore store;
+  store.read = dblib::ReadSetupRecord;
+  store.write = dblib::WriteSetupRecord;
+  return store;
+}
+
+}  // namespace memberimport

@@ -1,0 +1,200 @@
+// memberimport as the product starts it: headless, a key script answering
+// its dialogs (or nobody to answer them), in a directory that holds the
+// schema's raw files and the keyed text file; the budget it left is listed
+// by mi_budget_dump.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "dblib/tests/support/sample_schema.h"
+#include "memberimport/session_layout.h"
+#include "memberimport/tests/session_file_builder.h"
+#include "platform/tests/support/scratch_dir.h"
+#include "platform/tests/support/test_paths.h"
+
+namespace memberimport_test {
+namespace {
+
+std::string Bin(const char* name) { return testsupport::build_dir() + "/bin/" + name; }
+
+const char* kZeroTotals = "200|totals|0.00 0.00 0.00 0.00 0.00 0.00 0.00\n";
+
+const char* kMym =
+    "MYM Budget\r\n"
+    "Salary, , ,100, ,200, ,\r\n"
+    "Housing:Rent, , ,-500, ,-510, ,\r\n"
+    "Food, , ,300, ,310, ,\r\n";
+
+class MemberImportProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(sampleschema::write_sample_schema(dir.path() + "/"), 0);
+    dir.write("qv3.str", std::string(4, '\0'));
+    std::filesystem::create_directory(dir.file("imp"));
+    std::filesystem::create_directory(dir.file("db"));
+  }
+  // Runs memberimport with the arguments; the exit code, -1 when it did
+  // not exit normally.
+  int Run(const std::string& args, const std::string& keys = "", const std::string& env = "") {
+    std::string key_env = "env -u TESS_KEYS";
+    if (!keys.empty()) {
+      dir.write("keys.txt", keys);
+      key_env += " TESS_KEYS=keys.txt";
+    }
+    const std::string cmd = "cd '" + dir.path() + "' && " + key_env + " TESS_SCREEN=headless TESS_CLOCK=virtual " +
+                            env + " '" + Bin("memberimport") + "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
+    const int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  std::string Budget() {
+    const std::string cmd =
+        "cd '" + dir.path() + "' && '" + Bin("mi_budget_dump") + "' db/ member >budget.txt 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return "<dump failed>";
+    return dir.read("budget.txt");
+  }
+  std::string Log() { return dir.read("qvbudget.out"); }
+  testsupport::ScratchDir dir;
+};
+
+TEST_F(MemberImportProgramTest, MymBudgetOfTheChosenMonth) {
+  dir.write("imp/qvbudget.txt", kMym);
+  ASSERT_EQ(Run("db/ member imp/ m x", "DOWN CTRL-ENTER\n"), 0) << dir.read("stderr.txt");
+  EXPECT_EQ(Budget(),
+            "10|Salary||200.00\n"
+            "40|Food||310.00\n"
+            "40|Housing||510.00\n"
+            "41|Housing|Rent|510.00\n"
+            "200|totals|200.00 0.00 0.00 820.00 0.00 0.00 0.00\n");
+  EXPECT_EQ(dir.read("stdout.txt"), "");
+}
+
+TEST_F(MemberImportProgramTest, TwelveColumnExportReformattedThenImported) {
+  dir.write("imp/qvbudget.txt",
+            "MYM Budget\r\nCategory,Jan,Feb,Mar\r\nSalary,1,2,3,4,5,6,7,8,9,10,11,12\r\n"
+            "Expense Categories\r\nFood,-10,-20,-30,-40,-50,-60,-70,-80,-90,-100,-110,-120\r\n");
+  // March.
+  ASSERT_EQ(Run("db/ member imp/ m 9", "DOWN DOWN CTRL-ENTER\n"), 0) << dir.read("stderr.txt");
+  EXPECT_EQ(Budget(),
+            "10|Salary||3.00\n"
+            "40|Food||30.00\n"
+            "200|totals|3.00 0.00 0.00 30.00 0.00 0.00 0.00\n");
+  EXPECT_EQ(dir.read("imp/qvbudget.txt").substr(0, 12), "MYM Budget\r\n");
+  EXPECT_FALSE(dir.exists("imp/xxxx1234.txt"));
+}
+
+TEST_F(MemberImportProgramTest, UnknownModeStillEmptiesTheBudget) {
+  dir.write("imp/qvbudget.txt", kMym);
+  ASSERT_EQ(Run("db/ member imp/ m x", "CTRL-ENTER\n"), 0);
+  EXPECT_EQ(Run("db/ member imp/ x x"), 2);
+  EXPECT_EQ(Budget(), kZeroTotals);
+}
+
+TEST_F(MemberImportProgramTest, CancelAndNobodyToAnswerEndWith13) {
+  dir.write("imp/qvbudget.txt", kMym);
+  EXPECT_EQ(Run("db/ member imp/ m x", "ESC\n"), 13);
+  EXPECT_EQ(Run("db/ member imp/ m x"), 13);
+  EXPECT_EQ(Budget(), kZeroTotals);
+}
+
+TEST_F(MemberImportProgramTest, FailedPreStepsEndTheRunWithoutImport) {
+  // No qvbudget.txt for the reformat: 1.
+  EXPECT_EQ(Run("db/ member imp/ m 9"), 1);
+  // The temporary file of the QIF rewrite cannot be made: 15, the file is kept.
+  dir.write("imp/qvbudget.qif", "!Type:Bank\r\nT-5\r\nLFood\r\n^\r\n");
+  std::filesystem::create_directory(dir.file("imp/xxxx1234.txt"));
+  EXPECT_EQ(Run("db/ member imp/ q w"), 15);
+  EXPECT_EQ(dir.read("imp/qvbudget.qif"), "!Type:Bank\r\nT-5\r\nLFood\r\n^\r\n");
+  EXPECT_EQ(Budget(), kZeroTotals);
+}
+
+TEST_F(MemberImportProgramTest, QuickenTransactionsRewrittenAndImported) {
+  dir.write("imp/qvbudget.qif",
+            "!Type:Bank\r\nD1/2/94\r\nT-20.00\r\nPGrocer\r\nLFood\r\n^\r\n"
+            "D1/3/94\r\nT1,500.00\r\nPEmployer\r\nLSalary\r\n^\r\n");
+  ASSERT_EQ(Run("db/ member imp/ q w"), 0) << dir.read("stderr.txt");
+  // The rewritten list describes each category by its payee, and a
+  // description names the stored category.
+  EXPECT_EQ(Budget(),
+            "10|Employer||1500.00\n"
+            "40|Grocer||20.00\n"
+            "200|totals|1500.00 0.00 0.00 20.00 0.00 0.00 0.00\n");
+  EXPECT_NE(Log().find("Total: UserIncome 1500.000000 HouseExpense 20.000000 TaxExpense 0.000000\r\n"),
+            std::string::npos)
+      << Log();
+  // A second import of the same file replaces the budget.
+  ASSERT_EQ(Run("db/ member imp/ q x"), 0);
+  EXPECT_NE(Budget().find("40|Grocer||20.00\n"), std::string::npos);
+}
+
+TEST_F(MemberImportProgramTest, NoKeyedTextFileEndsWith8BeforeAnythingIsOpened) {
+  std::filesystem::remove(dir.file("qv3.str"));
+  EXPECT_EQ(Run("db/ member imp/ m x"), 8);
+  EXPECT_FALSE(dir.exists("qvbudget.out"));
+  EXPECT_FALSE(dir.exists("_Schema.btr"));
+  EXPECT_EQ(dir.read("stdout.txt"), "");
+}
+
+TEST_F(MemberImportProgramTest, LogThatCannotBeMadeLeavesTheResult) {
+  std::filesystem::create_directory(dir.file("qvbudget.out"));
+  dir.write("imp/qvbudget.txt", kMym);
+  EXPECT_EQ(Run("db/ member imp/ m x", "CTRL-ENTER\n"), 0);
+  EXPECT_NE(Budget().find("10|Salary||100.00\n"), std::string::npos);
+}
+
+TEST_F(MemberImportProgramTest, LibraryErrorsAreLogged) {
+  // The first run creates the budget's class file: the library reports the
+  // missing file (100) before it makes it.
+  EXPECT_EQ(Run("db/ member imp/ x x"), 2);
+  EXPECT_NE(Log().find("ProcessError(): a=100, b="), std::string::npos) << Log();
+}
+
+TEST_F(MemberImportProgramTest, BadCommandLinesTouchNothing) {
+  EXPECT_EQ(Run("db/ member imp/ m"), 2);
+  EXPECT_FALSE(dir.exists("_Schema.btr"));
+  EXPECT_NE(dir.read("stderr.txt").find("usage: memberimport"), std::string::npos);
+  // A database directory too long for the schema: refused before the reset.
+  EXPECT_EQ(Run(std::string(70, 'd') + "/ member imp/ x x"), 2);
+  EXPECT_FALSE(dir.exists("budget.btr"));
+  // An import directory beyond 47 characters: refused after the reset.
+  EXPECT_EQ(Run("db/ member " + std::string(48, 'i') + " m x"), 2);
+  EXPECT_EQ(Budget(), kZeroTotals);
+}
+
+TEST_F(MemberImportProgramTest, NoSchemaEndsWith5) {
+  for (const char* raw : {"_Class.raw", "_Attribu.raw", "_Index.raw"}) std::filesystem::remove(dir.file(raw));
+  EXPECT_EQ(Run("db/ member imp/ m x"), 5);
+  EXPECT_EQ(Log(), "The database library cannot start\r\n");
+}
+
+TEST_F(MemberImportProgramTest, SessionModeWithoutSessionsIs12) {
+  EXPECT_EQ(Run("db/ member imp/ w x"), 12);
+}
+
+TEST_F(MemberImportProgramTest, OlderSessionBudgetIsConverted) {
+  SessionFileBuilder b;
+  b.Text(15, 5, memberimport::kSessionNameSize, "Smith family")
+      .Text(15, 6, memberimport::kSessionPasswordSize, "s3cret")
+      .F32(9, 1, 1200.0f)
+      .F32(9, 14, 120.0f)
+      .F32(7, 90, 360.0f);
+  dir.write("imp/smith.qv", b.bytes);
+  const int rc = Run("db/ member imp/ w x", "CTRL-ENTER \"wrong\" CTRL-ENTER ENTER \"s3cret\" CTRL-ENTER\n");
+  // The session lists no embedded portfolio file.
+  EXPECT_EQ(rc, 14) << dir.read("stderr.txt");
+  const std::string budget = Budget();
+  EXPECT_NE(budget.find("40|Housing||100.00\n"), std::string::npos) << budget;
+  EXPECT_NE(budget.find("200|totals|0.00 0.00 0.00 20.00 10.00 0.00 0.00\n"), std::string::npos) << budget;
+  const std::string log = Log();
+  EXPECT_NE(log.find("Files Found smith.qv\r\nSession Smith family\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("QV File found smith.qv\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("s3cret"), std::string::npos);
+  EXPECT_EQ(log.find("wrong"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("imp/workport.por")));
+}
+
+}  // namespace
+}  // namespace memberimport_test
