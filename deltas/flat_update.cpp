@@ -20,6 +20,7 @@
 #include "deltas/index_sort.h"
 #include "deltas/message_box.h"
 #include "deltas/screen_text.h"
+#include "deltas/support_line.h"
 #include "platform/dos_text.h"
 
 namespace deltas {
@@ -29,8 +30,6 @@ namespace {
 UnDeltaState g_state;
 FlatUpdateHooks g_hooks;
 
-// The support line of the buffer box (a setting of this program).
-constexpr const char* kSupportLine = "Technical Support (800) 555-0142, Mon-Fri 9am-6pm Eastern";
 
 constexpr const char* kBufferBoxText =
     "** Buffer Allocation Code %d **\nThis process needs more conventional\nmemory than you currently have "
