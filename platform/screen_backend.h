@@ -5,7 +5,7 @@
 // output and error is kept and written out when the terminal is given back.
 //
 // The backend starts by itself at the first drawing or input service,
-// chosen from the settings (README-screen-section.md):
+// chosen from the settings (README.md, "Screen, keyboard, clock and mouse"):
 //   TESS_SCREEN   "terminal" or "headless"; unset: terminal when standard
 //                 input and output are terminals and no key script is given
 //   TESS_KEYS     file of the key script (headless)
