@@ -62,7 +62,8 @@ void skip_blanks(Parser& p) {
 }
 
 bool logical_literal(const char* s, std::uint8_t* flag) {
-  if (s[0] != '.' || s[2] != '.') return false;
+  // s[2] is looked at only when s[1] is not the text's end.
+  if (s[0] != '.' || s[1] == '\0' || s[2] != '.') return false;
   const char c = s[1];
   if (c == 'T' || c == 't') {
     *flag = 1;

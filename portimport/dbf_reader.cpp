@@ -1,5 +1,6 @@
 #include "portimport/dbf_reader.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,13 @@ bool SecurityFromImage(DbTable* t, const std::uint8_t* image, SecurityInfoRecord
   std::string symbol = TrimmedAt(image, img::sec::kSymbol);
   std::string name = TrimmedAt(image, img::sec::kName);
   if (symbol.empty()) return false;
+  // A number text past the range of a double reads as an infinity, which
+  // the import file cannot carry.
+  if (!std::isfinite(NumberAt(image, img::sec::kPrice))) {
+    ImportLogPrintf("Security %s of %s has a price out of range; left out\n", symbol.c_str(),
+                    g_pass.reading.c_str());
+    return false;
+  }
   *rec = SecurityInfoRecord{};
   SetSecurityField(rec->name, sizeof rec->name, name.substr(0, img::sec::kNameKept));
   SetSecurityField(rec->symbol, sizeof rec->symbol, symbol.substr(0, img::sec::kSymbolKept));
@@ -220,6 +228,14 @@ int ImportTransactions(const std::string& directory) {
     const char code = static_cast<char>(image[img::trans::kCode]);
     const int kind = code == '0' ? 3 : code == '2' ? 4 : 0;
     if (kind == 0) return;
+    const double shares = NumberAt(image, img::trans::kShares);
+    const double price = NumberAt(image, img::trans::kPrice);
+    const double commission = NumberAt(image, img::trans::kCommission);
+    if (!std::isfinite(shares) || !std::isfinite(price) || !std::isfinite(commission)) {
+      ImportLogPrintf("Transaction %lu of %s has a number out of range; left out\n",
+                      static_cast<unsigned long>(record), path.c_str());
+      return;
+    }
     const long portfolio = DbfNumber(TextAt(image, img::trans::kPortfolio));
     const long security = DbfNumber(TextAt(image, img::trans::kSecurity));
     char port_line[kFfstorSlotSize], sec_line[kFfstorSlotSize];
@@ -241,9 +257,6 @@ int ImportTransactions(const std::string& directory) {
     ImpPrintf("%s", DateText(DateField(t, img::trans::kTradeDate)).c_str());
     ImpPrintf("%s", DateText(DateField(t, img::trans::kSettleDate)).c_str());
     ImpPrintf("\"%s\"\n", QuotedOrTag(memo, kMemoTag).c_str());
-    const double shares = NumberAt(image, img::trans::kShares);
-    const double price = NumberAt(image, img::trans::kPrice);
-    const double commission = NumberAt(image, img::trans::kCommission);
     // The price takes the fraction form when its own security is a stock,
     // as that security's record 1 says (the first number of its line).
     double shown = price;

@@ -61,7 +61,8 @@ int TodayYear() { return std::atoi(TodayString().c_str() + 6); }
 int PriceToFraction(double* price) {
   double i = std::trunc(*price);
   double f = *price - i;
-  if (f == 0.0) return 0;
+  // An infinity or a NaN has no fraction to convert (and no integer form).
+  if (f == 0.0 || !std::isfinite(f)) return 0;
   int n = static_cast<int>(f * 256.0);  // toward zero: -255 .. 255
   *price = n * 0.001 + i;
   return 0;
