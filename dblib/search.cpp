@@ -107,7 +107,7 @@ int assemble_search_key(const IndexEntry& entry, const std::vector<KeyArg>& keys
           std::size_t n = std::min<std::size_t>({t.size(), p.element_count, static_cast<std::size_t>(bytes)});
           std::size_t len = 0;
           while (len < n && t[len] != '\0') ++len;
-          std::memcpy(out, t.data(), len);
+          if (len > 0) std::memcpy(out, t.data(), len);  // a value of another kind has no text
         } else {
           out[0] = static_cast<std::uint8_t>(integer_of(a) & 0xFF);
         }

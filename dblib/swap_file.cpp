@@ -62,8 +62,9 @@ int open_swap_file() {
   const std::string& name = library_settings().swap_file_name;
   // The file is made anew each run. It holds member data: an old file of the
   // name is removed (a symbolic link itself, never its target) and the new
-  // one is created owner-only without following links.
-  if (dos::access(name, dos::AccessTest::Exists) == dos::kOk) dos::remove(name);
+  // one is created owner-only without following links. A dangling link
+  // goes too (an existence test would follow it and miss it).
+  dos::remove(name);
   dos::Handle h = -1;
   if (dos::create_private(name, &h) != dos::kOk) return 0;
   g_swap.file = h;

@@ -47,8 +47,11 @@ int MakeTestFile(int mode, const std::string& path, const char* name, bool rando
     return 1;
   }
   if (mode != 0) return 1;
+  // The test file is made anew and never through a link: a link of its
+  // name would have another file overwritten, then left cut to zeros.
+  dos::remove(file);
   dos::Handle h;
-  if (dos::create(file, &h) != dos::kOk) return 0;
+  if (dos::create_private(file, &h) != dos::kOk) return 0;
   unsigned char block[kBlockSize] = {};
   for (int b = 0; b < kBlocks; ++b) {
     if (random)

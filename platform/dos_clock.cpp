@@ -14,8 +14,9 @@ bool g_env_read = false;
 int weekday_of(int y, int m, int d) {
   // Sakamoto's rule; 0 = Sunday
   static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (m < 1 || m > 12) return 0;  // no month: the table has no entry for it
   if (m < 3) y -= 1;
-  return (y + y / 4 - y / 100 + y / 400 + t[m - 1] + d) % 7;
+  return ((y + y / 4 - y / 100 + y / 400 + t[m - 1] + d) % 7 + 7) % 7;
 }
 
 void read_env_once() {
@@ -26,7 +27,8 @@ void read_env_once() {
   DateTime t;
   int n = std::sscanf(v, "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
                       &t.second);
-  if (n >= 3) {
+  // A date without a real month or day fixes nothing.
+  if (n >= 3 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31) {
     t.weekday = weekday_of(t.year, t.month, t.day);
     g_fixed = t;
   }

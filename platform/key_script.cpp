@@ -16,6 +16,9 @@ struct Named {
 };
 
 constexpr int kExt = 256;
+// The largest column or row a mouse word takes: far beyond any screen, and
+// small enough that the driver's pixel arithmetic cannot overflow.
+constexpr int kMaxCell = 999;
 
 constexpr Named kNames[] = {
     {"ENTER", 13},           {"ESC", 27},
@@ -148,7 +151,8 @@ bool parse_key_script(std::string_view text, std::vector<InputEvent>* out, std::
     InputEvent e;
     if (w.text == "CLICK" || w.text == "PRESS" || w.text == "MOVE") {
       int c = 0, r = 0;
-      if (i + 2 >= words.size() || !to_int(words[i + 1].text, &c) || !to_int(words[i + 2].text, &r)) {
+      if (i + 2 >= words.size() || !to_int(words[i + 1].text, &c) || !to_int(words[i + 2].text, &r) ||
+          c > kMaxCell || r > kMaxCell) {
         return fail(w, w.text + " needs a column and a row");
       }
       i += 2;

@@ -158,8 +158,12 @@ std::string seek_sql(const StoreFile& f, int k, Seek how) {
   return sql;
 }
 
-void read_row(const StoreFile& f, sqlite3_stmt* s, Row* out) {
-  out->position = static_cast<std::uint32_t>(sqlite3_column_int64(s, 0));
+// False for a stored record shorter than the fixed part or a position
+// outside 32 bits, which only damage to the file can leave: its keys would
+// be read past its end, or an update would reach another record.
+bool read_row(const StoreFile& f, sqlite3_stmt* s, Row* out) {
+  const std::int64_t position = sqlite3_column_int64(s, 0);
+  out->position = static_cast<std::uint32_t>(position);
   const void* blob = sqlite3_column_blob(s, 1);
   int n = sqlite3_column_bytes(s, 1);
   out->data.assign(static_cast<const char*>(blob ? blob : ""), static_cast<std::size_t>(n));
@@ -167,6 +171,7 @@ void read_row(const StoreFile& f, sqlite3_stmt* s, Row* out) {
   int col = 2;
   for (std::size_t k = 0; k < f.def.keys.size(); ++k)
     if (f.def.keys[k].duplicates) out->sequence[k] = sqlite3_column_int64(s, col++);
+  return out->data.size() >= f.def.record_length && position >= 0 && position <= kLastPosition;
 }
 
 int bind_blob(sqlite3_stmt* s, int i, const std::string& b) {
@@ -379,8 +384,7 @@ std::int16_t store_seek(StoreFile& f, int key, Seek how, const std::string& key_
   int rc = sqlite3_step(s);
   if (rc == SQLITE_DONE) return kStatusEndOfFile;
   if (rc != SQLITE_ROW) return status_of(rc);
-  read_row(f, s, out);
-  return kStatusOk;
+  return read_row(f, s, out) ? kStatusOk : kStatusIoError;
 }
 
 std::int16_t store_direct(StoreFile& f, std::uint32_t position, Row* out) {
@@ -389,8 +393,7 @@ std::int16_t store_direct(StoreFile& f, std::uint32_t position, Row* out) {
   int rc = sqlite3_step(f.direct);
   if (rc == SQLITE_DONE) return kStatusInvalidRecordPosition;
   if (rc != SQLITE_ROW) return status_of(rc);
-  read_row(f, f.direct, out);
-  return kStatusOk;
+  return read_row(f, f.direct, out) ? kStatusOk : kStatusIoError;
 }
 
 std::int16_t store_insert(StoreFile& f, std::string* record, Row* out) {

@@ -14,6 +14,7 @@
 #include "dblib/search.h"
 #include "dblib/startup.h"
 #include "dblib/tests/objects_test_support.h"
+#include "dblib/tests/flat_bond_records.h"
 #include "dblib/tests/support/flat_writer.h"
 #include "dblib/pool_seams.h"
 #include "dblib/profile.h"
@@ -22,17 +23,9 @@
 namespace dblib {
 namespace {
 
-constexpr std::int16_t kBond = 3090;  // number i16 at 0 (index 1), name chars(40) at 2 (index 2)
-constexpr std::uint16_t kBondLength = 64;
-
-std::string stored_bond(int number, const std::string& name) {
-  std::string s(kBondLength + 4, '\0');
-  auto* p = reinterpret_cast<std::uint8_t*>(s.data());
-  put_i16(p, kBond);
-  put_i16(p + 4, static_cast<std::int16_t>(number));
-  std::memcpy(p + 6, name.data(), name.size());
-  return s;
-}
+using flatbond::kBond;
+using flatbond::kBondLength;
+using flatbond::stored_bond;
 
 class FlatFileTest : public objtest::ObjectsTest {
  protected:

@@ -163,6 +163,21 @@ TEST_F(Diskcheck, TestFilesHoldTheirContent) {
   EXPECT_EQ(MakeZeroTestFile(0, prefix + "missing/"), 0);
 }
 
+TEST_F(Diskcheck, TestFilesNeverWriteThroughALink) {
+  dir.write("precious.txt", "member data");
+  std::filesystem::create_symlink(dir.file("precious.txt"), dir.file("_____NUL.ZZZ"));
+  std::filesystem::create_symlink(dir.file("nowhere.txt"), dir.file("_____RAN.ZZZ"));
+  ASSERT_EQ(MakeZeroTestFile(0, prefix), 1);
+  ASSERT_EQ(MakeRandomTestFile(0, prefix), 1);
+  EXPECT_EQ(dir.read("precious.txt"), "member data");
+  EXPECT_FALSE(dir.exists("nowhere.txt"));
+  EXPECT_EQ(dir.read("_____NUL.ZZZ"), std::string(131072, '\0'));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.file("_____NUL.ZZZ")));
+  MakeZeroTestFile(1, prefix);
+  MakeRandomTestFile(1, prefix);
+  EXPECT_EQ(dir.read("precious.txt"), "member data");
+}
+
 TEST_F(Diskcheck, RealCalibrationWritesACheckFileTheNextRunReads) {
   Outcome first;
   {

@@ -71,6 +71,10 @@ TEST(KeyScript, MistakesNameTheirLine) {
       {"CODE 0", "line 1: CODE needs a key code from 1 to 511"},
       {"\"\xE2\x82\xAC\"", "line 1: text with a character outside code page 437"},
       {"MOVE x 2", "line 1: MOVE needs a column and a row"},
+      // Cells beyond any screen would overflow the mouse's pixel arithmetic.
+      {"CLICK 300000000 1", "line 1: CLICK needs a column and a row"},
+      {"PRESS 1 999999999", "line 1: PRESS needs a column and a row"},
+      {"MOVE 1000 0", "line 1: MOVE needs a column and a row"},
   };
   for (const auto& c : cases) {
     std::vector<InputEvent> ev;
@@ -78,6 +82,14 @@ TEST(KeyScript, MistakesNameTheirLine) {
     EXPECT_FALSE(parse_key_script(c.script, &ev, &error)) << c.script;
     EXPECT_EQ(error, c.message);
   }
+}
+
+TEST(KeyScript, TheLargestCellIsTaken) {
+  std::vector<InputEvent> ev;
+  std::string error;
+  ASSERT_TRUE(parse_key_script("CLICK 999 999", &ev, &error)) << error;
+  EXPECT_EQ(ev[0].column, 999);
+  EXPECT_EQ(ev[0].row, 999);
 }
 
 }  // namespace
