@@ -5,7 +5,7 @@ tess_library(dbase_expr SOURCES
 
 tess_tests(dbase_expr_tests SOURCES
   tests/expr_eval_test.cpp tests/expr_parse_test.cpp tests/expr_table_test.cpp
-  tests/review_expr_input_test.cpp
+  tests/expr_text_end_test.cpp
   LIBS dbase_expr)
 
 tess_tests(dbase_order_tests SOURCES

@@ -6,7 +6,7 @@ tess_library(dbase_core SOURCES
 tess_tests(dbase_core_tests SOURCES
   tests/exceptions_test.cpp tests/decimal_parse_test.cpp tests/packed_date_test.cpp
   tests/name_search_test.cpp tests/heap_cache_test.cpp tests/file_access_test.cpp
-  tests/table_test.cpp tests/field_test.cpp tests/memo_test.cpp tests/roundtrip_test.cpp tests/review_input_test.cpp
+  tests/table_test.cpp tests/field_test.cpp tests/memo_test.cpp tests/roundtrip_test.cpp tests/table_damage_test.cpp
   LIBS dbase_core)
 
 tess_bench(dbase_table_bench SOURCES bench/table_bench.cpp LIBS dbase_core)

@@ -12,5 +12,5 @@ tess_library(dblib_flat_writer SOURCES tests/support/flat_writer.cpp LIBS dblib_
 tess_tests(dblib_objects_tests SOURCES
   tests/objects_key_compare_test.cpp tests/flat_check_test.cpp tests/objects_table_test.cpp
   tests/objects_class_files_test.cpp tests/search_test.cpp
-  tests/flat_file_test.cpp tests/review_input_test.cpp
+  tests/flat_file_test.cpp tests/flat_damage_test.cpp
   LIBS dblib_objects dblib_flat_writer dblib_sample_schema)

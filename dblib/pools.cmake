@@ -11,7 +11,7 @@ tess_tests(dblib_pools_tests SOURCES
   tests/pool_test_support.cpp
   tests/msg_log_test.cpp tests/chunk_test.cpp tests/chunk_maint_test.cpp tests/swap_file_test.cpp
   tests/chunk_memory_test.cpp tests/mem_util_test.cpp tests/pool_seams_test.cpp tests/pool_stress_test.cpp
-  tests/review_swap_file_test.cpp
+  tests/swap_file_name_test.cpp
   LIBS dblib_mem)
 
 tess_bench(dblib_pools_bench SOURCES bench/pool_bench.cpp LIBS dblib_mem)

@@ -14,6 +14,6 @@ tess_program(make_sample_schema SOURCES tests/support/make_sample_schema.cpp LIB
 tess_tests(dblib_schema_tests SOURCES
   tests/schema_id_test.cpp tests/schema_startup_test.cpp tests/schema_cache_test.cpp
   tests/schema_records_test.cpp tests/schema_dump_test.cpp tests/schema_sample_test.cpp
-  tests/review_schema_input_test.cpp
+  tests/raw_schema_damage_test.cpp
   LIBS dblib_schema dblib_sample_schema)
 tess_program(schema_demo SOURCES tests/support/schema_demo.cpp LIBS dblib_schema)

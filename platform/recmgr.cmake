@@ -8,7 +8,7 @@ tess_library(platform_recmgr SOURCES
 
 tess_tests(platform_recmgr_tests SOURCES
   tests/recmgr_key_test.cpp tests/recmgr_test.cpp tests/recmgr_model_test.cpp
-  tests/recmgr_crash_test.cpp tests/review_recmgr_input_test.cpp
+  tests/recmgr_crash_test.cpp tests/recmgr_damage_test.cpp
   LIBS platform_recmgr)
 
 tess_bench(platform_recmgr_bench SOURCES tests/recmgr_bench.cpp LIBS platform_recmgr)

@@ -11,7 +11,7 @@ tess_program(make_sample_dbf SOURCES make_sample_dbf.cpp LIBS platform_dos)
 
 if(TARGET portimport_dbf)
   tess_tests(portimport_dbf_tests SOURCES
-    tests/import_fixture.cpp tests/ffstor_test.cpp tests/dbf_reader_test.cpp tests/review_dbf_input_test.cpp
+    tests/import_fixture.cpp tests/ffstor_test.cpp tests/dbf_reader_test.cpp tests/dbf_hostile_input_test.cpp
     LIBS portimport_dbf)
 endif()
 if(TARGET dbfimport)

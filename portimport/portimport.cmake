@@ -8,7 +8,7 @@ tess_library(portimport_readers SOURCES input_files.cpp mym_reader.cpp quicken_r
 
 tess_tests(portimport_tests SOURCES
   tests/import_fixture.cpp tests/text_helpers_test.cpp tests/framework_test.cpp tests/security_info_test.cpp
-  tests/mym_reader_test.cpp tests/quicken_reader_test.cpp tests/review_input_test.cpp
+  tests/mym_reader_test.cpp tests/quicken_reader_test.cpp tests/hostile_input_test.cpp
   LIBS portimport_readers)
 
 # The verify dialogs and the two programs stand on the dialog library.

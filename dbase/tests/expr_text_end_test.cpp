@@ -18,7 +18,7 @@ std::string EvalExact(const char* text) {
   return testexpr::eval(copy.get());
 }
 
-TEST(ReviewExprInput, TextsThatEndInsideAToken) {
+TEST(ExprTextEnd, TextsThatEndInsideAToken) {
   const testexpr::Case cases[] = {
       {".", "E:4007"},       {"1+.", "E:4007"},     {"(.", "E:4007"},   {".T", "E:4007"},
       {".T.", "L:T"},        {"1.", "N:1"},         {"1.A", "E:4006"},  {"\"abc", "E:404A"},

@@ -12,7 +12,7 @@
 
 namespace {
 
-class ReviewDbfInputTest : public ImportTest {
+class DbfHostileInputTest : public ImportTest {
  protected:
   void WriteTable(const std::string& name, const testdbf::Table& t) {
     Write("in/workport.por/" + name, testdbf::table_bytes(t));
@@ -32,7 +32,7 @@ class ReviewDbfInputTest : public ImportTest {
 // A number field that holds a text past the range of a double ("1e999")
 // is read as an infinity; the import file must not carry "inf" or "nan"
 // where the product expects a number, nor does the price form convert it.
-TEST_F(ReviewDbfInputTest, NumbersPastTheRangeOfADouble) {
+TEST_F(DbfHostileInputTest, NumbersPastTheRangeOfADouble) {
   testdbf::Table sec = dbffix::SecurityTable({{"1", "S", "XYZ", "Example", "", "", "", 0},
                                               {"2", "B", "BND", "Bond", "", "", "", 0},
                                               {"3", "S", "OK", "Fine", "", "", "", 1.5}});
@@ -62,7 +62,7 @@ TEST_F(ReviewDbfInputTest, NumbersPastTheRangeOfADouble) {
 }
 
 // Dates and key numbers at every edge read without fault.
-TEST_F(ReviewDbfInputTest, DatesAndKeysAtTheEdges) {
+TEST_F(DbfHostileInputTest, DatesAndKeysAtTheEdges) {
   const char* dates[] = {"99999999", "00000000", "00010101", "    1231", "1994-1-1", "19941399",
                          "1994  1 ", "-9999999", "\x01\x02\x03\x04\x05\x06\x07\x08", "+1994+1+"};
   const char* numbers[] = {"-32768", "32767", "32768", "99999999999", "-", "+", "", "65535", "0"};
@@ -85,7 +85,7 @@ TEST_F(ReviewDbfInputTest, DatesAndKeysAtTheEdges) {
 }
 
 // Tables that claim more than the file holds, or nothing at all.
-TEST_F(ReviewDbfInputTest, TablesThatClaimMoreThanTheyHold) {
+TEST_F(DbfHostileInputTest, TablesThatClaimMoreThanTheyHold) {
   struct Case {
     const char* what;
     std::string bytes;

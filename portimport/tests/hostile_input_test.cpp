@@ -20,7 +20,7 @@
 
 namespace {
 
-class ReviewInputTest : public ImportTest {
+class HostileInputTest : public ImportTest {
  protected:
   void SetUp() override {
     ImportTest::SetUp();
@@ -50,7 +50,7 @@ std::string MportWith(const std::string& positions) {
 }  // namespace
 
 // MYM position files whose lines and fields are at or past every edge.
-TEST_F(ReviewInputTest, MymHostilePositionFiles) {
+TEST_F(HostileInputTest, MymHostilePositionFiles) {
   const std::string huge(5000, '9');
   struct Case {
     const char* what;
@@ -86,7 +86,7 @@ TEST_F(ReviewInputTest, MymHostilePositionFiles) {
 }
 
 // MYM security lists that end early, have no records or overlong ones.
-TEST_F(ReviewInputTest, MymHostileSecurityLists) {
+TEST_F(HostileInputTest, MymHostileSecurityLists) {
   struct Case {
     const char* what;
     std::string msec;
@@ -131,7 +131,7 @@ TEST_F(ReviewInputTest, MymHostileSecurityLists) {
 }
 
 // Quicken reports whose rulers, rows and numbers are at every edge.
-TEST_F(ReviewInputTest, QuickenHostileReports) {
+TEST_F(HostileInputTest, QuickenHostileReports) {
   const std::string qsec =
       "Security List\n\nSecurity             Symbol   Type\n"
       "-------------------- -------- ------------\n"
@@ -173,7 +173,7 @@ TEST_F(ReviewInputTest, QuickenHostileReports) {
 }
 
 // A kept list whose bytes are damaged anywhere is read as far as it is sound.
-TEST_F(ReviewInputTest, DamagedKeptSecurityInfoFiles) {
+TEST_F(HostileInputTest, DamagedKeptSecurityInfoFiles) {
   SecurityInfoRecord good;
   SetSecurityField(good.name, sizeof good.name, "Acme Corp");
   SetSecurityField(good.symbol, sizeof good.symbol, "ACM");
@@ -217,7 +217,7 @@ TEST_F(ReviewInputTest, DamagedKeptSecurityInfoFiles) {
 
 // Numbers that are not finite pass through the price form unchanged (no
 // conversion of a NaN or an infinity to an integer).
-TEST(ReviewText, PriceToFractionOfValuesThatAreNotFinite) {
+TEST(HostileText, PriceToFractionOfValuesThatAreNotFinite) {
   const double inf = std::numeric_limits<double>::infinity();
   const double cases[] = {inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300,
                           4503599627370495.5, -0.5};

@@ -39,7 +39,7 @@ XErrorCode ReadAll(const std::string& path) {
   });
 }
 
-TEST(ReviewTableInput, HeaderAndRecordLengthsAtTheEdges) {
+TEST(TableDamage, HeaderAndRecordLengthsAtTheEdges) {
   testsupport::ScratchDir dir;
   const int header_lengths[] = {-1, 0, 1, 31, 32, 33, 63, 64, 65, 96, 97, 98, 0x7FFF, 0x8000, 0xFFFF};
   const int record_lengths[] = {-1, 0, 1, 2, 5, 6, 7, 0xFFFF};
@@ -65,7 +65,7 @@ TEST(ReviewTableInput, HeaderAndRecordLengthsAtTheEdges) {
   }
 }
 
-TEST(ReviewTableInput, FieldsAtTheEdges) {
+TEST(TableDamage, FieldsAtTheEdges) {
   testsupport::ScratchDir dir;
   struct Case {
     const char* what;
