@@ -77,6 +77,7 @@ int FrontierMain(int argc, const char* const* argv) {
   // On every failure the output stays as created: empty, unless a write
   // came up short part of the way.
   dos::close(in);
-  dos::close(out);
+  // a close that fails may have lost written data: not a success
+  if (dos::close(out) != dos::kOk && rc == kExitDone) rc = kExitWrite;
   return rc;
 }
