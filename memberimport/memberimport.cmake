@@ -37,6 +37,7 @@ tess_tests(memberimport_core_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/budget_convert_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/qif_budget_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mym_budget_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/hostile_input_test.cpp
   LIBS memberimport_core dblib_sample_schema)
 
 # The program run as the product runs it (needs the two programs built).

@@ -51,8 +51,13 @@ int ReadSessionList(const std::string& dir, SessionEntry* entries, OldSessionIma
     dos::Handle file = -1;
     if (dos::open(dir + found.name, dos::Access::Read, &file) != dos::kOk) continue;
     FindSessionRecord(file, image, kSessionGroup, kNameId, e.session_name, sizeof e.session_name);
-    // The password is searched from where the name's search stopped.
-    FindSessionRecord(file, image, kSessionGroup, kPasswordId, e.password, sizeof e.password);
+    // The password is searched from where the name's search stopped; a file
+    // that holds it before the name is searched again from its start, so
+    // that the order of the records can never leave a session's password
+    // unasked.
+    if (!FindSessionRecord(file, image, kSessionGroup, kPasswordId, e.password, sizeof e.password) &&
+        dos::seek(file, 0, dos::Whence::Begin, nullptr) == dos::kOk)
+      FindSessionRecord(file, image, kSessionGroup, kPasswordId, e.password, sizeof e.password);
     dos::close(file);
     ++count;
   }

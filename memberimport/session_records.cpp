@@ -1,6 +1,8 @@
 #include "memberimport/session_records.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "dblib/host_hooks.h"
 #include "platform/le_bytes.h"
@@ -36,7 +38,12 @@ std::int16_t TransferRecordHeader(dos::Handle file, SessionRecordHeader* header)
 
 std::int16_t TransferRecordData(dos::Handle file, std::uint8_t* field, int n) {
   if (n < 0) return 0;
-  return ReadExactly(file, field, static_cast<std::size_t>(n)) ? 1 : 0;
+  // A record cut short by the end of the file leaves its field as it was:
+  // part of a number or text must not be converted as the record.
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(n));
+  if (!ReadExactly(file, data.data(), data.size())) return 0;
+  std::copy(data.begin(), data.end(), field);
+  return 1;
 }
 
 // Skipping by a forward seek within the file's length has the effect of

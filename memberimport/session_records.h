@@ -43,7 +43,7 @@ struct SessionRecordHeader {
 // Reads the next header: 1, or 0 when its six bytes cannot all be read.
 std::int16_t TransferRecordHeader(dos::Handle file, SessionRecordHeader* header);
 // Reads n bytes into the field (which holds at least n bytes): 1 when all
-// n were read, 0 otherwise.
+// n were read, 0 otherwise (the field then unchanged).
 std::int16_t TransferRecordData(dos::Handle file, std::uint8_t* field, int n);
 // Skips n bytes: 1, or 0 when the end of the file came first (the file is
 // then left at its end).

@@ -170,15 +170,15 @@ TEST_F(MiSessionChoiceTest, OnlyTheFirstTwentyFilesAreListed) {
 }
 
 TEST_F(MiSessionChoiceTest, SessionsWithoutNameOrPasswordRecords) {
-  // no (15,5): an empty name; (15,6) before (15,5): the search never goes
-  // back, so the password is empty; a name of 80 bytes without NUL: 79
-  // characters.
+  // no (15,5): an empty name; (15,6) before (15,5): the password is still
+  // found (searched again from the start), so an empty entry is refused and
+  // the right one taken; a name of 80 bytes without NUL: 79 characters.
   Put("A.QV", SessionFileBuilder().Text(15, 6, 9, "pw"));
   Put("B.QV", SessionFileBuilder().Text(15, 6, 9, "pw").Text(15, 5, 80, "Beta"));
   Put("C.QV", SessionFileBuilder().Filled(15, 5, 80, 'c').Text(15, 6, 9, "pw"));
   Put("LONGSESSIONNAME.QV", Session("Long", "pw"));  // no DOS name: not listed
   Put("D.qv", SessionFileBuilder().Filled(15, 5, 10, 'd').Text(15, 6, 9, "dd"));
-  EXPECT_EQ(Choose("DOWN CTRL-ENTER CTRL-ENTER"), 0);
+  EXPECT_EQ(Choose("DOWN CTRL-ENTER CTRL-ENTER \"pw\" CTRL-ENTER"), 0);
   EXPECT_EQ(chosen_, "B.QV");
   EXPECT_EQ(log_,
             "Files Found A.QV\nSession \nFiles Found B.QV\nSession Beta\nFiles Found C.QV\nSession " +
