@@ -11,6 +11,7 @@
 #include "dblib/le_bytes.h"
 #include "dblib/msg_log.h"
 #include "dblib/object_instance.h"
+#include "dblib/schema_layout.h"
 #include "dblib/schema_records.h"
 #include "dblib/search.h"
 #include "deltas/derived_stats.h"
@@ -88,15 +89,25 @@ void skip_bytes(DeltaStream* d, std::size_t n) {
   }
 }
 
-void new_record(DeltaStream* d, Selection* s) {
+// The selected class is one the schema holds (a class it lacks comes back
+// zero-filled, without the schema's class word).
+bool class_in_schema(const Selection* s) {
+  namespace sl = dblib::schema;
+  return s->cls >= 0 && s->class_record &&
+         dblib::get_i16(s->class_record - sl::kRecordView + sl::kRecClassOff) == sl::kSchemaClass;
+}
+
+// false when the record image's length is unknown (no class, or a class the
+// schema lacks): the rest of the file cannot be read in step, and its bytes
+// must not be taken for items (a record's bytes could select a class and
+// delete or patch its records), so the caller stops reading it.
+bool new_record(DeltaStream* d, Selection* s) {
   flat_update_ops().Spinner(3);
   release_current(s);
-  if (s->cls < 0 || !s->class_record) {
-    // Without a class the record image's length is unknown: the following
-    // bytes are read as items again.
-    dblib::log_line("Process: NEW_RECORD without a class");
+  if (!class_in_schema(s)) {
+    dblib::log_line("Process: NEW_RECORD of class %d of unknown length: the rest of the delta file is skipped", s->cls);
     delta_run_state().totals.added += 1;
-    return;
+    return false;
   }
   s->current = dblib::DMNewObject(s->cls);
   std::uint8_t* rec = s->current != dblib::kNoObject ? dblib::DMObjectData(s->current) : nullptr;
@@ -104,7 +115,7 @@ void new_record(DeltaStream* d, Selection* s) {
   if (!rec) {
     skip_bytes(d, s->record_length);
     ProcMsg("New Record", s->cls, nullptr);
-    return;
+    return true;
   }
   // A record image cut short keeps zeros in the bytes not read.
   ReadDeltaBytes(d, rec, s->record_length);
@@ -112,6 +123,7 @@ void new_record(DeltaStream* d, Selection* s) {
   flat_update_ops().WriteObjectRecord(s->current);
   ProcMsg("New Record", s->cls, rec);
   dblib::DMUnlockObject(s->current);
+  return true;
 }
 
 void delete_record(Selection* s) {
@@ -157,10 +169,21 @@ void update_record(DeltaStream* d, Selection* s) {
   }
 }
 
+// The key search of 'j' and 'k': the library takes up to kMaxKeyBytes of
+// the key buffer for a longer key, so the 64 bytes of the item are searched
+// for with zeros after them, never with whatever lies past the item's key.
+dblib::ObjectNumber find_by_key(const Selection* s, const std::uint8_t* key) {
+  if (s->cls < 0) return dblib::kNoObject;
+  std::uint8_t padded[dblib::schema::kMaxKeyBytes] = {};
+  static_assert(sizeof padded >= kDeltaKeySize);
+  std::memcpy(padded, key, kDeltaKeySize);
+  return dblib::DMFindByKey(s->cls, padded);
+}
+
 void delete_by_key(DeltaStream* d, Selection* s, std::uint8_t* key) {
   std::memset(key, 0, kDeltaKeySize);
   ReadDeltaBytes(d, key, kDeltaKeySize);
-  dblib::ObjectNumber o = s->cls >= 0 ? dblib::DMFindByKey(s->cls, key) : dblib::kNoObject;
+  dblib::ObjectNumber o = find_by_key(s, key);
   release_current(s);
   if (o != dblib::kNoObject) {
     flat_update_ops().DeleteObjectRecord(o);
@@ -175,7 +198,7 @@ void update_by_key(DeltaStream* d, Selection* s, std::uint8_t* key) {
   const std::string text(reinterpret_cast<const char*>(key), strnlen(reinterpret_cast<const char*>(key), kDeltaKeySize));
   dblib::log_line("Changed %d Class %d Keybuffer %64s", s->last_changed, s->cls, text.c_str());
   release_current(s);
-  s->current = s->cls >= 0 ? dblib::DMFindByKey(s->cls, key) : dblib::kNoObject;
+  s->current = find_by_key(s, key);
   dblib::log_line("Obj# %ld", static_cast<long>(s->current));
   std::uint8_t* rec = s->current != dblib::kNoObject ? dblib::DMObjectData(s->current) : nullptr;
   if (rec) {
@@ -375,7 +398,8 @@ int Process(std::string_view file_name) {
     return r;
   };
 
-  while (!DeltaStreamDone(&d)) {
+  bool in_step = true;
+  while (in_step && !DeltaStreamDone(&d)) {
     int item = ReadDeltaByte(&d);
     if (item < 0) continue;
     if (work) work[workarea::kLastItemOff] = static_cast<std::uint8_t>(item);
@@ -383,7 +407,7 @@ int Process(std::string_view file_name) {
       case kSetClassIndex:
         if (int r = set_class(&d, &s)) return finish_early(r);
         break;
-      case kNewRecord: new_record(&d, &s); break;
+      case kNewRecord: in_step = new_record(&d, &s); break;
       case kDeleteRecord: delete_record(&s); break;
       case kUpdateRecord: update_record(&d, &s); break;
       case kDelKeyObject: delete_by_key(&d, &s, key); break;

@@ -17,5 +17,6 @@ tess_tests(deltas_main_tests SOURCES
   ${_dm}/tests/options_test.cpp
   ${_dm}/tests/program_test.cpp
   ${_dm}/tests/flat_process_test.cpp
+  ${_dm}/tests/hostile_delta_test.cpp
   LIBS deltas_core dblib_sample_schema dblib_flat_writer)
 add_dependencies(deltas_main_tests deltas make_sample_schema)

@@ -120,12 +120,18 @@ int memory_failure(std::int32_t needed) {
   return -1;
 }
 
+// KB as a 32-bit byte count: a setting too large for it wraps around as
+// the 32-bit product always did, without overflowing a signed number.
+std::int32_t kb_bytes(std::int32_t kb) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(kb) * 1024u);
+}
+
 // Makes "AllMemory" from VKAAM KB down in 1 KB steps to VKMAM + 1 KB.
 dblib::Chunk* make_all_memory(std::int32_t* needed) {
   dblib::Chunk* pool = nullptr;
-  std::int32_t size = env_long("VKAAM", 198) * 1024;
+  std::int32_t size = kb_bytes(env_long("VKAAM", 198));
   for (;;) {
-    const std::int32_t floor = env_long("VKMAM", 172) * 1024;
+    const std::int32_t floor = kb_bytes(env_long("VKMAM", 172));
     *needed = floor;
     if (size <= floor || pool) break;
     pool = dblib::create_chunk("AllMemory", static_cast<std::uint32_t>(size));
