@@ -19,22 +19,18 @@
 #include "platform/dos_file.h"
 #include "platform/dos_heap.h"
 #include "platform/recmgr.h"
+#include "dblib/tests/host_recorder.h"
 #include "platform/tests/support/scratch_dir.h"
 #include "dblib/tests/support/sample_schema.h"
 
 namespace schematest {
 
-struct ErrorCall {
-  int code;
-  std::string routine;
-  int flag;
-  std::string values;
-};
+using ErrorCall = libtest::ErrorCall;
 
 inline const char* const kCacheVariables[] = {"VKCH", "VKCT", "VKCC", "VKCI", "VKCA",
                                               "VKCS", "VKCL", "VKCG", "VKCM"};
 
-class SchemaTest : public ::testing::Test {
+class SchemaTest : public ::testing::Test, protected libtest::HostRecorder {
  protected:
   void SetUp() override {
     old_dir = std::filesystem::current_path();
@@ -47,16 +43,7 @@ class SchemaTest : public ::testing::Test {
     dblib::schema_state() = {};
     dblib::schema_seams() = {};
     dos::heap_reset_capacities();
-    dblib::HostHooks hooks;
-    hooks.ProcessError = [this](int code, const char* routine, int flag, const std::string& values) {
-      errors.push_back({code, routine ? routine : "", flag, values});
-    };
-    hooks.DebugMessage = [this](const std::string& text) { debug.push_back(text); };
-    hooks.MsgBox = [this](int type, const std::string& text) { boxes.push_back(std::to_string(type) + ":" + text); };
-    dblib::set_host_hooks(hooks);
-    ASSERT_EQ(dos::create(scratch.file("test.log"), &log_handle), dos::kOk);
-    dblib::library_settings().log_file = log_handle;
-    dblib::library_settings().swap_file_name = scratch.file("chunks.tmp");
+    start_recording();
     dblib::bt_init();
   }
   void TearDown() override {
@@ -66,43 +53,14 @@ class SchemaTest : public ::testing::Test {
     dblib::schema_seams() = {};
     dblib::reset_pool_library();
     dblib::reset_library_settings();
-    dblib::set_host_hooks({});
     dblib::set_profile(dblib::Profile::Deltas);
     dos::heap_reset_capacities();
     for (const char* v : kCacheVariables) dos::set_env(v, "");
-    if (log_handle >= 0) dos::close(log_handle);
+    stop_recording();
     std::filesystem::current_path(old_dir);
   }
 
-  std::vector<std::string> log_lines() const {
-    std::vector<std::string> out;
-    std::string all = scratch.read("test.log");
-    std::size_t start = 0;
-    while (start < all.size()) {
-      std::size_t end = all.find("\r\n", start);
-      if (end == std::string::npos) end = all.size();
-      out.push_back(all.substr(start, end - start));
-      start = end + 2;
-    }
-    return out;
-  }
-  void clear_log() {
-    dos::close(log_handle);
-    ASSERT_EQ(dos::create(scratch.file("test.log"), &log_handle), dos::kOk);
-    dblib::library_settings().log_file = log_handle;
-  }
-  int errors_with_code(int code) const {
-    int n = 0;
-    for (const auto& e : errors) n += e.code == code;
-    return n;
-  }
-
-  testsupport::ScratchDir scratch;
   std::filesystem::path old_dir;
-  dos::Handle log_handle = -1;
-  std::vector<ErrorCall> errors;
-  std::vector<std::string> debug;
-  std::vector<std::string> boxes;
 };
 
 // The same host, started on the sample schema.
