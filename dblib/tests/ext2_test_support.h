@@ -48,20 +48,7 @@ enum PathAttr : std::int16_t {
   kF64s = 14,        // at 140, 2 doubles
 };
 
-inline RawAttributeRecord raw_attr(int cls, int id, int type, int offset, int length, int dims = 0, int dim1 = 0,
-                                   int dim2 = 0, int nested = 0) {
-  RawAttributeRecord a;
-  a.cls = static_cast<std::int16_t>(cls);
-  a.id = static_cast<std::int16_t>(id);
-  a.type = static_cast<std::uint8_t>(type);
-  a.dims = static_cast<std::uint8_t>(dims);
-  a.nested_class = static_cast<std::int16_t>(nested);
-  a.offset = static_cast<std::int16_t>(offset);
-  a.length = static_cast<std::int16_t>(length);
-  a.dim1 = static_cast<std::int16_t>(dim1);
-  a.dim2 = static_cast<std::int16_t>(dim2);
-  return a;
-}
+using sampleschema::raw_attr;
 
 inline RawIndexRecord raw_index(int cls, int id, int key_number, std::initializer_list<std::int16_t> ids) {
   RawIndexRecord r;

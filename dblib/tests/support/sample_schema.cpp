@@ -59,16 +59,7 @@ class ClassBuilder {
 
  private:
   ClassBuilder& add(int id, int type, int offset, int length, int dims, int dim1, int dim2) {
-    RawAttributeRecord a;
-    a.cls = c_.record.cls;
-    a.id = static_cast<std::int16_t>(id);
-    a.type = static_cast<std::uint8_t>(type);
-    a.dims = static_cast<std::uint8_t>(dims);
-    a.offset = static_cast<std::int16_t>(offset);
-    a.length = static_cast<std::int16_t>(length);
-    a.dim1 = static_cast<std::int16_t>(dim1);
-    a.dim2 = static_cast<std::int16_t>(dim2);
-    c_.attributes.push_back(a);
+    c_.attributes.push_back(raw_attr(c_.record.cls, id, type, offset, length, dims, dim1, dim2));
     return *this;
   }
   SampleClass c_;

@@ -18,6 +18,22 @@
 
 namespace sampleschema {
 
+// One raw attribute record.
+inline dblib::RawAttributeRecord raw_attr(int cls, int id, int type, int offset, int length, int dims = 0,
+                                                  int dim1 = 0, int dim2 = 0, int nested = 0) {
+  dblib::RawAttributeRecord a;
+  a.cls = static_cast<std::int16_t>(cls);
+  a.id = static_cast<std::int16_t>(id);
+  a.type = static_cast<std::uint8_t>(type);
+  a.dims = static_cast<std::uint8_t>(dims);
+  a.nested_class = static_cast<std::int16_t>(nested);
+  a.offset = static_cast<std::int16_t>(offset);
+  a.length = static_cast<std::int16_t>(length);
+  a.dim1 = static_cast<std::int16_t>(dim1);
+  a.dim2 = static_cast<std::int16_t>(dim2);
+  return a;
+}
+
 struct SampleClass {
   dblib::ClassRecord record;  // as `_Class.raw` holds it: no entries yet
   std::vector<dblib::RawAttributeRecord> attributes;
