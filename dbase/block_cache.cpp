@@ -12,8 +12,7 @@ XCache* x_cache_new(std::uint16_t block_size, std::uint32_t total, std::uint16_t
   return c;
 }
 
-XCacheClient* x_cache_open(XCache* cache, void* owner, XCacheCallback read,
-                           XCacheCallback write_back) {
+XCacheClient* x_cache_open(XCache* cache, void* owner, XCacheCallback read, XCacheCallback write_back) {
   XCacheClient* cl = x_new<XCacheClient>(kTagCache);
   cl->cache = cache;
   cl->owner = owner;

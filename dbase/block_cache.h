@@ -26,14 +26,14 @@ struct XCacheBlock {
   XCacheClient* client = nullptr;  // nullptr when the block is free
   std::int32_t number = 0;
   bool dirty = false;
-  std::uint8_t* data = nullptr;    // block-size bytes
+  std::uint8_t* data = nullptr;  // block-size bytes
 };
 
 struct XCache {
   std::uint16_t max_blocks = 0;
   std::uint16_t allocated = 0;
   std::uint16_t min_blocks = 0;
-  XCacheBlock* blocks = nullptr;   // most recently used first
+  XCacheBlock* blocks = nullptr;  // most recently used first
   std::uint16_t block_size = 0;
   XCacheClient* clients = nullptr;
 };
@@ -41,8 +41,7 @@ struct XCache {
 // The maximum block count is total / block_size, at least min_blocks; a
 // cache whose maximum is 0 still holds one block.
 XCache* x_cache_new(std::uint16_t block_size, std::uint32_t total, std::uint16_t min_blocks);
-XCacheClient* x_cache_open(XCache* cache, void* owner, XCacheCallback read,
-                           XCacheCallback write_back);
+XCacheClient* x_cache_open(XCache* cache, void* owner, XCacheCallback read, XCacheCallback write_back);
 // The block's data for reading / for changing (marks it dirty). When the read
 // callback raises, the block is left free, holding nothing.
 const std::uint8_t* x_cache_read(XCacheClient* client, std::int32_t block);

@@ -66,8 +66,7 @@ DecimalNumber parse_decimal(std::string_view text) {
   // from_chars takes no '+' in the exponent's place only after 'e', which it
   // accepts; the leading sign was removed above.
   double value = 0.0;
-  auto r = std::from_chars(number.data(), number.data() + number.size(), value,
-                           std::chars_format::general);
+  auto r = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range) {
     value = seen_nonzero && magnitude + exponent > 0 ? HUGE_VAL : 0.0;
   } else if (r.ec != std::errc() || r.ptr != number.data() + number.size()) {

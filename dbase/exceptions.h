@@ -48,23 +48,23 @@ using XErrorCode = std::int16_t;
 // The library's own codes (0x40xx, the expression codes, are named by the
 // expression engine; every code has its text in x_errtext).
 enum : XErrorCode {
-  kXAssert = 0x1000,         // consistency failure (raised as an assertion)
-  kXShortRead = 0x1001,      // short read, move past the end twice
-  kXNoMemory = 0x1008,       // the heap cannot supply a block
-  kXFramesFull = 0x100C,     // too many guarded regions
-  kXNullTable = 0x12C1,      // a field operation without a table
-  kXBadField = 0x12C2,       // no such field
-  kXFieldType = 0x12C3,      // field type differs from the type asked for
-  kXBadFieldType = 0x12C4,   // field type letter is none of C, D, L, M, N
-  kXNoHeaderEnd = 0x3001,    // descriptors not followed by 0Dh
-  kXBadMode = 0x3004,        // positioning mode other than 0, 1, 2
-  kXBeforeStart = 0x3005,    // move before the first record twice
-  kXNoOrder = 0x3008,        // seek without a selected order
-  kXBadPage = 0x3009,        // order page with a negative key count
-  kXBadSlot = 0x300A,        // order slot outside 0 to 9
-  kXKeyNotFound = 0x300B,    // current record's key missing from the order
-  kXKeysSaved = 0x300C,      // old keys saved twice
-  kXNotDbase = 0x300E,       // not a dBASE III table (also a header whose fields do not fit)
+  kXAssert = 0x1000,        // consistency failure (raised as an assertion)
+  kXShortRead = 0x1001,     // short read, move past the end twice
+  kXNoMemory = 0x1008,      // the heap cannot supply a block
+  kXFramesFull = 0x100C,    // too many guarded regions
+  kXNullTable = 0x12C1,     // a field operation without a table
+  kXBadField = 0x12C2,      // no such field
+  kXFieldType = 0x12C3,     // field type differs from the type asked for
+  kXBadFieldType = 0x12C4,  // field type letter is none of C, D, L, M, N
+  kXNoHeaderEnd = 0x3001,   // descriptors not followed by 0Dh
+  kXBadMode = 0x3004,       // positioning mode other than 0, 1, 2
+  kXBeforeStart = 0x3005,   // move before the first record twice
+  kXNoOrder = 0x3008,       // seek without a selected order
+  kXBadPage = 0x3009,       // order page with a negative key count
+  kXBadSlot = 0x300A,       // order slot outside 0 to 9
+  kXKeyNotFound = 0x300B,   // current record's key missing from the order
+  kXKeysSaved = 0x300C,     // old keys saved twice
+  kXNotDbase = 0x300E,      // not a dBASE III table (also a header whose fields do not fit)
 };
 
 // Guarded regions that may be active at once (a 59-frame stack whose frame 0

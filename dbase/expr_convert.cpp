@@ -81,8 +81,7 @@ DbDayNumber ex_ctod(const char* text) {
   if (*p++ != '/') x_raise_code(kExBadDate);
   long year = read_int(&p);
   if (year < 100 && month != 0 && day != 0) year += 1900;
-  return date_to_daynum(pack_date(static_cast<int>(year), static_cast<int>(month),
-                                  static_cast<int>(day)));
+  return date_to_daynum(pack_date(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)));
 }
 
 const char* ex_dtoc(const ExValue* value, int order) {
@@ -101,8 +100,7 @@ ExText ex_valtostr(const ExValue* value, int width, int decimals) {
   switch (value->type) {
     case kDbNumeric: {
       // Bounded before printing: the text must fit the buffer whole.
-      if (width > kExTextMax || width < -kExTextMax || decimals > kExTextMax)
-        x_raise_code(kExTooWide);
+      if (width > kExTextMax || width < -kExTextMax || decimals > kExTextMax) x_raise_code(kExTooWide);
       int n = std::snprintf(g_text, sizeof g_text, "%*.*f", width, decimals, value->number);
       if (n < 0 || n > kExTextMax) x_raise_code(kExTooWide);
       return ExText{static_cast<std::uint16_t>(n), g_text};
@@ -117,8 +115,7 @@ ExText ex_valtostr(const ExValue* value, int width, int decimals) {
       const char* t = ex_dtoc(value, 0);
       return pad_to(t, std::strlen(t), width);
     }
-    case kDbLogical:
-      return pad_to(value->flag ? ".T." : ".F.", 3, width);
+    case kDbLogical: return pad_to(value->flag ? ".T." : ".F.", 3, width);
     case kDbCharacter:
       if (width < 0 || value->length >= width) return ExText{value->length, value->text};
       return pad_to(value->text, value->length, width);
@@ -126,7 +123,6 @@ ExText ex_valtostr(const ExValue* value, int width, int decimals) {
       int n = std::snprintf(g_text, sizeof g_text, "%ld", static_cast<long>(value->memo_block));
       return pad_to(g_text, static_cast<std::size_t>(n), width);
     }
-    default:
-      return pad_to("", 0, width);
+    default: return pad_to("", 0, width);
   }
 }

@@ -22,16 +22,97 @@ namespace {
 
 // Function indexes, in the byte order of their names.
 enum Func : int {
-  F_ABS, F_ASC, F_AT, F_BOF, F_CDOW, F_CHR, F_CMDLEVEL, F_CMONTH, F_COL, F_CTOD,
-  F_DATE, F_DAY, F_DBF, F_DELETED, F_DISKSPACE, F_DOW, F_DTOC, F_DTOS, F_EOF, F_ERROR,
-  F_EVAL, F_EXP, F_FEOF, F_FIELD, F_FILE, F_FKLABEL, F_FKMAX, F_FOUND, F_GETENV, F_IIF,
-  F_INKEY, F_INT, F_ISALPHA, F_ISCOLOR, F_ISDIGIT, F_ISLOWER, F_ISRESIDENT, F_ISUPPER,
-  F_KEYEXP, F_LASTKEY, F_LEFT, F_LEN, F_LOG, F_LOWER, F_LTRIM, F_LUPDATE, F_MAX, F_MEMORY,
-  F_MESSAGE, F_MIN, F_MOD, F_MONTH, F_NDX, F_OS, F_PCOL, F_PROCLEVEL, F_PROCLINE,
-  F_PROCNAME, F_PROW, F_RADIX, F_RAWKEY, F_READKEY, F_RECCOUNT, F_RECNO, F_RECSIZE,
-  F_REPLICATE, F_RIGHT, F_ROUND, F_ROW, F_RTRIM, F_SCOPE, F_SPACE, F_SPAN, F_SQRT, F_STR,
-  F_STUFF, F_SUBSTR, F_TIME, F_TRANSFORM, F_TRIM, F_TYPE, F_UPPER, F_VAL, F_VERSION,
-  F_WCOL, F_WHEIGHT, F_WINDOW, F_WROW, F_WWIDTH, F_YEAR, F_COUNT
+  F_ABS,
+  F_ASC,
+  F_AT,
+  F_BOF,
+  F_CDOW,
+  F_CHR,
+  F_CMDLEVEL,
+  F_CMONTH,
+  F_COL,
+  F_CTOD,
+  F_DATE,
+  F_DAY,
+  F_DBF,
+  F_DELETED,
+  F_DISKSPACE,
+  F_DOW,
+  F_DTOC,
+  F_DTOS,
+  F_EOF,
+  F_ERROR,
+  F_EVAL,
+  F_EXP,
+  F_FEOF,
+  F_FIELD,
+  F_FILE,
+  F_FKLABEL,
+  F_FKMAX,
+  F_FOUND,
+  F_GETENV,
+  F_IIF,
+  F_INKEY,
+  F_INT,
+  F_ISALPHA,
+  F_ISCOLOR,
+  F_ISDIGIT,
+  F_ISLOWER,
+  F_ISRESIDENT,
+  F_ISUPPER,
+  F_KEYEXP,
+  F_LASTKEY,
+  F_LEFT,
+  F_LEN,
+  F_LOG,
+  F_LOWER,
+  F_LTRIM,
+  F_LUPDATE,
+  F_MAX,
+  F_MEMORY,
+  F_MESSAGE,
+  F_MIN,
+  F_MOD,
+  F_MONTH,
+  F_NDX,
+  F_OS,
+  F_PCOL,
+  F_PROCLEVEL,
+  F_PROCLINE,
+  F_PROCNAME,
+  F_PROW,
+  F_RADIX,
+  F_RAWKEY,
+  F_READKEY,
+  F_RECCOUNT,
+  F_RECNO,
+  F_RECSIZE,
+  F_REPLICATE,
+  F_RIGHT,
+  F_ROUND,
+  F_ROW,
+  F_RTRIM,
+  F_SCOPE,
+  F_SPACE,
+  F_SPAN,
+  F_SQRT,
+  F_STR,
+  F_STUFF,
+  F_SUBSTR,
+  F_TIME,
+  F_TRANSFORM,
+  F_TRIM,
+  F_TYPE,
+  F_UPPER,
+  F_VAL,
+  F_VERSION,
+  F_WCOL,
+  F_WHEIGHT,
+  F_WINDOW,
+  F_WROW,
+  F_WWIDTH,
+  F_YEAR,
+  F_COUNT
 };
 static_assert(F_COUNT == kExFunctionCount);
 
@@ -151,11 +232,9 @@ const Names& names() {
   return n;
 }
 
-const char* const kDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday",
-                              "Thursday", "Friday", "Saturday"};
-const char* const kMonths[12] = {"January", "February", "March", "April", "May", "June",
-                                 "July", "August", "September", "October", "November",
-                                 "December"};
+const char* const kDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                 "July",    "August",   "September", "October", "November", "December"};
 const char* const kUnknown = "Unknown";
 
 // Makes the first argument's space free for the result when it is the most
@@ -349,9 +428,7 @@ void ex_callfunc(ExValue* args, int argc, int index) {
       *a = ex_number(found ? static_cast<double>(found - hay + 1) : 0.0);
       return;
     }
-    case F_CDOW:
-      set_text(a, a->day == 0 ? kUnknown : kDays[weekday(a->day)]);
-      return;
+    case F_CDOW: set_text(a, a->day == 0 ? kUnknown : kDays[weekday(a->day)]); return;
     case F_CHR: {
       const char c = static_cast<char>(static_cast<std::uint32_t>(ex_toint(a->number)) & 0xFF);
       set_text(a, &c, 1);
@@ -450,9 +527,7 @@ void ex_callfunc(ExValue* args, int argc, int index) {
     }
     case F_SPAN: {
       std::size_t n = 0;
-      while (n < a->length && args[1].length &&
-             std::memchr(args[1].text, a->text[n], args[1].length))
-        ++n;
+      while (n < a->length && args[1].length && std::memchr(args[1].text, a->text[n], args[1].length)) ++n;
       *a = ex_number(static_cast<double>(n));
       return;
     }
@@ -473,7 +548,6 @@ void ex_callfunc(ExValue* args, int argc, int index) {
       *a = ex_number(d.length ? d.value : 0.0);
       return;
     }
-    default:
-      x_raise_code(kExNotComputed);
+    default: x_raise_code(kExNotComputed);
   }
 }

@@ -21,13 +21,12 @@ constexpr std::uint8_t B = kOpBinary;
 constexpr std::uint8_t P = kOpPrefix;
 
 constexpr OpInfo kOps[kOpCount] = {
-    {"#", B | 30},      {"$", B | 30},      {"(", B | P | 5},  {")", B | 5},
-    {"**", B | 45},     {"*", B | 40},      {"+", B | P | 35}, {",", B | 10},
-    {"->", B | 55},     {"-", B | P | 35},  {".AND.", B | 20}, {".NOT.", P | 25},
-    {".OR.", B | 15},   {"[", B | 5},       {"]", B | 5},      {"/", B | 40},
-    {"<=", B | 30},     {"<>", B | 30},     {"<", B | 30},     {"==", B | 30},
-    {"=", B | 30},      {">=", B | 30},     {">", B | 30},     {"^", B | 45},
-    {"!==", B | 30},    {"!=", B | 30},     {"!", P | 25},
+    {"#", B | 30},     {"$", B | 30},     {"(", B | P | 5}, {")", B | 5},   {"**", B | 45},
+    {"*", B | 40},     {"+", B | P | 35}, {",", B | 10},    {"->", B | 55}, {"-", B | P | 35},
+    {".AND.", B | 20}, {".NOT.", P | 25}, {".OR.", B | 15}, {"[", B | 5},   {"]", B | 5},
+    {"/", B | 40},     {"<=", B | 30},    {"<>", B | 30},   {"<", B | 30},  {"==", B | 30},
+    {"=", B | 30},     {">=", B | 30},    {">", B | 30},    {"^", B | 45},  {"!==", B | 30},
+    {"!=", B | 30},    {"!", P | 25},
 };
 
 struct Texts {
@@ -134,15 +133,13 @@ void unary(std::uint8_t op, ExValue* v) {
       ex_checktype(v, kMaskN);
       v->number = -v->number;
       return;
-    case kOpPlus:
-      return;
+    case kOpPlus: return;
     case kOpNot:
     case kOpBang:
       ex_checktype(v, kMaskL);
       *v = ex_logical(!v->flag);
       return;
-    default:
-      x_raise_code(kExNoOperand);
+    default: x_raise_code(kExNoOperand);
   }
 }
 
@@ -195,8 +192,7 @@ void binary(std::uint8_t op, ExValue* l, ExValue* r) {
       if (l->type != r->type) x_raise_code(kExBadType);
       *l = *r;
       return;
-    default:
-      x_raise_code(kExNoOperand);
+    default: x_raise_code(kExNoOperand);
   }
 }
 
@@ -252,10 +248,8 @@ void ex_applyop(std::uint8_t op, int count) {
     case kOpComma:
     case kOpBracketOpen:
     case kOpBracketClose:
-    case kOpCall:
-      x_raise_code(kExNotOperator);
-    default:
-      break;
+    case kOpCall: x_raise_code(kExNotOperator);
+    default: break;
   }
   const std::uint8_t flags = ex_opflags(op);
   ExValue* l = ex_stackslot(base);
@@ -301,7 +295,6 @@ int ex_relation(const ExValue* left, const ExValue* right, bool exact) {
       if (!exact && right->length < l.length) l.length = right->length;
       return order_of(ex_compare(&l, right));
     }
-    default:
-      x_raise_code(kExBadRelation);
+    default: x_raise_code(kExBadRelation);
   }
 }

@@ -86,8 +86,7 @@ void reduce(Parser& p) {
   ++p.top_entry().count;
 }
 
-void push_entry(Parser& p, std::uint8_t code, std::uint8_t flags, std::uint8_t count,
-                std::uint8_t context) {
+void push_entry(Parser& p, std::uint8_t code, std::uint8_t flags, std::uint8_t count, std::uint8_t context) {
   OpEntry& e = p.ops[++p.top];
   e.code = code;
   e.flags = flags;
@@ -244,10 +243,9 @@ ExValue* ex_compile(std::uint16_t mode, const char** end, const char* text) {
       skip_blanks(p);
       if (*p.pos == '\0') break;
       const int op = keyword_index(p.optable, p.pos, kOpCount);
-      const bool operand_here =
-          op < 0 || (op == kOpComma && p.top_entry().context == kContextOuter) ||
-          // Where an operand is expected "[" opens a string.
-          (op == kOpBracketOpen && !p.have_operand);
+      const bool operand_here = op < 0 || (op == kOpComma && p.top_entry().context == kContextOuter) ||
+                                // Where an operand is expected "[" opens a string.
+                                (op == kOpBracketOpen && !p.have_operand);
       if (operand_here) {
         if (!ex_token()) break;
       } else if (op == kOpClose) {

@@ -10,9 +10,9 @@
 
 // Mode flags of ex_compile (every caller in this library passes 0).
 enum : std::uint16_t {
-  kExModeNoEquals = 1u << 13,   // "=" and "==" are not operators
-  kExModeCommaEnd = 1u << 14,   // a "," in the FEh context ends the expression
-  kExModeOuterFE = 1u << 15,    // the base entry's context is FEh, not FFh
+  kExModeNoEquals = 1u << 13,  // "=" and "==" are not operators
+  kExModeCommaEnd = 1u << 14,  // a "," in the FEh context ends the expression
+  kExModeOuterFE = 1u << 15,   // the base entry's context is FEh, not FFh
 };
 
 // Pending operators above the base entry.

@@ -75,8 +75,7 @@ DbDayNumber day_of(const std::uint8_t* data, std::size_t length) {
   const char* nul = static_cast<const char*>(std::memchr(p, '\0', n));
   if (nul) end = nul;
   int year = 0, month = 0, day = 0;
-  if (!scan_int(p, end, 4, &year) || !scan_int(p, end, 2, &month) || !scan_int(p, end, 2, &day))
-    return 0;
+  if (!scan_int(p, end, 4, &year) || !scan_int(p, end, 2, &month) || !scan_int(p, end, 2, &day)) return 0;
   // A signed month or day ("1995-1-1") does not fit the packed date: unreadable.
   if (year < 0 || month < 0 || day < 0) return 0;
   return date_to_daynum(pack_date(year, month, day));
@@ -200,8 +199,8 @@ void db_scatter(DbTable* t, std::uint8_t* buf, std::size_t size) {
   std::size_t need = db_scatter_size(t);
   if (size < need) {
     char text[128];
-    std::snprintf(text, sizeof text, "db_scatter: the record needs %zu bytes, the buffer holds %zu",
-                  need, size);
+    std::snprintf(text, sizeof text, "db_scatter: the record needs %zu bytes, the buffer holds %zu", need,
+                  size);
     x_raise(kXAssert, std::string_view(text));
   }
   const std::uint8_t* data = db_recdata(t);

@@ -19,9 +19,9 @@ enum : std::int16_t {
 
 // One field's descriptor, decoded from the header image.
 struct DbField {
-  char name[12] = {};       // NUL-terminated (the file holds 11 bytes)
-  char type = 0;            // C, D, L, M, N or another byte
-  std::uint16_t offset = 0; // of the data after the deletion flag
+  char name[12] = {};        // NUL-terminated (the file holds 11 bytes)
+  char type = 0;             // C, D, L, M, N or another byte
+  std::uint16_t offset = 0;  // of the data after the deletion flag
   std::uint8_t length = 0;
   std::uint8_t decimals = 0;
 };
@@ -29,12 +29,12 @@ struct DbField {
 // A typed value. Only the member of its type is meaningful.
 struct DbFieldValue {
   std::int16_t type = kDbNone;
-  std::uint16_t length = 0;        // character: the field's length
-  const char* text = nullptr;      // character: NUL-terminated copy, trailing blanks kept
-  DbDayNumber day = 0;             // date: 0 for a blank or unreadable date
-  std::uint8_t flag = 0;           // logical: 1 or 0
-  std::int32_t memo_block = 0;     // memo: first block number
-  double number = 0.0;             // numeric
+  std::uint16_t length = 0;     // character: the field's length
+  const char* text = nullptr;   // character: NUL-terminated copy, trailing blanks kept
+  DbDayNumber day = 0;          // date: 0 for a blank or unreadable date
+  std::uint8_t flag = 0;        // logical: 1 or 0
+  std::int32_t memo_block = 0;  // memo: first block number
+  double number = 0.0;          // numeric
 };
 
 int db_fields(const DbTable* table);

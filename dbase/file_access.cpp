@@ -47,9 +47,7 @@ namespace {
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A lone "." or ".." component (followed by a separator or the end).
-bool dot_component(std::string_view p, std::size_t dots) {
-  return p.size() == dots || dos::is_sep(p[dots]);
-}
+bool dot_component(std::string_view p, std::size_t dots) { return p.size() == dots || dos::is_sep(p[dots]); }
 
 std::string lower(std::string s) {
   lowcase_bytes(reinterpret_cast<std::uint8_t*>(s.data()), s.size());
@@ -66,8 +64,7 @@ std::string x_fullpath(std::string_view path) {
     if (out.size() > 3 && path.size() > 2) out += '\\';
     out += path.substr(2);
   } else if (!path.empty() && path[0] == '.' &&
-             (dot_component(path, 1) || (path.size() >= 2 && path[1] == '.' &&
-                                         dot_component(path, 2)))) {
+             (dot_component(path, 1) || (path.size() >= 2 && path[1] == '.' && dot_component(path, 2)))) {
     // Only "." and ".." as whole components name directories: ".profile"
     // is a file name relative to the current directory (below).
     out = get_current_dir(0);

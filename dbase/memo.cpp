@@ -42,8 +42,7 @@ void memo_write(void* owner, std::uint8_t* data, std::int32_t n) {
 XCache* db_memo_cache() { return g_memo_cache; }
 
 void db_openmemo(DbTable* t) {
-  if (!g_memo_cache)
-    g_memo_cache = x_cache_new(dbf::kMemoBlockSize, kMemoCacheTotal, kMemoCacheMinBlocks);
+  if (!g_memo_cache) g_memo_cache = x_cache_new(dbf::kMemoBlockSize, kMemoCacheTotal, kMemoCacheMinBlocks);
   DbtMemoFile* m = x_new<DbtMemoFile>(kTagTable);
   // Stored at once, so that a later failure is cleaned up by the table's close.
   t->memo = m;

@@ -47,7 +47,7 @@ struct DbOrder {
   // The current record's key from before its change (tag 2), or nullptr.
   std::uint8_t* saved_key = nullptr;
   DbOrderLevel levels[kOrderPathLevels];
-  std::int16_t depth = -1;  // deepest valid level, -1 when the path is not valid
+  std::int16_t depth = -1;       // deepest valid level, -1 when the path is not valid
   std::int64_t last_record = 0;  // the record the last ordered move reached
 };
 
@@ -58,8 +58,7 @@ DbOrder* db_openorder(DbTable* table, std::string_view path, int slot);
 // Creates (or replaces) an order file keyed by `expression`, enters every
 // record of the table, opens it into `slot` and selects it. The table then
 // stands on its first record in key order.
-DbOrder* db_createorder(DbTable* table, std::string_view path, std::string_view expression,
-                        int slot);
+DbOrder* db_createorder(DbTable* table, std::string_view path, std::string_view expression, int slot);
 
 // Positions the table on the first record whose key matches: a
 // NUL-terminated text for a character order, an 8-byte double for a numeric

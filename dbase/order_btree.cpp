@@ -14,9 +14,7 @@ namespace {
 using ndx::get_u32;
 using ndx::put_u32;
 
-const std::uint8_t* page_read(const DbOrder* o, std::int32_t page) {
-  return x_cache_read(o->client, page);
-}
+const std::uint8_t* page_read(const DbOrder* o, std::int32_t page) { return x_cache_read(o->client, page); }
 std::uint8_t* page_write(DbOrder* o, std::int32_t page) { return x_cache_write(o->client, page); }
 
 std::size_t slot_offset(const DbOrder* o, int slot) {
@@ -66,7 +64,8 @@ std::int32_t ord_search(DbOrder* order, OrdComparator compare, const std::uint8_
     }
     level.index = static_cast<std::int16_t>(i);
     if (leaf) {
-      if (i < keys && c == 0) return static_cast<std::int32_t>(get_u32(slot_at(order, data, i) + ndx::kEntryRecord));
+      if (i < keys && c == 0)
+        return static_cast<std::int32_t>(get_u32(slot_at(order, data, i) + ndx::kEntryRecord));
       return 0;
     }
     page = checked_child(slot_at(order, data, i));
@@ -216,8 +215,7 @@ void ord_delete(DbOrder* order, int level) {
   if (i == lev.count - 1) {
     if (level != 0) {
       std::uint8_t key[ndx::kPageSize];
-      std::memcpy(key, slot_at(order, page_read(order, lev.page), i - 1) + ndx::kEntryKey,
-                  order->key_length);
+      std::memcpy(key, slot_at(order, page_read(order, lev.page), i - 1) + ndx::kEntryKey, order->key_length);
       ord_setsep(key, level - 1, order);
     }
     std::uint8_t* data = page_write(order, lev.page);

@@ -77,9 +77,9 @@ void take_header(DbOrder* o, const std::uint8_t* page) {
   const bool entry_ok = o->entry_size >= ndx::kEntryFixed + o->key_length;
   // Two keys at least, so that a split leaves keys on both pages; and room
   // for the count, the keys and an inner page's last child.
-  const bool page_ok = o->keys_per_page >= 2 &&
-                       ndx::kPageEntries + std::size_t{o->keys_per_page} * o->entry_size + 4 <=
-                           ndx::kPageSize;
+  const bool page_ok =
+      o->keys_per_page >= 2 &&
+      ndx::kPageEntries + std::size_t{o->keys_per_page} * o->entry_size + 4 <= ndx::kPageSize;
   const bool tree_ok = o->root >= 1 && o->next_free > o->root;
   const void* nul = std::memchr(page + ndx::kExpression, 0, ndx::kPageSize - ndx::kExpression);
   if (!key_ok || !entry_ok || !page_ok || !tree_ok || !nul || page[ndx::kExpression] == 0)
@@ -135,10 +135,8 @@ DbOrder* db_openorder(DbTable* table, std::string_view path, int slot) {
       order->handle = x_open(path);
       order->path = x_fullpath(path);
       std::int64_t length = 0;
-      if (int rc = dos::length(order->handle, &length); rc != dos::kOk)
-        x_raise_errno(x_errno_of_dos(rc));
-      order->file_pages =
-          static_cast<std::int32_t>((length + ndx::kPageSize - 1) / ndx::kPageSize);
+      if (int rc = dos::length(order->handle, &length); rc != dos::kOk) x_raise_errno(x_errno_of_dos(rc));
+      order->file_pages = static_cast<std::int32_t>((length + ndx::kPageSize - 1) / ndx::kPageSize);
       order->cache = x_cache_new(ndx::kPageSize, ndx::kPageSize * kCachedPages, kMinCachedPages);
       order->client = x_cache_open(order->cache, order, read_page, write_page);
       take_header(order, x_cache_read(order->client, 0));
@@ -156,8 +154,7 @@ DbOrder* db_openorder(DbTable* table, std::string_view path, int slot) {
   return order;
 }
 
-DbOrder* db_createorder(DbTable* table, std::string_view path, std::string_view expression,
-                        int slot) {
+DbOrder* db_createorder(DbTable* table, std::string_view path, std::string_view expression, int slot) {
   check_slot(slot);
   db_flushkeys(table);
   // An order still open on the file (or in the slot) is closed first, so
@@ -218,8 +215,7 @@ DbOrder* db_createorder(DbTable* table, std::string_view path, std::string_view 
     // A half-built order is not left behind.
     try {
       db_closeorder(table, slot);
-    } catch (...) {
-    }
+    } catch (...) {}
     dos::remove(path);
     throw;
   }

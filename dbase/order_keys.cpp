@@ -23,23 +23,18 @@ bool db_exact() { return g_exact; }
 
 const std::uint8_t* ord_keybytes(const ExValue* value, std::size_t key_length) {
   switch (value->type) {
-    case kDbNumeric:
-      ndx::put_double(g_key, value->number);
-      break;
-    case kDbDate:
-      ndx::put_double(g_key, static_cast<double>(value->day) + kJulianDayOffset);
-      break;
+    case kDbNumeric: ndx::put_double(g_key, value->number); break;
+    case kDbDate: ndx::put_double(g_key, static_cast<double>(value->day) + kJulianDayOffset); break;
     case kDbCharacter: {
       // Shorter texts are padded with blanks, so that the whole key length
       // is defined and exact comparisons see what dBASE stores.
-      const std::size_t n = std::min<std::size_t>(
-          {static_cast<std::size_t>(value->length), key_length, sizeof g_key});
+      const std::size_t n =
+          std::min<std::size_t>({static_cast<std::size_t>(value->length), key_length, sizeof g_key});
       std::memset(g_key, ' ', std::min(key_length, sizeof g_key));
       if (n) std::memcpy(g_key, value->text, n);
       break;
     }
-    default:
-      x_assert_fail(kXAssert, "adldbhut", 81);
+    default: x_assert_fail(kXAssert, "adldbhut", 81);
   }
   return g_key;
 }
@@ -49,8 +44,7 @@ const char* ord_exprtext(const DbOrder* order) { return order->expression.c_str(
 const std::uint8_t* ord_curkey(DbTable* table, DbOrder* order) {
   const ExValue* v = ex_eval(ord_exprtext(order), nullptr, table);
   const bool character_order = order->key_type == ndx::kKeyTypeCharacter;
-  const bool fits = character_order ? v->type == kDbCharacter
-                                    : (v->type == kDbNumeric || v->type == kDbDate);
+  const bool fits = character_order ? v->type == kDbCharacter : (v->type == kDbNumeric || v->type == kDbDate);
   if (!fits) x_raise_code(kExBadType);
   return ord_keybytes(v, order->key_length);
 }

@@ -27,8 +27,7 @@ void ord_putkey(DbTable* table, DbOrder* order) {
     std::memcpy(entry + ndx::kEntryKey, key, length);
     ord_insert(entry, order->depth, order);
   }
-  if (order->saved_key && ord_findrec(order, order->saved_key, record))
-    ord_delete(order, order->depth);
+  if (order->saved_key && ord_findrec(order, order->saved_key, record)) ord_delete(order, order->depth);
   order->depth = -1;
 }
 

@@ -30,8 +30,7 @@ void ord_sync(DbTable* table) {
   const std::uint8_t* key = ord_curkey(table, order);
   std::uint8_t copy[ndx::kPageSize];
   std::memcpy(copy, key, order->key_length);
-  if (!ord_findrec(order, copy, static_cast<std::int32_t>(table->current)))
-    x_raise_code(kXKeyNotFound);
+  if (!ord_findrec(order, copy, static_cast<std::int32_t>(table->current))) x_raise_code(kXKeyNotFound);
   table->order_positioned = true;
 }
 
@@ -93,8 +92,7 @@ std::int64_t db_ordergo(DbTable* table, std::int64_t n, std::int16_t mode) {
       entry = ord_step(order, order->depth, -1);
       steps = n;
       break;
-    default:
-      x_raise_code(kXBadMode);
+    default: x_raise_code(kXBadMode);
   }
 
   if (entry) {

@@ -21,8 +21,8 @@ DbDayNumber date_to_daynum(PackedDate date) {
     m += 12;
     y -= 1;
   }
-  std::int64_t n = floor_div(y * 1461, 4) + d + floor_div(153 * (m + 1), 5) - floor_div(y, 100) +
-                   floor_div(y, 400) + 2;
+  std::int64_t n =
+      floor_div(y * 1461, 4) + d + floor_div(153 * (m + 1), 5) - floor_div(y, 100) + floor_div(y, 400) + 2;
   return static_cast<DbDayNumber>(n);
 }
 

@@ -43,8 +43,7 @@ void db_readheader(DbTable* t) {
   std::uint8_t first[dbf::kFirstRead];
   x_seek(t->handle, 0);
   x_read(t->handle, first, sizeof first);
-  if ((first[dbf::kVersion] & dbf::kVersionMask) != dbf::kVersionDbase3)
-    x_raise_code(kXNotDbase);
+  if ((first[dbf::kVersion] & dbf::kVersionMask) != dbf::kVersionDbase3) x_raise_code(kXNotDbase);
   int header_length = static_cast<std::int16_t>(dbf::get_u16(first + dbf::kHeaderLength));
   // A negative length (a damaged header) cannot be an image size.
   if (header_length < 0) bad_table("negative header length");
@@ -67,8 +66,7 @@ void db_readheader(DbTable* t) {
     // that no field read passes the record's end.
     std::uint16_t record_length = dbf::get_u16(t->header.data() + dbf::kRecordLength);
     if (record_length < 1) bad_table("record length 0");
-    if (offset > static_cast<std::uint32_t>(record_length - 1))
-      bad_table("fields longer than the record");
+    if (offset > static_cast<std::uint32_t>(record_length - 1)) bad_table("fields longer than the record");
   } catch (...) {
     t->header.clear();
     t->header.shrink_to_fit();

@@ -29,9 +29,9 @@ enum : std::uint8_t {
 
 // Positioning modes of db_go.
 enum : std::int16_t {
-  kDbGoAbsolute = 0,   // record n
-  kDbGoRelative = 1,   // current + n
-  kDbGoFromEnd = 2,    // record count + n
+  kDbGoAbsolute = 0,  // record n
+  kDbGoRelative = 1,  // current + n
+  kDbGoFromEnd = 2,   // record count + n
 };
 
 struct DbTable {
@@ -51,7 +51,7 @@ struct DbTable {
   DbOrder* orders[kDbOrderSlots] = {};
   DbtMemoFile* memo = nullptr;
   std::uint8_t state = kDbOpening;
-  std::int64_t current = 0;          // current record number
+  std::int64_t current = 0;  // current record number
 };
 
 // Opens a table for reading and writing. A cache size at least the record

@@ -46,8 +46,7 @@ void* x_alloc(std::size_t size, std::int16_t tag) {
 
 void* x_calloc(std::size_t count, std::size_t size, std::int16_t tag) {
   // The product had to fit the 16-bit size of the original heap.
-  if (count == 0 || size > 0xFFFF || count > 0xFFFF || count * size > 0xFFFF)
-    x_raise_code(kXNoMemory);
+  if (count == 0 || size > 0xFFFF || count > 0xFFFF || count * size > 0xFFFF) x_raise_code(kXNoMemory);
   void* p = x_alloc(count * size, tag);
   std::memset(p, 0, count * size);
   return p;

@@ -30,8 +30,8 @@ void* x_calloc(std::size_t count, std::size_t size, std::int16_t tag);
 void x_free(void* block);
 
 struct XTagStats {
-  int blocks = 0;           // live blocks
-  std::int64_t bytes = 0;   // bytes of the live blocks
+  int blocks = 0;          // live blocks
+  std::int64_t bytes = 0;  // bytes of the live blocks
 };
 XTagStats x_tag_stats(std::int16_t tag);
 

@@ -63,7 +63,8 @@ int AttributeLocator(std::int16_t cls, const AttributePath& path, std::uint32_t*
         ended = true;
         break;
       }
-      if (s < 0 || s >= sizes[k]) ProcessError(kErrAttributeSubscript, "AttributeLocator", 3, std::to_string(s));
+      if (s < 0 || s >= sizes[k])
+        ProcessError(kErrAttributeSubscript, "AttributeLocator", 3, std::to_string(s));
       subs[given++] = s;
     }
 
@@ -75,7 +76,8 @@ int AttributeLocator(std::int16_t cls, const AttributePath& path, std::uint32_t*
     long index = 0;
     for (int k = 0; k < given; ++k) index = index * sizes[k] + subs[k];
     const long add = index * left * elem;
-    if (add < 0 || total + add > 0xFFFF) return path_error("AttributeLocator", level_class, a, "outside the record");
+    if (add < 0 || total + add > 0xFFFF)
+      return path_error("AttributeLocator", level_class, a, "outside the record");
     total += static_cast<std::uint32_t>(add);
 
     type = loc.type;

@@ -67,7 +67,8 @@ bool find_attribute(std::int16_t cls, std::int16_t id, AttributeEntry* out) {
   if (rec) {
     const int n = std::clamp<int>(class_attribute_count(rec), 0, static_cast<int>(kMaxAttributes));
     for (int i = 0; i < n && !found; ++i) {
-      AttributeEntry e = decode_attribute(rec + kClsAttributesOff + static_cast<std::size_t>(i) * kAttributeEntrySize);
+      AttributeEntry e =
+          decode_attribute(rec + kClsAttributesOff + static_cast<std::size_t>(i) * kAttributeEntrySize);
       if (e.id == id) {
         *out = e;
         found = true;
@@ -191,19 +192,16 @@ bool walk_path(std::int16_t cls, std::span<const std::int16_t> words, Target* ou
 int conversion_error(std::uint8_t attr, std::int16_t source) {
   if (source < kSourceChar || source > kSourceText) return kErrPathType;
   switch (attr) {
-    case kAttrChar:
-      return 0;
+    case kAttrChar: return 0;
     case kAttrInteger:
     case kAttrLong:
     case kAttrFloat:
-    case kAttrDouble:
-      return source == kSourceText ? kErrPathType : 0;
+    case kAttrDouble: return source == kSourceText ? kErrPathType : 0;
     case kAttrText:
       // A text pointer attribute holds a 4-byte far address, which cannot
       // hold an address of this machine: nothing can be stored there.
       return kErrPathType;
-    default:
-      return kErrPathStructure;
+    default: return kErrPathStructure;
   }
 }
 
@@ -236,9 +234,9 @@ float to_float(double d) {
 
 // One source value, read as the source type gives it.
 struct Source {
-  bool integer = true;   // sources 2, 3, 4
-  std::int64_t i = 0;    // zero-extended for 2, sign-extended for 3 and 4
-  double d = 0;          // sources 5 and 6
+  bool integer = true;  // sources 2, 3, 4
+  std::int64_t i = 0;   // zero-extended for 2, sign-extended for 3 and 4
+  double d = 0;         // sources 5 and 6
 };
 
 // Number of source values at hand (through a pointer: as many as needed).
@@ -258,9 +256,7 @@ Source source_value(const AttributeValues& v, std::size_t i) {
   Source s;
   const auto* p = static_cast<const std::uint8_t*>(v.pointer);
   switch (v.type) {
-    case kSourceChar:
-      s.i = v.through_pointer ? p[i] : static_cast<std::uint8_t>(v.chars[i]);
-      break;
+    case kSourceChar: s.i = v.through_pointer ? p[i] : static_cast<std::uint8_t>(v.chars[i]); break;
     case kSourceInt16: {
       std::int16_t x;
       if (v.through_pointer)
@@ -298,15 +294,9 @@ std::int64_t as_integer(const Source& s) { return s.integer ? s.i : truncate(s.d
 
 void store_number(std::uint8_t* dest, std::uint8_t attr, const Source& s) {
   switch (attr) {
-    case kAttrChar:
-      *dest = static_cast<std::uint8_t>(as_integer(s));
-      break;
-    case kAttrInteger:
-      put_i16(dest, static_cast<std::int16_t>(as_integer(s)));
-      break;
-    case kAttrLong:
-      put_i32(dest, static_cast<std::int32_t>(as_integer(s)));
-      break;
+    case kAttrChar: *dest = static_cast<std::uint8_t>(as_integer(s)); break;
+    case kAttrInteger: put_i16(dest, static_cast<std::int16_t>(as_integer(s))); break;
+    case kAttrLong: put_i32(dest, static_cast<std::int32_t>(as_integer(s))); break;
     case kAttrFloat: {
       const float f = s.integer ? static_cast<float>(s.i) : to_float(s.d);
       std::uint32_t bits;
@@ -322,8 +312,7 @@ void store_number(std::uint8_t* dest, std::uint8_t attr, const Source& s) {
       put_u32(dest + 4, static_cast<std::uint32_t>(bits >> 32));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -359,9 +348,8 @@ int DMSetAttribute(ObjectNumber object, std::span<const std::int16_t> path, cons
       const std::int32_t text_length = std::min(t.text_length, t.count);
       const std::int32_t text_count = text_length > 0 ? t.count / text_length : 0;
       const std::int32_t elements = texts ? text_count : one_char ? 1 : t.count;
-      const std::uint32_t bytes =
-          texts ? static_cast<std::uint32_t>(text_count * text_length)
-                : static_cast<std::uint32_t>(elements * attribute_type_size(t.type));
+      const std::uint32_t bytes = texts ? static_cast<std::uint32_t>(text_count * text_length)
+                                        : static_cast<std::uint32_t>(elements * attribute_type_size(t.type));
       // The record ends at the class's record length, or earlier when the
       // instance holds less.
       std::uint32_t room = 0;
@@ -371,7 +359,8 @@ int DMSetAttribute(ObjectNumber object, std::span<const std::int16_t> path, cons
       const std::uint32_t instance = cache ? chunk_data_size(cache, object) : 0;
       room = std::min(room, instance >= 4 ? instance - 4 : 0);
       if (t.offset + bytes > room) {
-        ProcessError(kErrObjectData, kRoutine, 0, std::to_string(t.offset + bytes) + " " + std::to_string(room));
+        ProcessError(kErrObjectData, kRoutine, 0,
+                     std::to_string(t.offset + bytes) + " " + std::to_string(room));
       } else {
         const std::size_t n = values_available(values, static_cast<std::size_t>(elements));
         std::uint8_t* dest = record + t.offset;
@@ -401,7 +390,8 @@ int DMSetAttribute(ObjectNumber object, std::span<const std::int16_t> path, cons
   return stored;
 }
 
-int DMSetAttribute(ObjectNumber object, std::initializer_list<std::int16_t> path, const AttributeValues& values) {
+int DMSetAttribute(ObjectNumber object, std::initializer_list<std::int16_t> path,
+                   const AttributeValues& values) {
   return DMSetAttribute(object, std::span<const std::int16_t>(path.begin(), path.size()), values);
 }
 

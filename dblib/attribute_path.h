@@ -41,9 +41,9 @@ enum SourceType : std::int16_t {
   kSourceChar = 2,
   kSourceInt16 = 3,
   kSourceInt32 = 4,
-  kSourceFloat = 5,   // a single float, passed as a double
+  kSourceFloat = 5,  // a single float, passed as a double
   kSourceDouble = 6,
-  kSourceText = 7,    // a NUL-ended text
+  kSourceText = 7,  // a NUL-ended text
 };
 
 // The values to store, one per element addressed (texts: one per text
@@ -91,6 +91,7 @@ struct AttributeValues {
 //   110 the elements addressed would not lie inside the object's record
 // 1 when the values were stored, else 0 (callers need not look).
 int DMSetAttribute(ObjectNumber object, std::span<const std::int16_t> path, const AttributeValues& values);
-int DMSetAttribute(ObjectNumber object, std::initializer_list<std::int16_t> path, const AttributeValues& values);
+int DMSetAttribute(ObjectNumber object, std::initializer_list<std::int16_t> path,
+                   const AttributeValues& values);
 
 }  // namespace dblib

@@ -1,7 +1,7 @@
 #include "dblib/bt_file.h"
 
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 #include <vector>
 
 #include "dblib/error_codes.h"
@@ -127,13 +127,33 @@ std::int16_t bt_call(int slot) {
   recmgr::call(static_cast<std::uint16_t>(op), s.position_block, s.data_buffer, &s.data_length, s.key_buffer,
                s.key_number, &s.status);
   switch (op) {
-    case kBtOpen: case kBtClose: case kBtInsert: case kBtDelete: case kBtCreate:
+    case kBtOpen:
+    case kBtClose:
+    case kBtInsert:
+    case kBtDelete:
+    case kBtCreate:
       s.record_position = -1;
       s.key_of_position = kBtNoKey;
       break;
-    case kBtGetEqual: case kBtGetNext: case kBtGetPrevious: case kBtGetGreater: case kBtGetGreaterOrEqual:
-    case kBtGetLess: case kBtGetLessOrEqual: case kBtGetFirst: case kBtGetLast: case kBtGetDirect:
-    case 55: case 56: case 57: case 58: case 59: case 60: case 61: case 62: case 63:
+    case kBtGetEqual:
+    case kBtGetNext:
+    case kBtGetPrevious:
+    case kBtGetGreater:
+    case kBtGetGreaterOrEqual:
+    case kBtGetLess:
+    case kBtGetLessOrEqual:
+    case kBtGetFirst:
+    case kBtGetLast:
+    case kBtGetDirect:
+    case 55:
+    case 56:
+    case 57:
+    case 58:
+    case 59:
+    case 60:
+    case 61:
+    case 62:
+    case 63:
       if (s.status == 0) {
         s.key_of_position = static_cast<std::uint8_t>(s.key_number);
         s.record_position = bt_position(slot);
@@ -145,11 +165,14 @@ std::int16_t bt_call(int slot) {
         slot_closed(i);
       }
       break;
-    case kBtUpdate: case 22: case 24: case kBtStop: case 33: case 34: case 35:
-      break;
-    default:
-      DebugMessage("bt_call(): invalid operation %d at exit", op);
-      break;
+    case kBtUpdate:
+    case 22:
+    case 24:
+    case kBtStop:
+    case 33:
+    case 34:
+    case 35: break;
+    default: DebugMessage("bt_call(): invalid operation %d at exit", op); break;
   }
   s.stamp = st.call_counter++;
   return s.status;
@@ -252,7 +275,8 @@ std::int16_t bt_create(const char* name, const std::uint8_t* def, std::size_t de
   buffer.push_back(0xAC);
   const char upper[8] = {'U', 'P', 'P', 'E', 'R', 0, 0, 0};
   buffer.insert(buffer.end(), upper, upper + 8);
-  for (int c = 0; c < 256; ++c) buffer.push_back(static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+  for (int c = 0; c < 256; ++c)
+    buffer.push_back(static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
 
   BtFileSlot& s = state().slots[slot];
   set_name(s, name);

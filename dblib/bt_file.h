@@ -17,7 +17,7 @@ namespace dblib {
 inline constexpr int kBtSlots = 7;
 inline constexpr int kBtPositionBlockSize = recmgr::kPositionBlockSize;  // 128
 inline constexpr int kBtKeyBufferSize = recmgr::kKeyBufferSize;          // 80
-inline constexpr int kBtNameSize = 66;  // the slot's name, NUL included
+inline constexpr int kBtNameSize = 66;                                   // the slot's name, NUL included
 // The longest file name the layer takes: it must fit the slot's name with
 // its NUL (and so the key buffer, which Open and Create pass it in).
 inline constexpr int kBtMaxNameLength = kBtNameSize - 1;

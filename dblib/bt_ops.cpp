@@ -27,7 +27,9 @@ std::int16_t get_by_key(int slot, std::int16_t op, int key_number, void* data, s
   BtFileSlot* s = slot_of(slot);
   if (!s || s->operation == kBtFree) return kBtStatusFileNotOpen;
   if (key != s->key_buffer) {
-    std::size_t n = key_length < 0 ? 0 : key_length > kBtKeyBufferSize ? kBtKeyBufferSize : static_cast<std::size_t>(key_length);
+    std::size_t n = key_length < 0                  ? 0
+                    : key_length > kBtKeyBufferSize ? kBtKeyBufferSize
+                                                    : static_cast<std::size_t>(key_length);
     std::memset(s->key_buffer, 0, sizeof s->key_buffer);
     if (key && n) std::memcpy(s->key_buffer, key, n);
   }
@@ -36,19 +38,24 @@ std::int16_t get_by_key(int slot, std::int16_t op, int key_number, void* data, s
 
 }  // namespace
 
-std::int16_t bt_get_equal(int slot, int key_number, void* data, std::uint16_t length, const void* key, int key_length) {
+std::int16_t bt_get_equal(int slot, int key_number, void* data, std::uint16_t length, const void* key,
+                          int key_length) {
   return get_by_key(slot, kBtGetEqual, key_number, data, length, key, key_length);
 }
-std::int16_t bt_get_greater(int slot, int key_number, void* data, std::uint16_t length, const void* key, int key_length) {
+std::int16_t bt_get_greater(int slot, int key_number, void* data, std::uint16_t length, const void* key,
+                            int key_length) {
   return get_by_key(slot, kBtGetGreater, key_number, data, length, key, key_length);
 }
-std::int16_t bt_get_ge(int slot, int key_number, void* data, std::uint16_t length, const void* key, int key_length) {
+std::int16_t bt_get_ge(int slot, int key_number, void* data, std::uint16_t length, const void* key,
+                       int key_length) {
   return get_by_key(slot, kBtGetGreaterOrEqual, key_number, data, length, key, key_length);
 }
-std::int16_t bt_get_less(int slot, int key_number, void* data, std::uint16_t length, const void* key, int key_length) {
+std::int16_t bt_get_less(int slot, int key_number, void* data, std::uint16_t length, const void* key,
+                         int key_length) {
   return get_by_key(slot, kBtGetLess, key_number, data, length, key, key_length);
 }
-std::int16_t bt_get_le(int slot, int key_number, void* data, std::uint16_t length, const void* key, int key_length) {
+std::int16_t bt_get_le(int slot, int key_number, void* data, std::uint16_t length, const void* key,
+                       int key_length) {
   return get_by_key(slot, kBtGetLessOrEqual, key_number, data, length, key, key_length);
 }
 
@@ -65,7 +72,8 @@ std::int16_t bt_get_prev(int slot, int key_number, void* data, std::uint16_t len
   return call_op(slot, kBtGetPrevious, key_number, data, length);
 }
 
-std::int16_t bt_get_direct(int slot, int key_number, void* data, std::uint16_t length, std::int32_t position) {
+std::int16_t bt_get_direct(int slot, int key_number, void* data, std::uint16_t length,
+                           std::int32_t position) {
   std::uint8_t own[4];
   if (length < 4 || !data) {
     data = own;
@@ -82,8 +90,12 @@ std::int16_t bt_get_direct(int slot, int key_number, void* data, std::uint16_t l
   return st;
 }
 
-std::int16_t bt_insert(int slot, void* data, std::uint16_t length) { return call_op(slot, kBtInsert, 0, data, length); }
-std::int16_t bt_update(int slot, void* data, std::uint16_t length) { return call_op(slot, kBtUpdate, 0, data, length); }
+std::int16_t bt_insert(int slot, void* data, std::uint16_t length) {
+  return call_op(slot, kBtInsert, 0, data, length);
+}
+std::int16_t bt_update(int slot, void* data, std::uint16_t length) {
+  return call_op(slot, kBtUpdate, 0, data, length);
+}
 std::int16_t bt_delete(int slot) { return call_op(slot, kBtDelete, 0, nullptr, 0); }
 std::int16_t bt_stop() { return call_op(0, kBtStop, 0, nullptr, 0); }
 

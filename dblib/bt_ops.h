@@ -9,11 +9,16 @@ namespace dblib {
 // Gets by key. The key's `key_length` bytes (at most 80) go into the slot's
 // key buffer, the rest of which is cleared, unless `key` already is that
 // buffer.
-std::int16_t bt_get_equal(int slot, int key_number, void* data, std::uint16_t length, const void* key, int key_length);
-std::int16_t bt_get_greater(int slot, int key_number, void* data, std::uint16_t length, const void* key, int key_length);
-std::int16_t bt_get_ge(int slot, int key_number, void* data, std::uint16_t length, const void* key, int key_length);
-std::int16_t bt_get_less(int slot, int key_number, void* data, std::uint16_t length, const void* key, int key_length);
-std::int16_t bt_get_le(int slot, int key_number, void* data, std::uint16_t length, const void* key, int key_length);
+std::int16_t bt_get_equal(int slot, int key_number, void* data, std::uint16_t length, const void* key,
+                          int key_length);
+std::int16_t bt_get_greater(int slot, int key_number, void* data, std::uint16_t length, const void* key,
+                            int key_length);
+std::int16_t bt_get_ge(int slot, int key_number, void* data, std::uint16_t length, const void* key,
+                       int key_length);
+std::int16_t bt_get_less(int slot, int key_number, void* data, std::uint16_t length, const void* key,
+                         int key_length);
+std::int16_t bt_get_le(int slot, int key_number, void* data, std::uint16_t length, const void* key,
+                       int key_length);
 
 std::int16_t bt_get_first(int slot, int key_number, void* data, std::uint16_t length);
 std::int16_t bt_get_last(int slot, int key_number, void* data, std::uint16_t length);

@@ -33,8 +33,7 @@ bool seams_for_schema(const Chunk* c) { return memberimport_profile() && is_sche
 int g_own_locks = 0;
 
 void note_locked(Chunk* c, std::int32_t id) {
-  if (g_own_locks == 0 && seams_for_schema(c) && g_seams.note_locked_chunk)
-    g_seams.note_locked_chunk(c, id);
+  if (g_own_locks == 0 && seams_for_schema(c) && g_seams.note_locked_chunk) g_seams.note_locked_chunk(c, id);
 }
 void forget_locked(Chunk* c, std::int32_t id) {
   if (seams_for_schema(c) && g_seams.forget_locked_chunk) g_seams.forget_locked_chunk(c, id);
@@ -113,8 +112,9 @@ void free_sub_chunk(Chunk* c, std::int32_t id, bool call_on_free) {
 
   if (chunk_is_nested_parent(c) && !swapped && sub_chunk_holds_chunk(c, h)) {
     Chunk* nested = as_chunk(sc_data(h));
-    const char* fmt = memberimport_profile() ? "FC(%s): sub: %s %u %u %u %u"
-                                             : "free_chunk(%s): sub-chunk: %s total: %u max: %u outs: %u ins: %u";
+    const char* fmt = memberimport_profile()
+                          ? "FC(%s): sub: %s %u %u %u %u"
+                          : "free_chunk(%s): sub-chunk: %s total: %u max: %u outs: %u ins: %u";
     log_line(fmt, chunk_name(c).c_str(), chunk_name(nested).c_str(), chunk_total_units(nested),
              chunk_max_used(nested), chunk_swap_outs(nested), chunk_swap_ins(nested));
   }
@@ -465,8 +465,8 @@ std::int32_t check_chunks(Chunk* c) {
       if (std::memcmp(trailer, kSignature, kUnit) != 0) {
         std::string label = label_for_chunk(c, sc_id(h));
         std::string addr = chunk_address_text(c, hdr(c) + first_data);
-        log_line(mi ? "CC(%s,%s): sig '%s'" : "check_chunks(%s,%s): corrupt signature '%s'", chunk_name(c).c_str(),
-                 addr.c_str(), label.c_str());
+        log_line(mi ? "CC(%s,%s): sig '%s'" : "check_chunks(%s,%s): corrupt signature '%s'",
+                 chunk_name(c).c_str(), addr.c_str(), label.c_str());
         log_hex_dump(h, static_cast<std::int32_t>(size * kUnit));
         std::memcpy(trailer, kSignature, kUnit);
         dump_chunks(c);
@@ -561,7 +561,8 @@ int trace_listed(std::string_view name) {
   std::size_t start = 0;
   for (;;) {
     std::size_t end = list.find(';', start);
-    std::string_view entry = list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view entry =
+        list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (entry.size() <= name.size()) {
       bool match = true;
       for (std::size_t i = 0; i < entry.size() && match; ++i) {

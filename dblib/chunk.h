@@ -27,12 +27,12 @@ inline Chunk* as_chunk(void* block) { return static_cast<Chunk*>(block); }
 // Ids the library keeps for itself.
 enum SystemId : std::int32_t {
   kFreeId = -1,
-  kSwapStubId = -2,     // a swap stub while it is being made
+  kSwapStubId = -2,  // a swap stub while it is being made
   kTemp2Id = -3,
-  kLockReadId = -6,     // lock_chunk's buffer for a read-back
-  kFetchReadId = -7,    // fetch_chunk's buffer for a read-back
-  kResizeId = -8,       // the new block during a resize
-  kAppWork1Id = -20,    // -20 to -24: the library's application work areas
+  kLockReadId = -6,   // lock_chunk's buffer for a read-back
+  kFetchReadId = -7,  // fetch_chunk's buffer for a read-back
+  kResizeId = -8,     // the new block during a resize
+  kAppWork1Id = -20,  // -20 to -24: the library's application work areas
 };
 // Ids -2 to -8: no hook is ever called for them.
 inline bool is_system_id(std::int32_t id) { return id <= -2 && id >= -8; }

@@ -44,7 +44,8 @@ std::string schema_id_parts(std::int32_t id) {
 std::int16_t& dump_indent() { return g_indent; }
 
 std::string id_number_label(std::int32_t id) {
-  return memberimport_profile() ? fmt("* %10ld *", static_cast<long>(id)) : fmt("* %12ld *", static_cast<long>(id));
+  return memberimport_profile() ? fmt("* %10ld *", static_cast<long>(id))
+                                : fmt("* %12ld *", static_cast<long>(id));
 }
 
 std::string sub_chunk_label(std::int32_t id) {
@@ -107,8 +108,10 @@ void dump_chunks(Chunk* c) {
     std::uint8_t flags = sc_flags(h);
     sum += size;
     bool is_free = id == kFreeId;
-    long age = is_free ? 0 : (flags & kScSwapped) ? static_cast<long>(sc_stamp(h))
-                                                  : static_cast<long>(static_cast<std::uint32_t>(use_counter - sc_stamp(h)));
+    long age = is_free ? 0
+               : (flags & kScSwapped)
+                   ? static_cast<long>(sc_stamp(h))
+                   : static_cast<long>(static_cast<std::uint32_t>(use_counter - sc_stamp(h)));
     std::string ftext = sub_chunk_flags_text(flags);
     std::string line = fmt("%*s%s ", g_indent, "", chunk_address_text(c, h).c_str());
     if (cache && id >= 0) {

@@ -31,7 +31,9 @@ std::uint8_t* slot_field(Chunk* c, HookSlot slot) {
 
 }  // namespace
 
-void set_chunk_hook(Chunk* c, HookSlot slot, ChunkHook hook) { put_u32(slot_field(c, slot), hook_index(hook)); }
+void set_chunk_hook(Chunk* c, HookSlot slot, ChunkHook hook) {
+  put_u32(slot_field(c, slot), hook_index(hook));
+}
 
 ChunkHook chunk_hook(const Chunk* c, HookSlot slot) {
   std::uint32_t i = get_u32(chunk_bytes(c) + kHooksOff + static_cast<std::size_t>(slot) * 4);

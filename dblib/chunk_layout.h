@@ -17,18 +17,18 @@ namespace dblib::layout {
 constexpr std::uint32_t kUnit = 14;
 
 // Chunk header, 138 bytes.
-constexpr std::size_t kNameOff = 0;          // 20 characters, NUL-terminated
+constexpr std::size_t kNameOff = 0;  // 20 characters, NUL-terminated
 constexpr std::size_t kNameSize = 20;
-constexpr std::size_t kSerialOff = 20;       // 32-bit signed
-constexpr std::size_t kFirstOff = 24;        // 32-bit offset of the first sub-chunk header
-constexpr std::size_t kMaxUsedOff = 28;      // 16-bit unsigned
-constexpr std::size_t kTotalUnitsOff = 30;   // 16-bit unsigned
-constexpr std::size_t kFlagsOff = 32;        // 16-bit; bit 0 nested
-constexpr std::size_t kSwapOutsOff = 34;     // 16-bit unsigned
-constexpr std::size_t kSwapInsOff = 36;      // 16-bit unsigned
-constexpr std::size_t kHooksOff = 38;        // 5 x 32-bit hook index (0 = none)
+constexpr std::size_t kSerialOff = 20;      // 32-bit signed
+constexpr std::size_t kFirstOff = 24;       // 32-bit offset of the first sub-chunk header
+constexpr std::size_t kMaxUsedOff = 28;     // 16-bit unsigned
+constexpr std::size_t kTotalUnitsOff = 30;  // 16-bit unsigned
+constexpr std::size_t kFlagsOff = 32;       // 16-bit; bit 0 nested
+constexpr std::size_t kSwapOutsOff = 34;    // 16-bit unsigned
+constexpr std::size_t kSwapInsOff = 36;     // 16-bit unsigned
+constexpr std::size_t kHooksOff = 38;       // 5 x 32-bit hook index (0 = none)
 constexpr std::size_t kHookCount = 5;
-constexpr std::size_t kLockCacheOff = 58;    // 10 x (32-bit id, 32-bit data offset; 0 = none)
+constexpr std::size_t kLockCacheOff = 58;  // 10 x (32-bit id, 32-bit data offset; 0 = none)
 constexpr std::size_t kLockCacheEntries = 10;
 constexpr std::size_t kLockEntrySize = 8;
 constexpr std::size_t kChunkHeaderSize = 138;

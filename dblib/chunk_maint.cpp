@@ -312,16 +312,15 @@ void close_chunk(Chunk* c) {
   if (!c) return;
   PoolSeams& seams = pool_seams();
   if (seams_for_schema(c) && seams.evict_locked_chunk) {
-    while (seams.evict_locked_chunk(c)) {
-    }
+    while (seams.evict_locked_chunk(c)) {}
   }
   free_all_sub_chunks(c);
   if (memberimport_profile())
     log_line("CLC(%s): %u %u %u %u", chunk_name(c).c_str(), chunk_total_units(c), chunk_max_used(c),
              chunk_swap_outs(c), chunk_swap_ins(c));
   else
-    log_line("close_chunk(%s): total: %u max: %u outs: %u ins: %u", chunk_name(c).c_str(), chunk_total_units(c),
-             chunk_max_used(c), chunk_swap_outs(c), chunk_swap_ins(c));
+    log_line("close_chunk(%s): total: %u max: %u outs: %u ins: %u", chunk_name(c).c_str(),
+             chunk_total_units(c), chunk_max_used(c), chunk_swap_outs(c), chunk_swap_ins(c));
   LibrarySettings& s = library_settings();
   if (seams.flat_cache == c) seams.flat_cache = nullptr;
   // A closed master chunk is gone: nothing may be carved from it any more.

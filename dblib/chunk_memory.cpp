@@ -103,7 +103,8 @@ Chunk* create_chunk(const char* name, std::uint32_t size) {
   if (!c) {
     if (block) release_chunk_memory(block);
     if (!s.quiet_alloc)
-      ProcessError(kErrChunkCreate, "create_chunk", 1, std::string(name ? name : "") + " " + std::to_string(size));
+      ProcessError(kErrChunkCreate, "create_chunk", 1,
+                   std::string(name ? name : "") + " " + std::to_string(size));
     return nullptr;
   }
   return c;

@@ -52,7 +52,8 @@ bool record_number_attribute(const std::uint8_t* rec, int* offset, int* length) 
   if (!is_record_number_attribute(id)) return false;
   const int n = std::clamp<int>(class_attribute_count(rec), 0, static_cast<int>(kMaxAttributes));
   for (int i = 0; i < n; ++i) {
-    AttributeEntry a = decode_attribute(rec + kClsAttributesOff + static_cast<std::size_t>(i) * kAttributeEntrySize);
+    AttributeEntry a =
+        decode_attribute(rec + kClsAttributesOff + static_cast<std::size_t>(i) * kAttributeEntrySize);
     if (a.id != id) continue;
     LocatorParts l = split_locator(a.locator);
     *offset = l.offset;
@@ -88,7 +89,8 @@ std::string BuildClassFileName(const std::uint8_t* rec, std::int16_t subtype) {
   std::string name;
   if (!is_schema_kind(cls)) {
     const std::int16_t type = type_of(rec);
-    if (const std::uint8_t* t = DMGetType(type, subtype)) name = get_field_text(t + kTypPathOff, kTypPathSize);
+    if (const std::uint8_t* t = DMGetType(type, subtype))
+      name = get_field_text(t + kTypPathOff, kTypPathSize);
     DMUnlockType(type, subtype);
   }
   name += get_field_text(rec + kClsFileNameOff, kClsFileNameSize);
@@ -103,8 +105,7 @@ std::string ClassFileName(const std::uint8_t* rec, std::int16_t subtype) {
   const std::int16_t type = type_of(rec);
   subtype = resolve_subtype(rec, subtype);
   for (const ClassFileEntry& e : table())
-    if (e.cls == cls && e.type == type && e.subtype == subtype && e.slot >= 0)
-      return bt_slots()[e.slot].name;
+    if (e.cls == cls && e.type == type && e.subtype == subtype && e.slot >= 0) return bt_slots()[e.slot].name;
   return BuildClassFileName(rec, subtype);
 }
 
@@ -158,13 +159,15 @@ int OpenClassFile(const std::uint8_t* rec, std::int16_t subtype) {
     CreateClassFile(subtype, cls);
   name = BuildClassFileName(rec, subtype);
   slot = bt_open(name.c_str(), &status);
-  if (slot < 0) ProcessError(kErrClassFileStillMissing, "OpenClassFile", 1, name + " " + std::to_string(status));
+  if (slot < 0)
+    ProcessError(kErrClassFileStillMissing, "OpenClassFile", 1, name + " " + std::to_string(status));
   return slot < 0 ? -1 : slot;
 }
 
 void DropClassFileEntries(int slot) {
   auto& t = table();
-  t.erase(std::remove_if(t.begin(), t.end(), [slot](const ClassFileEntry& e) { return e.slot == slot; }), t.end());
+  t.erase(std::remove_if(t.begin(), t.end(), [slot](const ClassFileEntry& e) { return e.slot == slot; }),
+          t.end());
 }
 
 void CloseClassFiles() {
@@ -201,7 +204,8 @@ std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def) {
     for (int s = 0; s < segments; ++s) {
       if (n >= classspec::kMaxSegments) return 0;
       KeySegmentParts p = split_key_segment(e.segments[static_cast<std::size_t>(s)]);
-      std::uint8_t* seg = def + classspec::kSegmentsOff + static_cast<std::size_t>(n) * classspec::kSegmentSize;
+      std::uint8_t* seg =
+          def + classspec::kSegmentsOff + static_cast<std::size_t>(n) * classspec::kSegmentSize;
       std::uint16_t flags = classspec::kFlagExtended | classspec::kFlagModifiable;
       if (!e.unique() && !p.record_number) flags |= classspec::kFlagDuplicates;
       if (s + 1 < segments) flags |= classspec::kFlagSegmented;
@@ -243,7 +247,8 @@ int CreateClassFile(std::int16_t subtype, std::int16_t cls) {
     if (Chunk* records = schema_state().record_pool) dump_chunks(records);
     const std::string name = ClassFileName(rec, subtype);
     result = length ? bt_create(name.c_str(), def, length) : recmgr::kStatusInvalidKeyCount;
-    if (result != 0) ProcessError(kErrClassFileCreate, "CreateClassFile", 0, name + " " + std::to_string(result));
+    if (result != 0)
+      ProcessError(kErrClassFileCreate, "CreateClassFile", 0, name + " " + std::to_string(result));
   }
   DMReleaseClass(cls);
   Chunk* records = schema_state().record_pool;
@@ -303,8 +308,10 @@ std::int32_t FindObjectRecord(ObjectNumber object, std::int16_t index_id, int mo
   }
   std::int16_t status = bt_get_equal(slot, key, buffer, kTempBufferSize, s.key_buffer, kBtKeyBufferSize);
   const bool equal = status == kBtStatusOk;
-  if (status != kBtStatusOk && mode == 2) status = bt_get_le(slot, key, buffer, kTempBufferSize, s.key_buffer, kBtKeyBufferSize);
-  if (status != kBtStatusOk && mode == 3) status = bt_get_ge(slot, key, buffer, kTempBufferSize, s.key_buffer, kBtKeyBufferSize);
+  if (status != kBtStatusOk && mode == 2)
+    status = bt_get_le(slot, key, buffer, kTempBufferSize, s.key_buffer, kBtKeyBufferSize);
+  if (status != kBtStatusOk && mode == 3)
+    status = bt_get_ge(slot, key, buffer, kTempBufferSize, s.key_buffer, kBtKeyBufferSize);
   if (status != kBtStatusOk) {
     DMUnlockObject(object);
     return -1;
@@ -319,7 +326,8 @@ std::int32_t FindObjectRecord(ObjectNumber object, std::int16_t index_id, int mo
   SetObjectPosition(object, position);
   int offset = 0;
   int length = 0;
-  if (record_number_attribute(rec, &offset, &length) && static_cast<std::size_t>(offset + length) <= record_length)
+  if (record_number_attribute(rec, &offset, &length) &&
+      static_cast<std::size_t>(offset + length) <= record_length)
     std::memcpy(data + offset, buffer + 4 + offset, static_cast<std::size_t>(length));
   DMUnlockObject(object);
   return position;
@@ -372,7 +380,8 @@ ObjectNumber DMDelete(std::int16_t subtype, ObjectNumber object) {
   if (rec && index_count_of(rec) > 0) {
     const int slot = ClassFile(rec, subtype);
     std::int16_t status = -1;
-    if (slot >= 0 && FindObjectRecord(object, index_at(rec, 0).id, 1, cls, rec, slot) >= 0) status = bt_delete(slot);
+    if (slot >= 0 && FindObjectRecord(object, index_at(rec, 0).id, 1, cls, rec, slot) >= 0)
+      status = bt_delete(slot);
     if (status != kBtStatusOk)
       ProcessError(kErrDelete, "DMDelete", 0, std::to_string(cls) + " " + std::to_string(status));
     else

@@ -48,7 +48,8 @@ bool record_number_attribute(const std::uint8_t* rec, RecordNumber* out) {
   if (!is_record_number_attribute(id)) return false;
   const int n = std::clamp<int>(class_attribute_count(rec), 0, static_cast<int>(kMaxAttributes));
   for (int i = 0; i < n; ++i) {
-    AttributeEntry a = decode_attribute(rec + kClsAttributesOff + static_cast<std::size_t>(i) * kAttributeEntrySize);
+    AttributeEntry a =
+        decode_attribute(rec + kClsAttributesOff + static_cast<std::size_t>(i) * kAttributeEntrySize);
     if (a.id != id) continue;
     const LocatorParts l = split_locator(a.locator);
     out->id = id;
@@ -116,13 +117,15 @@ int CreateClassFileEx(std::int16_t subtype, std::int16_t cls) {
   if (!known) {
     // No file is made for a class the schema does not have.
     result = kBtStatusFileNotOpen;
-    ProcessError(kErrClassFileCreate, "CreateClassFileEx", 0, std::to_string(cls) + " " + std::to_string(result));
+    ProcessError(kErrClassFileCreate, "CreateClassFileEx", 0,
+                 std::to_string(cls) + " " + std::to_string(result));
   } else {
     const std::size_t length = fill_class_create_spec_ex(rec, def);
     if (Chunk* records = schema_state().record_pool) dump_chunks(records);
     const std::string name = ClassFileName(rec, subtype);
     result = length ? bt_create(name.c_str(), def, length) : recmgr::kStatusInvalidKeyCount;
-    if (result != 0) ProcessError(kErrClassFileCreate, "CreateClassFileEx", 0, name + " " + std::to_string(result));
+    if (result != 0)
+      ProcessError(kErrClassFileCreate, "CreateClassFileEx", 0, name + " " + std::to_string(result));
   }
   DMReleaseClass(cls);
   // A class record nobody holds any more leaves the cache, without the log
@@ -183,9 +186,11 @@ ObjectNumber DMWriteEx(ObjectNumber object) {
           if (numbered) {
             const std::uint8_t* p = used + 4 + rn.offset;
             if (rn.size == 4)
-              DMSetAttribute(object, {setpath::kLevel, rn.id}, AttributeValues::inline_integers(kSourceInt32, {get_i32(p)}));
+              DMSetAttribute(object, {setpath::kLevel, rn.id},
+                             AttributeValues::inline_integers(kSourceInt32, {get_i32(p)}));
             else
-              DMSetAttribute(object, {setpath::kLevel, rn.id}, AttributeValues::inline_integers(kSourceInt16, {get_i16(p)}));
+              DMSetAttribute(object, {setpath::kLevel, rn.id},
+                             AttributeValues::inline_integers(kSourceInt16, {get_i16(p)}));
           }
         }
       } else {

@@ -67,8 +67,8 @@ std::size_t payload_room(const Form& f, std::size_t record_length) {
   return record_length > f.payload_off ? std::min(record_length - f.payload_off, f.payload_cap) : 0;
 }
 
-int read_record(const Form& f, std::int16_t kind, std::string_view name, const KeyTail& tail, std::uint8_t* buffer,
-                std::uint16_t length) {
+int read_record(const Form& f, std::int16_t kind, std::string_view name, const KeyTail& tail,
+                std::uint8_t* buffer, std::uint16_t length) {
   if (!buffer) length = 0;
   std::uint8_t field[kNameSize];
   name_field(name, f.name_size, field);

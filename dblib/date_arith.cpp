@@ -7,7 +7,7 @@ namespace dblib {
 namespace {
 
 constexpr double kYearDays = 365.0;
-constexpr float kPerDayF = 0.0027397261f;        // 1/365 as a float
+constexpr float kPerDayF = 0.0027397261f;           // 1/365 as a float
 constexpr double kPerDayD = 0.0027397260273972603;  // 1/365 as a double
 
 // Truncation toward zero that stays within a day number.
@@ -87,9 +87,7 @@ DayNumber add_months(DayNumber* n, int months) {
   return *n;
 }
 
-int compare_long(const std::int32_t* a, const std::int32_t* b) {
-  return *a > *b ? 1 : *a < *b ? -1 : 0;
-}
+int compare_long(const std::int32_t* a, const std::int32_t* b) { return *a > *b ? 1 : *a < *b ? -1 : 0; }
 
 int day_in_range(std::int32_t a, std::int32_t low, std::int32_t high) {
   return low <= a && a <= high ? 1 : 0;

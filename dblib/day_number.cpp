@@ -14,9 +14,8 @@ namespace {
 // March-based year, plus 28. Index 0 is unused.
 constexpr int kMonthOffset[13] = {0, 28, 59, 89, 120, 150, 181, 212, 242, 273, 303, 334, 365};
 
-const char* const kMonthNames[12] = {"January", "February", "March",     "April",
-                                     "May",     "June",     "July",      "August",
-                                     "September", "October", "November", "December"};
+const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                     "July",    "August",   "September", "October", "November", "December"};
 
 // Days before March-based year Y, as the stored numbers count them.
 std::uint64_t year_base(std::uint64_t y) { return 365 * y + y / 4 - y / 100 + y / 400; }
@@ -79,9 +78,7 @@ int year_of_day_number(DayNumber n) {
   return y;
 }
 
-int is_leap_year(int year) {
-  return (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 1 : 0;
-}
+int is_leap_year(int year) { return (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 1 : 0; }
 
 DayNumber today_day_number() {
   const LibrarySettings& s = library_settings();

@@ -17,10 +17,10 @@ constexpr const char* kFlatCacheName = "Flat_Cache";
 constexpr std::uint32_t kMaxFlatCacheKb = 63;
 
 struct CacheState {
-  Chunk* pool = nullptr;    // the "Cache" pool the flat cache belongs to
+  Chunk* pool = nullptr;  // the "Cache" pool the flat cache belongs to
   std::uint8_t* block = nullptr;
   bool from_allocator = false;
-  int keys_per_page = 0;    // 0 until VKKP is read
+  int keys_per_page = 0;  // 0 until VKKP is read
 };
 
 CacheState& state() {
@@ -111,7 +111,8 @@ void free_flat_slot_pages(int k) {
 
 int flat_keys_per_page() {
   CacheState& s = state();
-  if (s.keys_per_page == 0) s.keys_per_page = static_cast<int>(std::clamp<std::uint32_t>(env_number("VKKP", 12), 1, 255));
+  if (s.keys_per_page == 0)
+    s.keys_per_page = static_cast<int>(std::clamp<std::uint32_t>(env_number("VKKP", 12), 1, 255));
   return s.keys_per_page;
 }
 

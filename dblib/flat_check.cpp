@@ -22,11 +22,14 @@ const std::uint8_t* at(std::string_view bytes, std::int64_t offset) {
 }  // namespace
 
 std::string check_flat_header(const FlatFileHeader& h, std::int64_t file_length) {
-  if (h.slots < 0 || h.free < 0 || h.active < 0) return fault("negative count (slots %ld free %ld active %ld)", h.slots, h.free, h.active);
+  if (h.slots < 0 || h.free < 0 || h.active < 0)
+    return fault("negative count (slots %ld free %ld active %ld)", h.slots, h.free, h.active);
   if (h.free > h.slots || h.active > h.slots || h.active + h.free != h.slots)
     return fault("counts do not add up (slots %ld free %ld active %ld)", h.slots, h.free, h.active);
-  if (h.free_head < -1 || h.free_head >= h.slots) return fault("free-list head %ld outside the slots", h.free_head);
-  if ((h.free == 0) != (h.free_head == -1)) return fault("free-list head %ld with %ld free slots", h.free_head, h.free);
+  if (h.free_head < -1 || h.free_head >= h.slots)
+    return fault("free-list head %ld outside the slots", h.free_head);
+  if ((h.free == 0) != (h.free_head == -1))
+    return fault("free-list head %ld with %ld free slots", h.free_head, h.free);
   if (h.index_count < 0 || h.index_count > static_cast<int>(flat::kMaxIndexes))
     return fault("index count %ld", h.index_count);
   for (int i = 0; i < h.index_count; ++i) {
@@ -36,26 +39,30 @@ std::string check_flat_header(const FlatFileHeader& h, std::int64_t file_length)
   if (flat_stored_record_size(h) > static_cast<std::int64_t>(flat::kMaxStoredRecord))
     return fault("record length %ld", h.record_length);
   if (h.record_area != flat_expected_record_area(h))
-    return fault("record area at %ld, expected %ld", h.record_area, static_cast<long>(flat_expected_record_area(h)));
+    return fault("record area at %ld, expected %ld", h.record_area,
+                 static_cast<long>(flat_expected_record_area(h)));
   if (file_length < flat_file_size(h))
-    return fault("file of %ld bytes, the header needs %ld", static_cast<long>(file_length), static_cast<long>(flat_file_size(h)));
+    return fault("file of %ld bytes, the header needs %ld", static_cast<long>(file_length),
+                 static_cast<long>(flat_file_size(h)));
   return {};
 }
 
 FlatRecordOrder flat_index_order(std::vector<IndexEntry> indexes, std::uint16_t record_length) {
-  return [indexes = std::move(indexes), record_length](int index, const std::uint8_t* a, const std::uint8_t* b) {
-    if (index < 0 || static_cast<std::size_t>(index) >= indexes.size()) return 0;
-    std::uint8_t ka[flat::kMaxKeyLength] = {};
-    std::uint8_t kb[flat::kMaxKeyLength] = {};
-    const IndexEntry& e = indexes[static_cast<std::size_t>(index)];
-    ExtractKey(a + flat::kPrefixSize, record_length, e, ka);
-    ExtractKey(b + flat::kPrefixSize, record_length, e, kb);
-    return _DMCompareIndexes(e, ka, kb);
-  };
+  return
+      [indexes = std::move(indexes), record_length](int index, const std::uint8_t* a, const std::uint8_t* b) {
+        if (index < 0 || static_cast<std::size_t>(index) >= indexes.size()) return 0;
+        std::uint8_t ka[flat::kMaxKeyLength] = {};
+        std::uint8_t kb[flat::kMaxKeyLength] = {};
+        const IndexEntry& e = indexes[static_cast<std::size_t>(index)];
+        ExtractKey(a + flat::kPrefixSize, record_length, e, ka);
+        ExtractKey(b + flat::kPrefixSize, record_length, e, kb);
+        return _DMCompareIndexes(e, ka, kb);
+      };
 }
 
 std::string check_flat_file(std::string_view bytes, const FlatRecordOrder& order) {
-  if (bytes.size() < flat::kHeaderSize) return fault("file of %ld bytes has no header", static_cast<long>(bytes.size()));
+  if (bytes.size() < flat::kHeaderSize)
+    return fault("file of %ld bytes has no header", static_cast<long>(bytes.size()));
   FlatFileHeader h = decode_flat_header(at(bytes, 0));
   std::string problem = check_flat_header(h, static_cast<std::int64_t>(bytes.size()));
   if (!problem.empty()) return problem;
@@ -89,8 +96,7 @@ std::string check_flat_file(std::string_view bytes, const FlatRecordOrder& order
     const std::uint8_t* map = block + 2 * h.active;
     for (int r = 0; r < h.slots; ++r) {
       int p = get_i16(map + 2 * r);
-      if (p != position[static_cast<std::size_t>(r)])
-        return fault("index %ld maps slot %ld to %ld", i, r, p);
+      if (p != position[static_cast<std::size_t>(r)]) return fault("index %ld maps slot %ld to %ld", i, r, p);
     }
     if (order) {
       for (int k = 0; k + 1 < h.active; ++k) {

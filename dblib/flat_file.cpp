@@ -137,7 +137,8 @@ int OpenFlatFile(std::int16_t cls, std::int16_t subtype, std::string_view class_
   // A flat file is only ever read here; one that does not exist is an
   // error (an empty file would have no header to read).
   dos::Handle h = -1;
-  if (dos::open(name, dos::Access::ReadWrite, &h) != dos::kOk && dos::open(name, dos::Access::Read, &h) != dos::kOk) {
+  if (dos::open(name, dos::Access::ReadWrite, &h) != dos::kOk &&
+      dos::open(name, dos::Access::Read, &h) != dos::kOk) {
     log_line("OpenFlatFile(%s): cannot open", name.c_str());
     return 0;
   }
@@ -193,7 +194,8 @@ int ReadFlatRecord(int slot, std::int32_t record, std::uint8_t* buffer) {
   FlatFileSlot* s = open_slot(slot);
   if (!s || record < 0 || record >= s->header.slots) return -1;
   const FlatFileHeader& h = s->header;
-  if (!read_at(s->file, flat_record_offset(h, record), buffer, static_cast<std::size_t>(flat_stored_record_size(h))))
+  if (!read_at(s->file, flat_record_offset(h, record), buffer,
+               static_cast<std::size_t>(flat_stored_record_size(h))))
     return -1;
   return 0;
 }
@@ -275,8 +277,9 @@ int FlatKey(int slot, std::int32_t position, int index, std::int32_t* record, st
   const int p = position / per_page;
   const int place = position % per_page;
   bool made = false;
-  std::uint8_t* page = flat_cache_page(flat_key_page_id(slot, p),
-                                       static_cast<std::uint32_t>(per_page) * static_cast<std::uint32_t>(length + 1), &made);
+  std::uint8_t* page =
+      flat_cache_page(flat_key_page_id(slot, p),
+                      static_cast<std::uint32_t>(per_page) * static_cast<std::uint32_t>(length + 1), &made);
   if (page && made) std::memset(page, 0, static_cast<std::size_t>(per_page));
   std::uint8_t* cached = page ? page + per_page + place * length : nullptr;
   if (page && page[place]) {

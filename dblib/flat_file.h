@@ -29,8 +29,8 @@ struct FlatFileSlot {
   std::int16_t cls = -1;  // -1 when the slot is free
   std::int16_t subtype = 0;
   dos::Handle file = -1;
-  std::int32_t current = -1;   // record number of the last record found, -1 none
-  std::int16_t position = -1;  // key position of the last search (after a miss, the one below)
+  std::int32_t current = -1;             // record number of the last record found, -1 none
+  std::int16_t position = -1;            // key position of the last search (after a miss, the one below)
   std::uint8_t key_number = kFlatNoKey;  // index the position refers to
   std::uint32_t stamp = 0;
   std::int64_t file_length = 0;
@@ -88,7 +88,7 @@ int FlatKey(int slot, std::int32_t position, int index, std::int32_t* record, st
 // the record number of type 23. Found: 0, the stored record copied into
 // `buffer` (at most buffer_size bytes). Not found: 9, and `buffer` is left
 // as it was.
-int FlatSearch(int slot, int type, ObjectNumber from, const IndexEntry& entry, int index, std::uint8_t* buffer,
-               std::size_t buffer_size, const std::uint8_t* key, std::int32_t position);
+int FlatSearch(int slot, int type, ObjectNumber from, const IndexEntry& entry, int index,
+               std::uint8_t* buffer, std::size_t buffer_size, const std::uint8_t* key, std::int32_t position);
 
 }  // namespace dblib

@@ -74,7 +74,8 @@ inline FlatFileHeader decode_flat_header(const std::uint8_t* p) {
   h.record_area = get_i32(p + flat::kRecordAreaOff);
   h.record_length = get_u16(p + flat::kRecordLengthOff);
   h.index_count = get_i16(p + flat::kIndexCountOff);
-  for (std::size_t i = 0; i < flat::kMaxIndexes; ++i) h.key_lengths[i] = get_i16(p + flat::kKeyLengthsOff + 2 * i);
+  for (std::size_t i = 0; i < flat::kMaxIndexes; ++i)
+    h.key_lengths[i] = get_i16(p + flat::kKeyLengthsOff + 2 * i);
   return h;
 }
 
@@ -86,14 +87,15 @@ inline void encode_flat_header(std::uint8_t* p, const FlatFileHeader& h) {
   put_i32(p + flat::kRecordAreaOff, h.record_area);
   put_u16(p + flat::kRecordLengthOff, h.record_length);
   put_i16(p + flat::kIndexCountOff, h.index_count);
-  for (std::size_t i = 0; i < flat::kMaxIndexes; ++i) put_i16(p + flat::kKeyLengthsOff + 2 * i, h.key_lengths[i]);
+  for (std::size_t i = 0; i < flat::kMaxIndexes; ++i)
+    put_i16(p + flat::kKeyLengthsOff + 2 * i, h.key_lengths[i]);
 }
 
 // Where things lie, from the header's counts (64-bit, so that a damaged
 // header cannot overflow the arithmetic).
 inline std::int64_t flat_index_block_offset(const FlatFileHeader& h, int index) {
-  return static_cast<std::int64_t>(flat::kHeaderSize) +
-         static_cast<std::int64_t>(flat::kEntrySize) * index * (static_cast<std::int64_t>(h.slots) + h.active);
+  return static_cast<std::int64_t>(flat::kHeaderSize) + static_cast<std::int64_t>(flat::kEntrySize) * index *
+                                                            (static_cast<std::int64_t>(h.slots) + h.active);
 }
 inline std::int64_t flat_expected_record_area(const FlatFileHeader& h) {
   return flat_index_block_offset(h, h.index_count);

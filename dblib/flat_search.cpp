@@ -47,13 +47,15 @@ KeyHit key_search(int slot, int index, const IndexEntry& entry, const std::uint8
 
 }  // namespace
 
-int FlatSearch(int slot, int type, ObjectNumber from, const IndexEntry& entry, int index, std::uint8_t* buffer,
-               std::size_t buffer_size, const std::uint8_t* key, std::int32_t position) {
+int FlatSearch(int slot, int type, ObjectNumber from, const IndexEntry& entry, int index,
+               std::uint8_t* buffer, std::size_t buffer_size, const std::uint8_t* key,
+               std::int32_t position) {
   if (slot < 0 || slot >= kFlatSlots || flat_slots()[slot].cls == -1) return kFlatNotFound;
   FlatFileSlot& s = flat_slots()[slot];
   FlatFileSlotOf(s.cls, s.subtype);  // a search is a use of the slot
   const FlatFileHeader& h = s.header;
-  if (index < 0 || index >= h.index_count || h.key_lengths[static_cast<std::size_t>(index)] != KeyLength(entry)) {
+  if (index < 0 || index >= h.index_count ||
+      h.key_lengths[static_cast<std::size_t>(index)] != KeyLength(entry)) {
     log_line("FlatSearch(%d,%d): index %d does not match the file", s.cls, type, index);
     return kFlatNotFound;
   }
@@ -83,9 +85,12 @@ int FlatSearch(int slot, int type, ObjectNumber from, const IndexEntry& entry, i
       if (!hit.ok) break;
       hi = hit.hi;
       if (hit.exact) {
-        if (type == kSearchGreater) take(hit.mid + 1);
-        else if (type == kSearchLess) take(hit.mid - 1);
-        else take(hit.mid);
+        if (type == kSearchGreater)
+          take(hit.mid + 1);
+        else if (type == kSearchLess)
+          take(hit.mid - 1);
+        else
+          take(hit.mid);
       } else if (type == kSearchGreater || type == kSearchGreaterOrEqual) {
         take(hit.hi + 1);
       } else if (type == kSearchLess || type == kSearchLessOrEqual) {
@@ -130,12 +135,8 @@ int FlatSearch(int slot, int type, ObjectNumber from, const IndexEntry& entry, i
       take(type == kSearchNext ? here + 1 : here - 1);
       break;
     }
-    case kSearchFirst:
-      take(0);
-      break;
-    case kSearchLast:
-      take(active - 1);
-      break;
+    case kSearchFirst: take(0); break;
+    case kSearchLast: take(active - 1); break;
     case kSearchDirect: {
       std::int16_t p = -1;
       if (position < 0 || position >= h.slots || FlatPositionOf(slot, position, index, &p) != 0) break;
@@ -144,8 +145,7 @@ int FlatSearch(int slot, int type, ObjectNumber from, const IndexEntry& entry, i
       found_position = p;
       break;
     }
-    default:
-      break;
+    default: break;
   }
 
   s.key_number = static_cast<std::uint8_t>(index);
@@ -156,7 +156,8 @@ int FlatSearch(int slot, int type, ObjectNumber from, const IndexEntry& entry, i
   }
   s.current = found_record;
   s.position = static_cast<std::int16_t>(found_position);
-  std::memcpy(buffer, work.data(), std::min<std::size_t>(buffer_size, static_cast<std::size_t>(flat_stored_record_size(h))));
+  std::memcpy(buffer, work.data(),
+              std::min<std::size_t>(buffer_size, static_cast<std::size_t>(flat_stored_record_size(h))));
   return kFlatFound;
 }
 

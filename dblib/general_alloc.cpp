@@ -55,7 +55,8 @@ std::int32_t free_loan_id(void* const* list, int count) {
   for (int k = 0; k < GeneralAllocState::kMaxLoans; ++k) {
     std::int32_t id = kFirstLoanId - k;
     bool taken = false;
-    for (int i = 0; i < count && !taken; ++i) taken = id_of_data(static_cast<const std::uint8_t*>(list[i])) == id;
+    for (int i = 0; i < count && !taken; ++i)
+      taken = id_of_data(static_cast<const std::uint8_t*>(list[i])) == id;
     if (!taken) return id;
   }
   return kFirstLoanId - GeneralAllocState::kMaxLoans;  // not reached: at most 20 loans are out
@@ -163,7 +164,8 @@ Chunk* create_chunk_ex(const char* name, std::uint32_t size) {
   if (!c) {
     if (block) release_chunk_memory_ex(block);
     if (!library_settings().quiet_alloc)
-      ProcessError(kErrChunkCreate, "create_chunk_ex", 1, std::string(name ? name : "") + " " + std::to_string(size));
+      ProcessError(kErrChunkCreate, "create_chunk_ex", 1,
+                   std::string(name ? name : "") + " " + std::to_string(size));
     return nullptr;
   }
   std::string n = chunk_name(c);

@@ -23,7 +23,7 @@ struct GeneralAllocState {
   static constexpr int kMaxLoans = 20;
   void* schema_blocks[kMaxLoans] = {};  // lent from "SchemaCache:102"
   int schema_count = 0;
-  void* cache_blocks[kMaxLoans] = {};   // lent from "Cache"
+  void* cache_blocks[kMaxLoans] = {};  // lent from "Cache"
   int cache_count = 0;
   // The lending pools, noted when create_chunk_ex makes them: "SchemaCache"
   // (whose sub-chunk 102 holds "SchemaCache:102") and "Cache".

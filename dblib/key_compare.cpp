@@ -69,8 +69,7 @@ int compare_segment(int type, const std::uint8_t* a, const std::uint8_t* b, int 
         if (int s = sign_of(da - db)) return s;
       }
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -121,7 +120,8 @@ int DMCompareKeys(std::int16_t cls, std::int16_t index_id, const std::uint8_t* a
   return result;
 }
 
-int ExtractKey(const std::uint8_t* record, std::size_t record_size, const IndexEntry& entry, std::uint8_t* dest) {
+int ExtractKey(const std::uint8_t* record, std::size_t record_size, const IndexEntry& entry,
+               std::uint8_t* dest) {
   int total = 0;
   const int segments = used_segments(entry);
   for (int s = 0; s < segments; ++s) {

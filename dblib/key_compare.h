@@ -30,7 +30,8 @@ int DMCompareKeys(std::int16_t cls, std::int16_t index_id, const std::uint8_t* a
 // segment's offset) to dest, one after the other, and returns the total.
 // Bytes outside the record's `record_size` bytes are taken as zeros, and
 // dest receives at most 80 bytes.
-int ExtractKey(const std::uint8_t* record, std::size_t record_size, const IndexEntry& entry, std::uint8_t* dest);
+int ExtractKey(const std::uint8_t* record, std::size_t record_size, const IndexEntry& entry,
+               std::uint8_t* dest);
 
 // Bytes of a key of the index: per segment element count x 1 (characters),
 // 2 (16-bit), 4 (32-bit, single float) or 8 (double); other types nothing.

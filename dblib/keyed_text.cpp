@@ -98,7 +98,8 @@ bool search_index(std::int16_t k1, std::int16_t k2, std::int16_t k3, StrIndexEnt
     // An empty index has nothing to probe: the 16 bytes at offset 4 are text.
     if (mid < 0 || mid >= n) return false;
     ++g_last.probes;
-    if (read_at(static_cast<std::int64_t>(strfile::kIndexOff) + mid * static_cast<std::int64_t>(strfile::kEntrySize),
+    if (read_at(static_cast<std::int64_t>(strfile::kIndexOff) +
+                    mid * static_cast<std::int64_t>(strfile::kEntrySize),
                 buf, sizeof buf) != 1)
       return false;
     StrIndexEntry e = decode_str_entry(buf);
@@ -367,11 +368,15 @@ int StrCacheCompare() {
   return cmp == 0 ? 1 : cmp < 0 ? 2 : 3;
 }
 
-const char* StrCacheText(std::int16_t k1, std::int16_t k2, std::int16_t k3) { return text_getter(k1, k2, k3, kOneLine); }
+const char* StrCacheText(std::int16_t k1, std::int16_t k2, std::int16_t k3) {
+  return text_getter(k1, k2, k3, kOneLine);
+}
 const char* StrCacheTextLf(std::int16_t k1, std::int16_t k2, std::int16_t k3) {
   return text_getter(k1, k2, k3, kLineFeeds);
 }
-const char* StrCacheTextNoCr(std::int16_t k1, std::int16_t k2, std::int16_t k3) { return text_getter(k1, k2, k3, kNoCr); }
+const char* StrCacheTextNoCr(std::int16_t k1, std::int16_t k2, std::int16_t k3) {
+  return text_getter(k1, k2, k3, kNoCr);
+}
 const char* StrCacheTextParagraphs(std::int16_t k1, std::int16_t k2, std::int16_t k3) {
   return text_getter(k1, k2, k3, kParagraphs);
 }

@@ -59,10 +59,10 @@ const char* StrCacheTextParagraphs(std::int16_t k1, std::int16_t k2, std::int16_
 struct StrLookupState {
   std::uint8_t* text = nullptr;  // data of the text's sub-chunk (prefix first)
   std::uint32_t prefix = 0;
-  StrIndexEntry entry;           // the entry read last (or the cached copy)
-  std::int16_t key[3] = {};      // the key looked for
+  StrIndexEntry entry;       // the entry read last (or the cached copy)
+  std::int16_t key[3] = {};  // the key looked for
   bool from_cache = false;
-  int probes = 0;                // index entries read by the search
+  int probes = 0;  // index entries read by the search
 };
 const StrLookupState& str_cache_last();
 Chunk* str_cache_chunk();

@@ -15,9 +15,9 @@
 namespace dblib {
 
 struct LockedChunkEntry {
-  std::uint32_t size = 0;  // units of the sub-chunk when it was entered
-  std::int32_t id = 0;     // the record's schema id
-  std::uint32_t stamp = 0; // its use stamp when it was entered
+  std::uint32_t size = 0;   // units of the sub-chunk when it was entered
+  std::int32_t id = 0;      // the record's schema id
+  std::uint32_t stamp = 0;  // its use stamp when it was entered
 };
 
 struct LockedChunkList {

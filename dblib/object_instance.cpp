@@ -74,7 +74,8 @@ ObjectNumber DMNewObjectSized(std::int16_t cls, std::uint32_t size, int mode) {
   if (length < 0) return kNoObject;
   ObjectNumber n = DMReserveObject(cls, -1);
   if (n < 0) return kNoObject;
-  make_instance(n, cls, std::max<std::uint32_t>(static_cast<std::uint32_t>(length) + objinst::kMadeExtra, size));
+  make_instance(n, cls,
+                std::max<std::uint32_t>(static_cast<std::uint32_t>(length) + objinst::kMadeExtra, size));
   return n;
 }
 

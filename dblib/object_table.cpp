@@ -160,7 +160,8 @@ void SetObjectPosition(ObjectNumber number, std::int32_t position) {
   with_entry(number, true, [&](std::uint8_t* e) {
     put_i32(e + objtab::kPositionOff, position);
     std::uint16_t f = get_u16(e + objtab::kFlagsOff);
-    put_u16(e + objtab::kFlagsOff, static_cast<std::uint16_t>((f | objtab::kFlagPositioned) & ~objtab::kFlagNew));
+    put_u16(e + objtab::kFlagsOff,
+            static_cast<std::uint16_t>((f | objtab::kFlagPositioned) & ~objtab::kFlagNew));
   });
 }
 
@@ -241,7 +242,8 @@ void release_object_entry(ObjectNumber number) {
   put_u16(entry_in(page, number) + objtab::kFlagsOff, objtab::kFlagFree);
   bool all_free = true;
   for (int i = 0; i < object_page_entries() && all_free; ++i)
-    all_free = (get_u16(page + static_cast<std::size_t>(i) * objtab::kEntrySize + objtab::kFlagsOff) & objtab::kFlagFree) != 0;
+    all_free = (get_u16(page + static_cast<std::size_t>(i) * objtab::kEntrySize + objtab::kFlagsOff) &
+                objtab::kFlagFree) != 0;
   if (all_free && id != page_of(state().count))
     free_page(id);
   else

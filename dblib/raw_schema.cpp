@@ -42,8 +42,8 @@ struct RawFile {
 };
 
 int store_failed(const char* what, int cls, int id) {
-  ProcessError(kErrSchemaFileCreate, "LoadRawSchema", 1, std::string(what) + " " + std::to_string(cls) + " " +
-                                                             std::to_string(id));
+  ProcessError(kErrSchemaFileCreate, "LoadRawSchema", 1,
+               std::string(what) + " " + std::to_string(cls) + " " + std::to_string(id));
   return 0;
 }
 
@@ -125,7 +125,8 @@ int load_entries(const EntryFile& kind) {
 int LoadRawSchema() {
   MsgBox(1, kRawLoadFormat, -1, -1, -1);
   int ok = load_classes();
-  ok &= load_entries({kRawAttributeFile, kRawAttributeSize, kRawAttClassOff, kRawAttIdOff, false, PackAttribute});
+  ok &= load_entries(
+      {kRawAttributeFile, kRawAttributeSize, kRawAttClassOff, kRawAttIdOff, false, PackAttribute});
   ok &= load_entries({kRawIndexFile, kRawIndexSize, kRawIdxClassOff, kRawIdxIdOff, true, PackIndex});
   MsgBox(3, kRawLoadFormat, -1, -1, -1);
   return ok;

@@ -5,7 +5,8 @@ namespace dblib {
 
 // The progress text of the load (MsgBox types 1, 2 and 3), with the class,
 // attribute and index of the record at hand, -1 where none is in play.
-inline constexpr const char* kRawLoadFormat = "** Initializing Schema **\nClass: %5d Attribute: %5d Index: %5d";
+inline constexpr const char* kRawLoadFormat =
+    "** Initializing Schema **\nClass: %5d Attribute: %5d Index: %5d";
 
 // Fills the open schema file from `_Class.raw`, `_Attribu.raw` and
 // `_Index.raw` in the current directory. A record cut short at the end of

@@ -26,11 +26,8 @@ struct ResearchDatabase {
 };
 
 constexpr ResearchDatabase kDatabases[] = {
-    {"Mutual Fund", {3070, 3090}, 3090},
-    {"Stock", {3080, 0}, 3080},
-    {"CDMM", {3100, 3105}, 3100},
-    {"Newsletter", {3110, 3115}, 3115},
-    {"Bond", {3130, 0}, 3130},
+    {"Mutual Fund", {3070, 3090}, 3090}, {"Stock", {3080, 0}, 3080}, {"CDMM", {3100, 3105}, 3100},
+    {"Newsletter", {3110, 3115}, 3115},  {"Bond", {3130, 0}, 3130},
 };
 constexpr int kDatabaseCount = static_cast<int>(sizeof kDatabases / sizeof kDatabases[0]);
 
@@ -83,7 +80,8 @@ int CheckResearchDatabase(std::int16_t cls, std::int16_t subtype) {
   int& state = g_state[static_cast<std::size_t>(db)];
   if (state == 0) {
     const ResearchDatabase& d = kDatabases[db];
-    const bool present = ClassFileExistsOf(cls, -1) && (d.also_needed == cls || ClassFileExistsOf(d.also_needed, -1));
+    const bool present =
+        ClassFileExistsOf(cls, -1) && (d.also_needed == cls || ClassFileExistsOf(d.also_needed, -1));
     state = present ? kPresent : kMissing;
     if (!present)
       MsgBox(5, "* Notice *\nThe %s database\nhas been removed from the RESEARCH directory.", d.name);
@@ -125,8 +123,8 @@ ObjectNumber DMMoreEqualSub(std::int16_t subtype, std::int16_t cls, std::int16_t
   return more_equal(subtype, -1, cls, index_id, keys);
 }
 
-ObjectNumber DMMoreEqualSubObj(std::int16_t subtype, ObjectNumber into, std::int16_t cls, std::int16_t index_id,
-                               std::initializer_list<KeyArg> keys) {
+ObjectNumber DMMoreEqualSubObj(std::int16_t subtype, ObjectNumber into, std::int16_t cls,
+                               std::int16_t index_id, std::initializer_list<KeyArg> keys) {
   return more_equal(subtype, into, cls, index_id, keys);
 }
 

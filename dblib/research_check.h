@@ -48,8 +48,8 @@ ObjectNumber DMMoreEqualObj(ObjectNumber into, std::int16_t cls, std::int16_t in
                             std::initializer_list<KeyArg> keys);
 ObjectNumber DMMoreEqualSub(std::int16_t subtype, std::int16_t cls, std::int16_t index_id,
                             std::initializer_list<KeyArg> keys);
-ObjectNumber DMMoreEqualSubObj(std::int16_t subtype, ObjectNumber into, std::int16_t cls, std::int16_t index_id,
-                               std::initializer_list<KeyArg> keys);
+ObjectNumber DMMoreEqualSubObj(std::int16_t subtype, ObjectNumber into, std::int16_t cls,
+                               std::int16_t index_id, std::initializer_list<KeyArg> keys);
 
 // 1 when the "Currents" chunk exists (made now or before), else 0.
 int OpenCurrentsEx();

@@ -31,7 +31,9 @@ constexpr std::int32_t kWriteTempId = -22;
 // The smallest pool that holds one chunk header and one unit.
 constexpr std::uint32_t kMinPoolBytes = 138 + 4 * 14;
 
-std::uint16_t clamp16(std::uint32_t v) { return static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 0xFFFF)); }
+std::uint16_t clamp16(std::uint32_t v) {
+  return static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 0xFFFF));
+}
 
 std::uint16_t kind_cache(const char* var, std::uint32_t default_count, std::uint32_t record_bytes) {
   return clamp16(env_number(var, default_count) * record_bytes + 256);
@@ -162,13 +164,15 @@ std::uint32_t env_number(std::string_view name, std::uint32_t default_value) {
   bool negative = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
   std::uint32_t n = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) n = std::min<std::uint32_t>(n * 10 + (s[i] - '0'), 0xFFFF);
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    n = std::min<std::uint32_t>(n * 10 + (s[i] - '0'), 0xFFFF);
   return negative ? 0 : n;
 }
 
 std::uint16_t CacheSize(int cache) {
   switch (cache) {
-    case 100: return static_cast<std::uint16_t>(std::max<std::uint32_t>(env_number("VKCH", 2048), kMinPoolBytes));
+    case 100:
+      return static_cast<std::uint16_t>(std::max<std::uint32_t>(env_number("VKCH", 2048), kMinPoolBytes));
     case kKindType: return kind_cache("VKCT", 4, 108);
     case kKindClass: return kind_cache("VKCC", 5, 2002);
     case kKind9020: return kind_cache("VKCI", 3, 50);
@@ -208,7 +212,8 @@ std::uint8_t* DMGetSchema(std::int16_t kind, std::int16_t number, std::int16_t s
     // Nothing is cached: a zeroed copy written back would destroy the
     // stored record.
     free_chunk(c, id);
-    ProcessError(kErrInternal, "DMGetSchema", 1, key_text(kind, number, subtype) + " " + std::to_string(status));
+    ProcessError(kErrInternal, "DMGetSchema", 1,
+                 key_text(kind, number, subtype) + " " + std::to_string(status));
     return nullptr;
   }
   return p + kKindView;
@@ -238,7 +243,8 @@ int InsertSchemaRecord(const std::uint8_t* record) {
   WriteBuffer w = take_write_buffer(c, id, ws);
   if (!w.data) return 0;
   fill_write_buffer(w, record, ws);
-  std::int16_t status = g_state.schema_slot < 0 ? kBtStatusFileNotOpen : bt_insert(g_state.schema_slot, w.data, ws);
+  std::int16_t status =
+      g_state.schema_slot < 0 ? kBtStatusFileNotOpen : bt_insert(g_state.schema_slot, w.data, ws);
   give_back(c, w);
   return status == kBtStatusOk ? 1 : 0;
 }
@@ -273,7 +279,9 @@ int UpdateSchemaRecord(const std::uint8_t* record) {
 // --- Typed accessors ----------------------------------------------------------------
 
 namespace {
-std::uint8_t* number_view(std::uint8_t* kind_word) { return kind_word ? kind_word + (kRecordView - kKindView) : nullptr; }
+std::uint8_t* number_view(std::uint8_t* kind_word) {
+  return kind_word ? kind_word + (kRecordView - kKindView) : nullptr;
+}
 }  // namespace
 
 std::uint8_t* DMGetType(std::int16_t type, std::int16_t subtype) {

@@ -15,7 +15,8 @@ using namespace schema;
 const char* attribute_type_name(int type) {
   // The object type has no name of its own in the stored dumps; "Object"
   // ("OBJ") is this library's.
-  static const char* const kLong[8] = {"Character", "Integer", "Long", "Float", "Double", "Text", "Structure", "Object"};
+  static const char* const kLong[8] = {"Character", "Integer", "Long",      "Float",
+                                       "Double",    "Text",    "Structure", "Object"};
   static const char* const kShort[8] = {"CHR", "INT", "LON", "FLO", "DOU", "TXT", "STR", "OBJ"};
   return (memberimport_profile() ? kShort : kLong)[type & 7];
 }
@@ -25,9 +26,10 @@ void DumpClass(std::int16_t cls) {
   std::uint8_t* rec = DMGetClass(cls);
   if (!rec) return;
   const char* object_type = rec[kClsObjectTypeOff] == kObjectTypeUnion ? "Union" : "Structure";
-  log_line(mi ? "CLASS: %5d %-10s %4d %2d %d" : "Class: %5d ObjType: %-10s ClassLen: %4d Type: %2d SubType: %d",
-           get_i16(rec + kClsClassOff), object_type, get_u16(rec + kClsRecordLengthOff), get_i16(rec + kClsTypeOff),
-           get_i16(rec + kClsDefaultSubtypeOff));
+  log_line(
+      mi ? "CLASS: %5d %-10s %4d %2d %d" : "Class: %5d ObjType: %-10s ClassLen: %4d Type: %2d SubType: %d",
+      get_i16(rec + kClsClassOff), object_type, get_u16(rec + kClsRecordLengthOff),
+      get_i16(rec + kClsTypeOff), get_i16(rec + kClsDefaultSubtypeOff));
   const int attributes = class_attribute_count(rec);
   for (int i = 0; i < attributes; ++i) {
     const AttributeEntry e = decode_attribute(rec + kClsAttributesOff + kAttributeEntrySize * i);
@@ -46,8 +48,8 @@ void DumpClass(std::int16_t cls) {
       const int segments = std::min<int>(e.segment_count(), kMaxSegments);
       for (int s = 0; s < segments; ++s) {
         const KeySegmentParts k = split_key_segment(e.segments[s]);
-        log_line(mi ? "SEG: %1d %4d %4d %4d" : "Segment: type %1d offset %4d count %4d len %4d", k.type, k.offset,
-                 k.element_count, k.element_length);
+        log_line(mi ? "SEG: %1d %4d %4d %4d" : "Segment: type %1d offset %4d count %4d len %4d", k.type,
+                 k.offset, k.element_count, k.element_length);
       }
     }
     DMReleaseIndex(cls, id);

@@ -9,7 +9,8 @@ namespace dblib {
 using namespace schema;
 
 std::uint32_t pack_key_segment(const KeySegmentParts& p) {
-  return (p.type & kSegTypeMask) | (static_cast<std::uint32_t>(p.offset & kSegOffsetMask) << kSegOffsetShift) |
+  return (p.type & kSegTypeMask) |
+         (static_cast<std::uint32_t>(p.offset & kSegOffsetMask) << kSegOffsetShift) |
          (p.record_number ? kSegRecNumBit : 0u) |
          (static_cast<std::uint32_t>(p.element_length & kSegElemLenMask) << kSegElemLenShift) |
          (static_cast<std::uint32_t>(p.element_count & kSegCountWordMask) << kSegCountWordShift);
@@ -73,7 +74,8 @@ void encode_index(std::uint8_t* p, const IndexEntry& e) {
 }
 
 std::uint16_t make_key_bits(int key_number, int segment_count, bool unique) {
-  return static_cast<std::uint16_t>((key_number & kKeyNumberMask) | ((segment_count & kSegCountMask) << kSegCountShift) |
+  return static_cast<std::uint16_t>((key_number & kKeyNumberMask) |
+                                    ((segment_count & kSegCountMask) << kSegCountShift) |
                                     (unique ? kUniqueBit : 0));
 }
 
@@ -105,7 +107,8 @@ ClassRecord decode_class(const std::uint8_t* p) {
   c.reserved2 = p[kClsReserved2Off];
   c.record_length = get_u16(p + kClsRecordLengthOff);
   c.extra_length = get_u16(p + kClsExtraLengthOff);
-  for (std::size_t i = 0; i < kMaxIndexes; ++i) c.indexes[i] = decode_index(p + kClsIndexesOff + i * kIndexEntrySize);
+  for (std::size_t i = 0; i < kMaxIndexes; ++i)
+    c.indexes[i] = decode_index(p + kClsIndexesOff + i * kIndexEntrySize);
   for (std::size_t i = 0; i < kMaxAttributes; ++i)
     c.attributes[i] = decode_attribute(p + kClsAttributesOff + i * kAttributeEntrySize);
   return c;
@@ -127,7 +130,8 @@ bool encode_class(std::uint8_t* p, const ClassRecord& c) {
   p[kClsReserved2Off] = c.reserved2;
   put_u16(p + kClsRecordLengthOff, c.record_length);
   put_u16(p + kClsExtraLengthOff, c.extra_length);
-  for (std::size_t i = 0; i < kMaxIndexes; ++i) encode_index(p + kClsIndexesOff + i * kIndexEntrySize, c.indexes[i]);
+  for (std::size_t i = 0; i < kMaxIndexes; ++i)
+    encode_index(p + kClsIndexesOff + i * kIndexEntrySize, c.indexes[i]);
   for (std::size_t i = 0; i < kMaxAttributes; ++i)
     encode_attribute(p + kClsAttributesOff + i * kAttributeEntrySize, c.attributes[i]);
   return true;

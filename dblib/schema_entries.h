@@ -7,9 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <initializer_list>
 
 #include "dblib/schema_layout.h"
 
@@ -17,8 +17,8 @@ namespace dblib {
 
 // One packed KeySegment word, taken apart.
 struct KeySegmentParts {
-  std::uint8_t type = 0;            // 0 chars, 1 int16, 2 int32, 3 float, 4 double
-  std::uint16_t offset = 0;         // 11 bits
+  std::uint8_t type = 0;     // 0 chars, 1 int16, 2 int32, 3 float, 4 double
+  std::uint16_t offset = 0;  // 11 bits
   bool record_number = false;
   std::uint8_t element_length = 0;  // 6 bits
   std::uint16_t element_count = 0;  // 11 bits

@@ -52,7 +52,8 @@ int CreateSchemaFile() {
   Chunk* c = st.record_pool;
   if (!c) return build_failed("no schema pool");
   for (const char* raw : {kRawClassFile, kRawAttributeFile, kRawIndexFile})
-    if (dos::access(raw, dos::AccessTest::Read) != dos::kOk) return build_failed(std::string(raw) + " missing");
+    if (dos::access(raw, dos::AccessTest::Read) != dos::kOk)
+      return build_failed(std::string(raw) + " missing");
 
   if (!alloc_chunk(c, kDefWorkId, kDefWorkSize)) return build_failed("no memory");
   std::uint8_t* def = lock_chunk(c, kDefWorkId);

@@ -64,8 +64,7 @@ SchemaId dmSchemaType(std::int16_t kind, std::int16_t number, std::int16_t subty
       if (sub >= 20000) sub -= 9000;
       break;
     case kKindClass:
-    case kKind9020:
-      break;
+    case kKind9020: break;
     default:
       if (mi)
         log_line("ST(%d,%d,%d): class", kind, number, subtype);
@@ -85,7 +84,8 @@ SchemaId dmSchemaType(std::int16_t kind, std::int16_t number, std::int16_t subty
     else
       log_line("? SubType %d mapped to %d", sub, sub & 0x3FFF);
   }
-  std::uint32_t id = (static_cast<std::uint32_t>(code) << 29) | ((static_cast<std::uint32_t>(number) & 0x7FFF) << 14) |
+  std::uint32_t id = (static_cast<std::uint32_t>(code) << 29) |
+                     ((static_cast<std::uint32_t>(number) & 0x7FFF) << 14) |
                      (static_cast<std::uint32_t>(sub) & 0x3FFF);
   return static_cast<SchemaId>(id);
 }

@@ -8,8 +8,8 @@ namespace dblib {
 
 // Schema kinds.
 enum SchemaKind : std::int16_t {
-  kKindType = 9000,    // TypeRecord: file group
-  kKindClass = 9010,   // ClassRecord
+  kKindType = 9000,   // TypeRecord: file group
+  kKindClass = 9010,  // ClassRecord
   kKind9020 = 9020,
   kKind9030 = 9030,
   kKindScreen = 9040,  // ScreenRecord

@@ -37,21 +37,21 @@ constexpr std::size_t kKindView = kRecKindOff;
 constexpr std::size_t kSchemaKeySize = 6;
 
 // --- ClassRecord (offsets from the number word) ---------------------------------
-constexpr std::size_t kClsClassOff = 0;          // 16-bit signed
-constexpr std::size_t kClsSubtypeOff = 2;        // 16-bit signed, 0
-constexpr std::size_t kClsAttrCountOff = 4;      // 16-bit signed, at most 90
-constexpr std::size_t kClsReserved1Off = 6;      // 16-bit
-constexpr std::size_t kClsIndexCountOff = 8;     // 16-bit signed, at most 20
-constexpr std::size_t kClsRecNumAttrOff = 10;    // 16-bit signed
-constexpr std::size_t kClsFileNameOff = 12;      // 14 characters, NUL-terminated
+constexpr std::size_t kClsClassOff = 0;        // 16-bit signed
+constexpr std::size_t kClsSubtypeOff = 2;      // 16-bit signed, 0
+constexpr std::size_t kClsAttrCountOff = 4;    // 16-bit signed, at most 90
+constexpr std::size_t kClsReserved1Off = 6;    // 16-bit
+constexpr std::size_t kClsIndexCountOff = 8;   // 16-bit signed, at most 20
+constexpr std::size_t kClsRecNumAttrOff = 10;  // 16-bit signed
+constexpr std::size_t kClsFileNameOff = 12;    // 14 characters, NUL-terminated
 constexpr std::size_t kClsFileNameSize = 14;
-constexpr std::size_t kClsTypeOff = 26;          // 16-bit signed
+constexpr std::size_t kClsTypeOff = 26;            // 16-bit signed
 constexpr std::size_t kClsDefaultSubtypeOff = 28;  // 16-bit signed
-constexpr std::size_t kClsObjectTypeOff = 30;    // 8 bits: 8 = union
-constexpr std::size_t kClsReserved2Off = 31;     // 8 bits
-constexpr std::size_t kClsRecordLengthOff = 32;  // 16-bit unsigned
-constexpr std::size_t kClsExtraLengthOff = 34;   // 16-bit unsigned
-constexpr std::size_t kClsIndexesOff = 36;       // 20 x IndexEntry
+constexpr std::size_t kClsObjectTypeOff = 30;      // 8 bits: 8 = union
+constexpr std::size_t kClsReserved2Off = 31;       // 8 bits
+constexpr std::size_t kClsRecordLengthOff = 32;    // 16-bit unsigned
+constexpr std::size_t kClsExtraLengthOff = 34;     // 16-bit unsigned
+constexpr std::size_t kClsIndexesOff = 36;         // 20 x IndexEntry
 constexpr std::size_t kMaxIndexes = 20;
 constexpr std::size_t kIndexEntrySize = 44;
 constexpr std::size_t kClsAttributesOff = kClsIndexesOff + kMaxIndexes * kIndexEntrySize;  // 916
@@ -74,7 +74,7 @@ static_assert(kIdxSegmentsOff + kMaxSegments * 4 == kIndexEntrySize);
 constexpr std::uint16_t kKeyNumberMask = 0x1F;  // bits 0-4
 constexpr int kSegCountShift = 5;               // bits 5-9
 constexpr std::uint16_t kSegCountMask = 0x1F;
-constexpr std::uint16_t kUniqueBit = 0x400;     // bit 10
+constexpr std::uint16_t kUniqueBit = 0x400;  // bit 10
 // The segments of one index cover at most this many key bytes.
 constexpr std::size_t kMaxKeyBytes = 80;
 
@@ -108,8 +108,14 @@ constexpr std::uint32_t kLocLengthMask = 0x7FF;
 
 // Attribute types.
 enum AttrType : std::uint8_t {
-  kAttrChar = 0, kAttrInteger = 1, kAttrLong = 2, kAttrFloat = 3, kAttrDouble = 4,
-  kAttrText = 5, kAttrStructure = 6, kAttrObject = 7,
+  kAttrChar = 0,
+  kAttrInteger = 1,
+  kAttrLong = 2,
+  kAttrFloat = 3,
+  kAttrDouble = 4,
+  kAttrText = 5,
+  kAttrStructure = 6,
+  kAttrObject = 7,
 };
 // Ids of the record-number attribute: at least 10000 and below 11000.
 constexpr bool is_record_number_attribute(int id) { return id >= 10000 && id < 11000; }
@@ -131,8 +137,8 @@ constexpr std::size_t kScrScreenOff = 0;
 constexpr std::size_t kScrMapOff = 2;
 constexpr std::size_t kScrFieldCountOff = 4;  // at most 50
 constexpr std::size_t kScrMaxFields = 50;
-constexpr std::size_t kScrSubOff = 6;                                   // 50 x 8 bits
-constexpr std::size_t kScrLocateOff = kScrSubOff + kScrMaxFields;       // 50 x 16 bits
+constexpr std::size_t kScrSubOff = 6;                              // 50 x 8 bits
+constexpr std::size_t kScrLocateOff = kScrSubOff + kScrMaxFields;  // 50 x 16 bits
 constexpr std::size_t kScrFieldOff = kScrLocateOff + 2 * kScrMaxFields;
 constexpr std::size_t kScrValueTypeOff = kScrFieldOff + 2 * kScrMaxFields;
 constexpr std::size_t kScrCountOff = kScrValueTypeOff + 2 * kScrMaxFields;
@@ -201,8 +207,8 @@ constexpr std::uint16_t kDefWorkSize = 666;
 // --- _Attribu.raw: RawAttributeRecord (20 bytes) -----------------------------------
 constexpr std::size_t kRawAttClassOff = 0;
 constexpr std::size_t kRawAttIdOff = 2;
-constexpr std::size_t kRawAttTypeOff = 4;     // 8 bits
-constexpr std::size_t kRawAttDimsOff = 5;     // 8 bits
+constexpr std::size_t kRawAttTypeOff = 4;  // 8 bits
+constexpr std::size_t kRawAttDimsOff = 5;  // 8 bits
 constexpr std::size_t kRawAttNestedOff = 6;
 constexpr std::size_t kRawAttOffsetOff = 8;
 constexpr std::size_t kRawAttLengthOff = 10;
@@ -224,11 +230,11 @@ static_assert(kAttributePathSize == 40);
 // --- _Index.raw: RawIndexRecord (464 bytes) ---------------------------------------------
 constexpr std::size_t kRawIdxClassOff = 0;
 constexpr std::size_t kRawIdxIdOff = 2;
-constexpr std::size_t kRawIdxKeyNumberOff = 4;    // 8 bits
-constexpr std::size_t kRawIdxSegCountOff = 5;     // 8 bits
-constexpr std::size_t kRawIdxUniqueOff = 6;       // 8 bits
-constexpr std::size_t kRawIdxReservedOff = 7;     // 17 bytes
-constexpr std::size_t kRawIdxPathsOff = 24;       // 10 x 40
+constexpr std::size_t kRawIdxKeyNumberOff = 4;                                                   // 8 bits
+constexpr std::size_t kRawIdxSegCountOff = 5;                                                    // 8 bits
+constexpr std::size_t kRawIdxUniqueOff = 6;                                                      // 8 bits
+constexpr std::size_t kRawIdxReservedOff = 7;                                                    // 17 bytes
+constexpr std::size_t kRawIdxPathsOff = 24;                                                      // 10 x 40
 constexpr std::size_t kRawIdxSegmentsOff = kRawIdxPathsOff + kMaxSegments * kAttributePathSize;  // 424
 constexpr std::size_t kRawIndexSize = kRawIdxSegmentsOff + kMaxSegments * 4;
 static_assert(kRawIdxReservedOff + 17 == kRawIdxPathsOff);

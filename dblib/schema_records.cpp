@@ -16,7 +16,9 @@ using namespace schema;
 namespace {
 
 std::uint8_t* index_at(std::uint8_t* rec, int i) { return rec + kClsIndexesOff + kIndexEntrySize * i; }
-std::uint8_t* attribute_at(std::uint8_t* rec, int i) { return rec + kClsAttributesOff + kAttributeEntrySize * i; }
+std::uint8_t* attribute_at(std::uint8_t* rec, int i) {
+  return rec + kClsAttributesOff + kAttributeEntrySize * i;
+}
 
 int clamp_count(int n, std::size_t limit) { return std::clamp(n, 0, static_cast<int>(limit)); }
 
@@ -41,7 +43,9 @@ int store_class(const std::uint8_t* rec, bool insert) {
 int class_attribute_count(const std::uint8_t* rec) {
   return clamp_count(get_i16(rec + kClsAttrCountOff), kMaxAttributes);
 }
-int class_index_count(const std::uint8_t* rec) { return clamp_count(get_i16(rec + kClsIndexCountOff), kMaxIndexes); }
+int class_index_count(const std::uint8_t* rec) {
+  return clamp_count(get_i16(rec + kClsIndexCountOff), kMaxIndexes);
+}
 std::uint16_t class_record_length(const std::uint8_t* rec) { return get_u16(rec + kClsRecordLengthOff); }
 
 std::uint8_t* DMGetClass(std::int16_t cls) {
@@ -163,15 +167,14 @@ std::uint16_t ClassRecordSize(std::int16_t cls_or_kind) {
     case kKind9020:
     case kKind9030:
     case kKindScreen:
-    case kKindLocate:
-      return SchemaBufferSize(cls_or_kind);
-    default:
-      break;
+    case kKindLocate: return SchemaBufferSize(cls_or_kind);
+    default: break;
   }
   if (cls_or_kind < 0) return 2048;
   std::uint8_t* rec = DMGetClass(cls_or_kind);
   if (!rec) return 2048;
-  std::uint32_t n = static_cast<std::uint32_t>(class_record_length(rec)) + get_u16(rec + kClsExtraLengthOff) + 4;
+  std::uint32_t n =
+      static_cast<std::uint32_t>(class_record_length(rec)) + get_u16(rec + kClsExtraLengthOff) + 4;
   DMReleaseClass(cls_or_kind);
   return static_cast<std::uint16_t>(std::min<std::uint32_t>(n, 2048));
 }

@@ -14,8 +14,8 @@
 #include "dblib/key_compare.h"
 #include "dblib/le_bytes.h"
 #include "dblib/msg_log.h"
-#include "dblib/profile.h"
 #include "dblib/object_instance.h"
+#include "dblib/profile.h"
 #include "dblib/schema_cache.h"
 #include "dblib/schema_dump.h"
 #include "dblib/schema_layout.h"
@@ -115,7 +115,8 @@ int assemble_search_key(const IndexEntry& entry, const std::vector<KeyArg>& keys
       case kAttrInteger:
         if (p.element_count > 1) {
           if (a.kind == KeyArg::Kind::Integers && a.integers)
-            for (int i = 0; i < p.element_count && 2 * i + 2 <= bytes; ++i) put_i16(out + 2 * i, a.integers[i]);
+            for (int i = 0; i < p.element_count && 2 * i + 2 <= bytes; ++i)
+              put_i16(out + 2 * i, a.integers[i]);
         } else if (bytes >= 2) {
           put_i16(out, static_cast<std::int16_t>(integer_of(a)));
         }
@@ -135,15 +136,14 @@ int assemble_search_key(const IndexEntry& entry, const std::vector<KeyArg>& keys
           std::memcpy(out, &d, 8);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return at;
 }
 
-ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index_id, int type, ObjectNumber from,
-                      ObjectNumber into, const SearchArgs& args) {
+ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index_id, int type,
+                      ObjectNumber from, ObjectNumber into, const SearchArgs& args) {
   // memberimport's build checks for the research database first, and has
   // no trace and no class-word checks.
   const bool checks = !memberimport_profile();
@@ -158,7 +158,8 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
   int index = -1;
   const int count = std::clamp<int>(class_index_count(rec), 0, static_cast<int>(kMaxIndexes));
   for (int i = 0; i < count && index < 0; ++i)
-    if (get_i16(rec + kClsIndexesOff + static_cast<std::size_t>(i) * kIndexEntrySize + kIdxIdOff) == index_id) index = i;
+    if (get_i16(rec + kClsIndexesOff + static_cast<std::size_t>(i) * kIndexEntrySize + kIdxIdOff) == index_id)
+      index = i;
   if (index < 0) {
     DumpClass(cls);
     log_hex_dump(rec, static_cast<std::int32_t>(kClassRecordSize));
@@ -166,7 +167,8 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
     DMReleaseClass(cls);
     return -1;
   }
-  const IndexEntry entry = decode_index(rec + kClsIndexesOff + static_cast<std::size_t>(index) * kIndexEntrySize);
+  const IndexEntry entry =
+      decode_index(rec + kClsIndexesOff + static_cast<std::size_t>(index) * kIndexEntrySize);
   const int slot = ClassFile(rec, subtype);
   if (slot == -1) {
     DMReleaseClass(cls);
@@ -174,8 +176,8 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
   }
   const bool flat = slot < -1;
   const int flat_slot = flat ? -slot - 2 : -1;
-  const std::string values_head = std::string(search_type_name(type)) + " " + std::to_string(cls) + " " +
-                                  std::to_string(index_id);
+  const std::string values_head =
+      std::string(search_type_name(type)) + " " + std::to_string(cls) + " " + std::to_string(index_id);
   // Types 6 and 7 continue from an object: without one there is nowhere
   // to continue from.
   ObjectTableEntry from_entry;
@@ -190,7 +192,8 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
   std::uint8_t* key = flat ? flat_slots()[flat_slot].key_buffer : bt_slots()[slot].key_buffer;
   if (type == kSearchKeyBuffer) {
     std::memset(key, 0, kMaxKeyBytes);
-    if (args.key_buffer) std::memcpy(key, args.key_buffer, static_cast<std::size_t>(std::min(KeyLength(entry), 80)));
+    if (args.key_buffer)
+      std::memcpy(key, args.key_buffer, static_cast<std::size_t>(std::min(KeyLength(entry), 80)));
   } else if (type == kSearchEqual || (type >= kSearchGreater && type <= kSearchLessOrEqual)) {
     assemble_search_key(entry, args.keys, key);
   }
@@ -225,7 +228,8 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
     DMReleaseClass(cls);
     return -1;
   }
-  const std::uint16_t data_length = static_cast<std::uint16_t>(std::min<std::uint32_t>(buffer_length, 0xFFFF));
+  const std::uint16_t data_length =
+      static_cast<std::uint16_t>(std::min<std::uint32_t>(buffer_length, 0xFFFF));
 
   std::int16_t status = kBtStatusKeyNotFound;
   std::int32_t position = -1;
@@ -238,7 +242,8 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
     if (type == kSearchNext || type == kSearchPrevious) {
       const BtFileSlot& s = bt_slots()[slot];
       const std::int32_t from_position = GetObjectPosition(from);
-      bool located = from_position >= 0 && s.record_position == from_position && s.key_of_position == key_number;
+      bool located =
+          from_position >= 0 && s.record_position == from_position && s.key_of_position == key_number;
       if (!located)
         located = FindObjectRecord(from, index_id, type == kSearchNext ? 2 : 3, cls, rec, slot) >= 0;
       // A from object neither stored nor between stored records: the first
@@ -305,12 +310,13 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
   return result;
 }
 
-ObjectNumber DMSearchInto(std::int16_t cls, std::int16_t index_id, int type, ObjectNumber from, ObjectNumber into,
-                          const SearchArgs& args) {
+ObjectNumber DMSearchInto(std::int16_t cls, std::int16_t index_id, int type, ObjectNumber from,
+                          ObjectNumber into, const SearchArgs& args) {
   return DMSearch(-1, cls, index_id, type, from, into, args);
 }
 
-ObjectNumber DMSearchNew(std::int16_t cls, std::int16_t index_id, int type, ObjectNumber from, const SearchArgs& args) {
+ObjectNumber DMSearchNew(std::int16_t cls, std::int16_t index_id, int type, ObjectNumber from,
+                         const SearchArgs& args) {
   return DMSearchInto(cls, index_id, type, from, -1, args);
 }
 
@@ -318,7 +324,8 @@ ObjectNumber DMFind(std::int16_t cls, std::int16_t index_id, std::initializer_li
   return DMSearchNew(cls, index_id, kSearchEqual, -1, SearchArgs{keys, -1, nullptr});
 }
 
-ObjectNumber DMFindObj(ObjectNumber into, std::int16_t cls, std::int16_t index_id, std::initializer_list<KeyArg> keys) {
+ObjectNumber DMFindObj(ObjectNumber into, std::int16_t cls, std::int16_t index_id,
+                       std::initializer_list<KeyArg> keys) {
   return DMSearchInto(cls, index_id, kSearchEqual, -1, into, SearchArgs{keys, -1, nullptr});
 }
 

@@ -61,8 +61,8 @@ struct KeyArg {
 };
 
 struct SearchArgs {
-  std::vector<KeyArg> keys;              // types 5, 8 to 11
-  std::int32_t position = -1;            // type 23
+  std::vector<KeyArg> keys;                  // types 5, 8 to 11
+  std::int32_t position = -1;                // type 23
   const std::uint8_t* key_buffer = nullptr;  // type 990
 };
 
@@ -82,14 +82,16 @@ SearchSeams& search_seams();
 // object; from: the object types 6 and 7 continue from (an error when it
 // is -1). Failures are reported with ProcessError 157 (no such index) and
 // 102 (any record-manager status but 0, 4 and 9).
-ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index_id, int type, ObjectNumber from,
-                      ObjectNumber into, const SearchArgs& args);
+ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index_id, int type,
+                      ObjectNumber from, ObjectNumber into, const SearchArgs& args);
 
-ObjectNumber DMSearchInto(std::int16_t cls, std::int16_t index_id, int type, ObjectNumber from, ObjectNumber into,
-                          const SearchArgs& args);
-ObjectNumber DMSearchNew(std::int16_t cls, std::int16_t index_id, int type, ObjectNumber from, const SearchArgs& args);
+ObjectNumber DMSearchInto(std::int16_t cls, std::int16_t index_id, int type, ObjectNumber from,
+                          ObjectNumber into, const SearchArgs& args);
+ObjectNumber DMSearchNew(std::int16_t cls, std::int16_t index_id, int type, ObjectNumber from,
+                         const SearchArgs& args);
 ObjectNumber DMFind(std::int16_t cls, std::int16_t index_id, std::initializer_list<KeyArg> keys);
-ObjectNumber DMFindObj(ObjectNumber into, std::int16_t cls, std::int16_t index_id, std::initializer_list<KeyArg> keys);
+ObjectNumber DMFindObj(ObjectNumber into, std::int16_t cls, std::int16_t index_id,
+                       std::initializer_list<KeyArg> keys);
 ObjectNumber DMFirst(std::int16_t cls, std::int16_t index_id);
 ObjectNumber DMFirstObj(ObjectNumber into, std::int16_t cls, std::int16_t index_id);
 ObjectNumber DMFirstSub(std::int16_t subtype, std::int16_t cls, std::int16_t index_id);

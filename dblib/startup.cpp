@@ -24,7 +24,8 @@ constexpr std::uint32_t kMemberImportExtra = 10240;
 constexpr std::uint32_t kMaxChunkBytes = 138 + (0xFFFF + 3) * 14;
 
 int open_failed(std::int16_t status) {
-  ProcessError(kErrSchemaFileCreate, "DMStartup", 0, std::string(kSchemaFileName) + " " + std::to_string(status));
+  ProcessError(kErrSchemaFileCreate, "DMStartup", 0,
+               std::string(kSchemaFileName) + " " + std::to_string(status));
   return -1;
 }
 
@@ -82,7 +83,8 @@ int DMStartup() {
   nested_chunk_hooks(st.schema_pool);
   std::uint8_t* records = alloc_chunk(st.schema_pool, 102, static_cast<std::uint16_t>(z.records));
   if (records) records = lock_chunk(st.schema_pool, 102);
-  std::uint8_t* pages = records ? alloc_chunk(st.schema_pool, 100, static_cast<std::uint16_t>(z.object_pages)) : nullptr;
+  std::uint8_t* pages =
+      records ? alloc_chunk(st.schema_pool, 100, static_cast<std::uint16_t>(z.object_pages)) : nullptr;
   if (pages) pages = lock_chunk(st.schema_pool, 100);
   if (!records || !pages) {
     close_pools();

@@ -16,7 +16,7 @@ namespace {
 
 struct SwapState {
   dos::Handle file = -1;
-  std::string file_name;      // the name it was created under (removed at close)
+  std::string file_name;  // the name it was created under (removed at close)
   SwapGeometry geometry{32, 4096, 512};
   std::vector<std::uint8_t> bitmap;
   std::vector<SwapDirectoryEntry> entries;
@@ -162,7 +162,8 @@ bool write_disk_chunk(Chunk* c, std::int32_t id, const std::uint8_t* data, std::
   }
   std::int32_t offset = find_swap_space(n);
   if (offset < 0) return false;
-  int rc = g_swap.fail_writes ? dos::kErrWriteFault : dos::seek(g_swap.file, offset, dos::Whence::Begin, nullptr);
+  int rc =
+      g_swap.fail_writes ? dos::kErrWriteFault : dos::seek(g_swap.file, offset, dos::Whence::Begin, nullptr);
   if (rc == dos::kOk && n > 0) rc = dos::write(g_swap.file, data, n, nullptr);
   if (rc != dos::kOk) {
     log_line("write_disk_chunk(%s,%ld): write failed (%d)", chunk_name(c).c_str(), static_cast<long>(id), rc);
@@ -186,8 +187,8 @@ std::uint8_t* find_disk_chunk(Chunk* c, std::uint8_t* stub, std::uint8_t* buffer
     failed = true;
   }
   if (!buffer) {
-    log_line(mi ? "FDC(%s,%ld,%s): !px" : "find_disk_chunk(%s,%ld,%s): !px NOT SUPPORTED", chunk_name(c).c_str(),
-             static_cast<long>(id), addr.c_str());
+    log_line(mi ? "FDC(%s,%ld,%s): !px" : "find_disk_chunk(%s,%ld,%s): !px NOT SUPPORTED",
+             chunk_name(c).c_str(), static_cast<long>(id), addr.c_str());
     failed = true;
   }
   if (!failed) {
@@ -197,15 +198,17 @@ std::uint8_t* find_disk_chunk(Chunk* c, std::uint8_t* stub, std::uint8_t* buffer
     std::uint32_t former = sc_stamp(stub);
     std::uint32_t expected = former >= 2 ? former * layout::kUnit - 2 * layout::kUnit : 0;
     if (e.byte_count != expected) {
-      log_line("find_disk_chunk(%s,%ld,%s): size %lu, expected %lu", chunk_name(c).c_str(), static_cast<long>(id),
-               addr.c_str(), static_cast<unsigned long>(e.byte_count), static_cast<unsigned long>(expected));
+      log_line("find_disk_chunk(%s,%ld,%s): size %lu, expected %lu", chunk_name(c).c_str(),
+               static_cast<long>(id), addr.c_str(), static_cast<unsigned long>(e.byte_count),
+               static_cast<unsigned long>(expected));
       failed = true;
     }
   }
   if (!failed) {
     const SwapDirectoryEntry e = g_swap.entries[static_cast<std::size_t>(i)];
     std::size_t got = 0;
-    int rc = g_swap.file < 0 ? dos::kErrInvalidHandle : dos::seek(g_swap.file, e.file_offset, dos::Whence::Begin, nullptr);
+    int rc = g_swap.file < 0 ? dos::kErrInvalidHandle
+                             : dos::seek(g_swap.file, e.file_offset, dos::Whence::Begin, nullptr);
     if (rc == dos::kOk && e.byte_count > 0) rc = dos::read(g_swap.file, buffer, e.byte_count, &got);
     if (rc != dos::kOk || (e.byte_count > 0 && got != e.byte_count)) {
       log_line("find_disk_chunk(%s,%ld,%s): read failed (%d)", chunk_name(c).c_str(), static_cast<long>(id),

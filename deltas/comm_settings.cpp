@@ -63,8 +63,8 @@ int ProcessCommConfig(int argc, const char* const argv[]) {
     return 0;
   }
 
-  dblib::ObjectNumber object =
-      dblib::DMFind(comm::kClass, comm::kIndex, {dblib::configrec::kKeyText, int{comm::kKind}, "", int{comm::kPart}});
+  dblib::ObjectNumber object = dblib::DMFind(
+      comm::kClass, comm::kIndex, {dblib::configrec::kKeyText, int{comm::kKind}, "", int{comm::kPart}});
   if (object == dblib::kNoObject) {
     console_print("Comm Config Record Not Found\n");
     return 0;
@@ -80,7 +80,7 @@ int ProcessCommConfig(int argc, const char* const argv[]) {
   }
   if (record_length < comm::kPayloadOff + comm::kPayloadUsed) {
     dblib::log_line("ProcessCommConfig(): class %d record of %u bytes cannot hold the settings", comm::kClass,
-                   static_cast<unsigned>(record_length));
+                    static_cast<unsigned>(record_length));
     console_print("Comm Config Record Too Short\n");
     dblib::DMRelease(object);
     return 0;

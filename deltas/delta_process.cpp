@@ -105,7 +105,8 @@ bool new_record(DeltaStream* d, Selection* s) {
   flat_update_ops().Spinner(3);
   release_current(s);
   if (!class_in_schema(s)) {
-    dblib::log_line("Process: NEW_RECORD of class %d of unknown length: the rest of the delta file is skipped", s->cls);
+    dblib::log_line(
+        "Process: NEW_RECORD of class %d of unknown length: the rest of the delta file is skipped", s->cls);
     delta_run_state().totals.added += 1;
     return false;
   }
@@ -163,8 +164,7 @@ void update_record(DeltaStream* d, Selection* s) {
       const std::int16_t cls = dblib::DMObjectClass(s->current);
       const std::int16_t subtype = dblib::GetObjectSubtype(s->current);
       const std::int32_t position = dblib::GetObjectPosition(s->current);
-      if (dblib::IsFlatClass(cls, subtype) && position != -1)
-        flat_update_ops().KeepRecord(s->current);
+      if (dblib::IsFlatClass(cls, subtype) && position != -1) flat_update_ops().KeepRecord(s->current);
     }
   }
 }
@@ -195,7 +195,8 @@ void update_by_key(DeltaStream* d, Selection* s, std::uint8_t* key) {
   dblib::log_line("Process: UPD_KEY_OBJECT");
   std::memset(key, 0, kDeltaKeySize);
   ReadDeltaBytes(d, key, kDeltaKeySize);
-  const std::string text(reinterpret_cast<const char*>(key), strnlen(reinterpret_cast<const char*>(key), kDeltaKeySize));
+  const std::string text(reinterpret_cast<const char*>(key),
+                         strnlen(reinterpret_cast<const char*>(key), kDeltaKeySize));
   dblib::log_line("Changed %d Class %d Keybuffer %64s", s->last_changed, s->cls, text.c_str());
   release_current(s);
   s->current = find_by_key(s, key);
@@ -270,7 +271,8 @@ std::uint8_t* LockDeltaWorkArea() {
   dblib::Chunk* c = dblib::currents_chunk();
   if (!c) return nullptr;
   if (!dblib::find_sub_chunk(c, dblib::kDeltaWorkAreaId)) {
-    std::uint8_t* p = dblib::alloc_chunk(c, dblib::kDeltaWorkAreaId, static_cast<std::uint16_t>(workarea::kSize));
+    std::uint8_t* p =
+        dblib::alloc_chunk(c, dblib::kDeltaWorkAreaId, static_cast<std::uint16_t>(workarea::kSize));
     if (!p) return nullptr;
     std::memset(p, 0, workarea::kSize);
   }
@@ -280,7 +282,8 @@ std::uint8_t* LockDeltaWorkArea() {
 void FreeDeltaWorkArea() {
   dblib::Chunk* c = dblib::currents_chunk();
   if (!c || !dblib::find_sub_chunk(c, dblib::kDeltaWorkAreaId)) return;
-  while (dblib::chunk_lock_count(c, dblib::kDeltaWorkAreaId) > 0) dblib::unlock_chunk(c, dblib::kDeltaWorkAreaId);
+  while (dblib::chunk_lock_count(c, dblib::kDeltaWorkAreaId) > 0)
+    dblib::unlock_chunk(c, dblib::kDeltaWorkAreaId);
   dblib::free_chunk(c, dblib::kDeltaWorkAreaId);
 }
 
@@ -315,12 +318,28 @@ std::string RecordDescription(std::int16_t cls, const std::uint8_t* rec, std::si
   };
   if (!rec) return out;
   switch (cls) {
-    case 3070: add(number_at(rec, length, 0)); add(text_at(rec, length, 4)); add(" "); add(text_at(rec, length, 12)); break;
-    case 3080: add(text_at(rec, length, 0)); add(" "); add(text_at(rec, length, 8)); break;
+    case 3070:
+      add(number_at(rec, length, 0));
+      add(text_at(rec, length, 4));
+      add(" ");
+      add(text_at(rec, length, 12));
+      break;
+    case 3080:
+      add(text_at(rec, length, 0));
+      add(" ");
+      add(text_at(rec, length, 8));
+      break;
     case 3090:
-    case 3110: add(number_at(rec, length, 0)); add(text_at(rec, length, 2)); break;
+    case 3110:
+      add(number_at(rec, length, 0));
+      add(text_at(rec, length, 2));
+      break;
     case 3100:
-    case 3130: add(text_at(rec, length, 0)); add(" "); add(text_at(rec, length, 10)); break;
+    case 3130:
+      add(text_at(rec, length, 0));
+      add(" ");
+      add(text_at(rec, length, 10));
+      break;
     case 3105: {
       int letter = length >= 12 ? dblib::get_i16(rec + 10) : 0;
       add(text_at(rec, length, 0));

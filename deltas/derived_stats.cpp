@@ -12,7 +12,9 @@ namespace {
 using Ext = long double;
 
 float get_f(std::span<const std::uint8_t> r, std::size_t off) { return le::get_f32(r.data() + off); }
-void put_f(std::span<std::uint8_t> r, std::size_t off, Ext v) { le::put_f32(r.data() + off, static_cast<float>(v)); }
+void put_f(std::span<std::uint8_t> r, std::size_t off, Ext v) {
+  le::put_f32(r.data() + off, static_cast<float>(v));
+}
 void put_f(std::span<std::uint8_t> r, std::size_t off, float v) { le::put_f32(r.data() + off, v); }
 std::uint8_t get_b(std::span<const std::uint8_t> r, std::size_t off) { return r[off]; }
 std::int16_t get_s(std::span<const std::uint8_t> r, std::size_t off) { return le::get_i16(r.data() + off); }
@@ -26,7 +28,8 @@ std::int32_t trunc_long(Ext v) {
   return INT32_MIN;
 }
 std::int16_t trunc_short(Ext v) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(trunc_long(v)) & 0xFFFFu));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::uint32_t>(trunc_long(v)) & 0xFFFFu));
 }
 
 bool positive(float v) { return v > 0.0f; }
@@ -43,7 +46,8 @@ float CompoundPercents(std::span<const std::uint8_t> record, std::size_t series_
       break;
     }
     const float v = get_f(record, off);
-    acc = v == kMissing ? kMissing : static_cast<float>((static_cast<Ext>(v) * static_cast<Ext>(0.01) + 1.0L) * acc);
+    acc = v == kMissing ? kMissing
+                        : static_cast<float>((static_cast<Ext>(v) * static_cast<Ext>(0.01) + 1.0L) * acc);
   }
   if (acc == kMissing) return kMissing;
   return static_cast<float>((static_cast<Ext>(acc) - 1.0L) * 100.0L);
@@ -124,13 +128,16 @@ int ComputeRatioStats(std::span<std::uint8_t> record) {
   put_s(record, 180, kMissingShort);
   // 11. s 182 = growth from f 200 to f 196 in percent
   put_s(record, 182, kMissingShort);
-  if (positive(f(200)) && positive(f(196))) put_s(record, 182, trunc_short((x(196) - x(200)) / x(200) * 100.0L));
+  if (positive(f(200)) && positive(f(196)))
+    put_s(record, 182, trunc_short((x(196) - x(200)) / x(200) * 100.0L));
   // 12. s 152 = growth from f 142 to f 138 in percent
   put_s(record, 152, kMissingShort);
-  if (positive(f(142)) && f(138) != kMissing) put_s(record, 152, trunc_short((x(138) - x(142)) / x(142) * 100.0L));
+  if (positive(f(142)) && f(138) != kMissing)
+    put_s(record, 152, trunc_short((x(138) - x(142)) / x(142) * 100.0L));
   // 13. s 154 = growth from f 146 to f 142 in percent
   put_s(record, 154, kMissingShort);
-  if (positive(f(146)) && f(142) != kMissing) put_s(record, 154, trunc_short((x(142) - x(146)) / x(146) * 100.0L));
+  if (positive(f(146)) && f(142) != kMissing)
+    put_s(record, 154, trunc_short((x(142) - x(146)) / x(146) * 100.0L));
   // 14. f 266 = f 282
   put_f(record, 266, f(282));
   // 15. compounded 3, 5 and 10 values of the series at 282

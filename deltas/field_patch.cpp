@@ -22,7 +22,18 @@ enum class Locator { None, AttributeI16, AttributeByte, Offset };
 // The extra operand after the locator.
 enum class Extra { None, ElementIndex, CountI16, N };
 // What the value bytes do.
-enum class Action { Invalid, SetField, SetElement, Push, SetBytes, PushN, ScreenSet, SetValue, PushArray, SetRaw };
+enum class Action {
+  Invalid,
+  SetField,
+  SetElement,
+  Push,
+  SetBytes,
+  PushN,
+  ScreenSet,
+  SetValue,
+  PushArray,
+  SetRaw
+};
 
 struct CommandForm {
   Locator locator = Locator::None;
@@ -51,7 +62,8 @@ CommandForm command_form(int c) {
   if (c >= 180 && c <= 184) return typed(180, Locator::Offset, Extra::CountI16, Action::PushArray);
   if (c == 190) return {Locator::Offset, Extra::CountI16, Action::SetRaw, 0};
   if (c >= 200 && c <= 204) return typed(200, Locator::AttributeByte, Extra::None, Action::SetField);
-  if (c >= 210 && c <= 214) return typed(210, Locator::AttributeByte, Extra::ElementIndex, Action::SetElement);
+  if (c >= 210 && c <= 214)
+    return typed(210, Locator::AttributeByte, Extra::ElementIndex, Action::SetElement);
   if (c >= 220 && c <= 224) return typed(220, Locator::AttributeByte, Extra::None, Action::Push);
   if (c == 230) return {Locator::AttributeByte, Extra::None, Action::SetBytes, 1};
   if (c == 231 || c == 232) return {Locator::AttributeByte, Extra::N, Action::PushN, c == 231 ? 4 : 8};
@@ -110,7 +122,8 @@ struct Target {
 void read_values(DeltaStream* s, std::uint8_t* record, std::size_t record_length, std::int32_t offset,
                  std::int32_t n) {
   if (n <= 0) return;
-  const bool fits = record && offset >= 0 && static_cast<std::size_t>(offset) + static_cast<std::size_t>(n) <= record_length;
+  const bool fits = record && offset >= 0 &&
+                    static_cast<std::size_t>(offset) + static_cast<std::size_t>(n) <= record_length;
   if (fits) {
     ReadDeltaBytes(s, record + offset, static_cast<std::size_t>(n));
     return;
@@ -130,7 +143,8 @@ void reject(int command, const char* why) {
 
 // Offset + length inside the record.
 bool inside(std::int32_t offset, std::int64_t bytes, std::size_t record_length) {
-  return offset >= 0 && bytes >= 0 && static_cast<std::int64_t>(offset) + bytes <= static_cast<std::int64_t>(record_length);
+  return offset >= 0 && bytes >= 0 &&
+         static_cast<std::int64_t>(offset) + bytes <= static_cast<std::int64_t>(record_length);
 }
 
 void apply_screen_set(DeltaStream* s, int command, std::int16_t cls, std::uint8_t* record,
@@ -147,7 +161,8 @@ void apply_screen_set(DeltaStream* s, int command, std::int16_t cls, std::uint8_
   std::uint8_t* r = dblib::DMGetScreen(screen, set);
   if (!r) return;
   namespace sl = dblib::schema;
-  const int fields = std::clamp<int>(dblib::get_i16(r + sl::kScrFieldCountOff), 0, static_cast<int>(sl::kScrMaxFields));
+  const int fields =
+      std::clamp<int>(dblib::get_i16(r + sl::kScrFieldCountOff), 0, static_cast<int>(sl::kScrMaxFields));
   for (int j = 0; j < fields; ++j) {
     const int type = dblib::get_i16(r + sl::kScrValueTypeOff + 2 * j);
     const int width = type_width(type);
@@ -165,10 +180,12 @@ void apply_screen_set(DeltaStream* s, int command, std::int16_t cls, std::uint8_
 }
 
 // One command (its byte already read). record null: values are dropped.
-void apply_command(DeltaStream* s, int command, std::int16_t cls, std::uint8_t* record, std::size_t record_length) {
+void apply_command(DeltaStream* s, int command, std::int16_t cls, std::uint8_t* record,
+                   std::size_t record_length) {
   const CommandForm form = command_form(command);
   if (form.action == Action::Invalid) {
-    dblib::log_line("ProcessNonRecordCommands(): invalid command %d", static_cast<int>(static_cast<std::int8_t>(command)));
+    dblib::log_line("ProcessNonRecordCommands(): invalid command %d",
+                    static_cast<int>(static_cast<std::int8_t>(command)));
     return;
   }
   if (form.action == Action::ScreenSet) {
@@ -224,10 +241,13 @@ void apply_command(DeltaStream* s, int command, std::int16_t cls, std::uint8_t* 
     case Action::Push:
     case Action::PushArray:
     case Action::PushN: {
-      if (form.action == Action::PushN) bytes = std::max<std::int32_t>(n, 0) * w;
-      else bytes = w;
+      if (form.action == Action::PushN)
+        bytes = std::max<std::int32_t>(n, 0) * w;
+      else
+        bytes = w;
       const std::int32_t elements = form.action == Action::PushN ? std::max<std::int32_t>(n, 0) : 1;
-      ok = ok && count >= 0 && elements <= count && inside(offset, static_cast<std::int64_t>(count) * w, record_length);
+      ok = ok && count >= 0 && elements <= count &&
+           inside(offset, static_cast<std::int64_t>(count) * w, record_length);
       if (ok && record) ShiftArrayElements(command, record + offset, count, elements);
       break;
     }
@@ -278,8 +298,7 @@ FieldLocator LocateAttribute(std::int16_t cls, std::int16_t a) {
     }
   }
   const FieldLocator where = compute_locator(cls, a);
-  if (static_cast<int>(c.size()) < kLocatorCacheSize)
-    c.insert(c.begin() + low, CacheEntry{cls, a, where});
+  if (static_cast<int>(c.size()) < kLocatorCacheSize) c.insert(c.begin() + low, CacheEntry{cls, a, where});
   return where;
 }
 
@@ -293,7 +312,8 @@ void ShiftArrayElements(int command, std::uint8_t* field, int count, int n) {
 }
 
 void ProcessNonRecordCommands(std::int16_t* changed, DeltaStream* stream, std::int16_t cls,
-                              dblib::ObjectNumber object, std::uint8_t* record, const std::uint8_t* class_record) {
+                              dblib::ObjectNumber object, std::uint8_t* record,
+                              const std::uint8_t* class_record) {
   const std::size_t length = class_record ? dblib::class_record_length(class_record) : 0;
   *changed = static_cast<std::int16_t>(command_run(stream, cls, record, length));
   if (*changed == 1 && record) {
@@ -304,6 +324,8 @@ void ProcessNonRecordCommands(std::int16_t* changed, DeltaStream* stream, std::i
   if (record) dblib::DMUnlockObject(object);
 }
 
-int SkipNonRecordCommands(DeltaStream* stream, std::int16_t cls) { return command_run(stream, cls, nullptr, 0); }
+int SkipNonRecordCommands(DeltaStream* stream, std::int16_t cls) {
+  return command_run(stream, cls, nullptr, 0);
+}
 
 }  // namespace deltas

@@ -72,7 +72,8 @@ void ShiftArrayElements(int command, std::uint8_t* field, int count, int n);
 // derived fields are computed and the record is written. The object is
 // unlocked once in every case.
 void ProcessNonRecordCommands(std::int16_t* changed, DeltaStream* stream, std::int16_t cls,
-                              dblib::ObjectNumber object, std::uint8_t* record, const std::uint8_t* class_record);
+                              dblib::ObjectNumber object, std::uint8_t* record,
+                              const std::uint8_t* class_record);
 
 // Reads the commands of an item whose object is missing: locators resolved
 // for the class, values read and dropped, nothing written. 1 when any

@@ -26,5 +26,4 @@ void InstallFlatUpdate() {
   InstallFlatUpdateOps(std::move(ops));
 }
 
-
 }  // namespace deltas

@@ -89,8 +89,9 @@ int RebuildFlatFile(std::int16_t cls) {
     return kFlatNewFileFailed;
   }
   if (kept < static_cast<int>(first.size()))
-    dblib::log_line("RebuildFlatFile: %d records of class %d not visited by the delta file are kept as they were",
-                    static_cast<int>(first.size()) - kept, s.cls);
+    dblib::log_line(
+        "RebuildFlatFile: %d records of class %d not visited by the delta file are kept as they were",
+        static_cast<int>(first.size()) - kept, s.cls);
   s.active = static_cast<std::int16_t>(first.size());
   const int index_count = static_cast<int>(s.indexes.size());
 
@@ -115,7 +116,8 @@ int RebuildFlatFile(std::int16_t cls) {
   h.record_length = s.record_length;
   h.index_count = static_cast<std::int16_t>(index_count);
   for (int i = 0; i < index_count; ++i)
-    h.key_lengths[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(dblib::KeyLength(s.indexes[static_cast<std::size_t>(i)]));
+    h.key_lengths[static_cast<std::size_t>(i)] =
+        static_cast<std::int16_t>(dblib::KeyLength(s.indexes[static_cast<std::size_t>(i)]));
   h.record_area = static_cast<std::int32_t>(dblib::flat_expected_record_area(h));
   std::uint8_t header[dblib::flat::kHeaderSize];
   dblib::encode_flat_header(header, h);
@@ -135,7 +137,8 @@ int RebuildFlatFile(std::int16_t cls) {
     for (int k = 0; k < s.active; ++k) array_put(s.index_order, k, order[static_cast<std::size_t>(k)]);
     for (int r = 0; r < h.slots; ++r) array_put(s.position_map, r, 0xFFFF);
     for (int k = 0; k < s.active; ++k)
-      if (order[static_cast<std::size_t>(k)] < h.slots) array_put(s.position_map, order[static_cast<std::size_t>(k)], static_cast<std::uint16_t>(k));
+      if (order[static_cast<std::size_t>(k)] < h.slots)
+        array_put(s.position_map, order[static_cast<std::size_t>(k)], static_cast<std::uint16_t>(k));
     if (i == 1 && s.secondary) std::copy(s.position_map, s.position_map + 2 * h.slots, s.secondary);
     if (!write_entries(s, s.index_order, s.active) || !write_entries(s, s.position_map, h.slots)) {
       dblib::log_line("RebuildFlatFile: cannot write %s", s.fresh_name.c_str());

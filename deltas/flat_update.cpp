@@ -30,11 +30,11 @@ namespace {
 UnDeltaState g_state;
 FlatUpdateHooks g_hooks;
 
-
 constexpr const char* kBufferBoxText =
     "** Buffer Allocation Code %d **\nThis process needs more conventional\nmemory than you currently have "
     "available.\n\n(Need at least %ld bytes more)\nPlease Re-Boot Now and make more memory\navailable before "
-    "re-running this update.\nIf you are concerned or need help making\nmore memory available, please call:\n";
+    "re-running this update.\nIf you are concerned or need help making\nmore memory available, please "
+    "call:\n";
 
 // The key buffer may not exceed what one chunk can address.
 constexpr std::uint32_t kMaxKeyBufferKb = 900;
@@ -74,7 +74,8 @@ bool selected_flat_object(const UnDeltaState& s, dblib::ObjectNumber object, con
 void mark_kept(UnDeltaState& s, std::int32_t slot) {
   if (s.slot_state[static_cast<std::size_t>(slot)] == SlotState::Kept) return;
   s.slot_state[static_cast<std::size_t>(slot)] = SlotState::Kept;
-  if (s.keep_list && s.keep_count < kMaxFlatRecords) array_put(s.keep_list, s.keep_count++, static_cast<std::uint16_t>(slot));
+  if (s.keep_list && s.keep_count < kMaxFlatRecords)
+    array_put(s.keep_list, s.keep_count++, static_cast<std::uint16_t>(slot));
 }
 
 // Reads the free list of the copy: every link a slot not seen before,
@@ -153,7 +154,8 @@ int copy_into_work_file(UnDeltaState& s, const std::string& class_file) {
       close_and_remove_work_file(s);
       return kFlatCopyFailed;
     }
-    if ((n + 1) % 50 == 0 && !quiet_mode()) flat_progress("Rebuilding", dos::format("Making Copy of Database... %d", n + 1));
+    if ((n + 1) % 50 == 0 && !quiet_mode())
+      flat_progress("Rebuilding", dos::format("Making Copy of Database... %d", n + 1));
   }
   if (!read_free_list(s)) {
     dblib::log_line("free list of %s is damaged", s.dat_name.c_str());
@@ -175,8 +177,12 @@ void flat_progress(const char* action, const std::string& description) {
   g_hooks.progress(action, description);
 }
 
-std::uint16_t array_get(const std::uint8_t* a, int i) { return dblib::get_u16(a + 2 * static_cast<std::size_t>(i)); }
-void array_put(std::uint8_t* a, int i, std::uint16_t v) { dblib::put_u16(a + 2 * static_cast<std::size_t>(i), v); }
+std::uint16_t array_get(const std::uint8_t* a, int i) {
+  return dblib::get_u16(a + 2 * static_cast<std::size_t>(i));
+}
+void array_put(std::uint8_t* a, int i, std::uint16_t v) {
+  dblib::put_u16(a + 2 * static_cast<std::size_t>(i), v);
+}
 
 bool read_at(dos::Handle h, std::int64_t offset, void* buf, std::size_t n) {
   std::size_t got = 0;
@@ -214,7 +220,7 @@ int AllocateUnDeltaBuffers(int n, int /*records_per_run*/) {
     std::uint32_t bytes;
     int code;
   };
-  const Step steps[] = {{&s.first_order, array_bytes, 1}, {&s.index_order, array_bytes, 2},
+  const Step steps[] = {{&s.first_order, array_bytes, 1},  {&s.index_order, array_bytes, 2},
                         {&s.position_map, array_bytes, 3}, {&s.record_buffer, 2048, 4},
                         {&s.secondary, array_bytes, 5},    {&s.keep_list, array_bytes, 6}};
   for (const Step& step : steps) {
@@ -299,7 +305,8 @@ int SelectClassIndex(std::int16_t cls, std::int16_t index_id, std::int16_t mode,
   }
   s.cls = cls;
   s.class_held = true;
-  const int index_count = std::min<int>(dblib::class_index_count(rec), static_cast<int>(dblib::schema::kMaxIndexes));
+  const int index_count =
+      std::min<int>(dblib::class_index_count(rec), static_cast<int>(dblib::schema::kMaxIndexes));
   for (int i = 0; i < index_count; ++i)
     s.indexes.push_back(dblib::decode_index(rec + dblib::schema::kClsIndexesOff +
                                             static_cast<std::size_t>(i) * dblib::schema::kIndexEntrySize));
@@ -369,7 +376,8 @@ dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
   if (n == -1) {
     if (s.free_head == -1) {
       if (s.working_slots >= kMaxFlatRecords) {
-        dblib::log_line("WriteObjectRecord: class %d holds %d records, no room for another", s.cls, kMaxFlatRecords);
+        dblib::log_line("WriteObjectRecord: class %d holds %d records, no room for another", s.cls,
+                        kMaxFlatRecords);
         return dblib::kNoObject;
       }
       n = s.working_slots++;
@@ -426,11 +434,13 @@ dblib::ObjectNumber DeleteObjectRecord(dblib::ObjectNumber object) {
 
 void KeepFlatRecord(dblib::ObjectNumber object) {
   UnDeltaState& s = g_state;
-  if (!s.flat_flag || object == dblib::kNoObject || dblib::DMObjectClass(object) != s.cls || s.header_slots == -1)
+  if (!s.flat_flag || object == dblib::kNoObject || dblib::DMObjectClass(object) != s.cls ||
+      s.header_slots == -1)
     return;
   lazy_start(s);
   std::int32_t p = object_slot(object);
-  if (p >= 0 && p < s.working_slots && s.slot_state[static_cast<std::size_t>(p)] != SlotState::Free) mark_kept(s, p);
+  if (p >= 0 && p < s.working_slots && s.slot_state[static_cast<std::size_t>(p)] != SlotState::Free)
+    mark_kept(s, p);
 }
 
 void EndClassSelection() { release_selection(g_state); }

@@ -45,11 +45,11 @@ inline constexpr const char* kFlatNewFile = "deltas.xxx";
 // Results of SetClassIndex and RebuildFlatFile (0: done).
 enum FlatUpdateResult : int {
   kFlatOk = 0,
-  kFlatSortMemory = -1,    // the merge sort could not get its buffers
-  kFlatBuffers = -2,       // the work buffers were not obtained (the box was shown)
-  kFlatNewFileFailed = -2, // deltas.xxx could not be created, written or checked
+  kFlatSortMemory = -1,      // the merge sort could not get its buffers
+  kFlatBuffers = -2,         // the work buffers were not obtained (the box was shown)
+  kFlatNewFileFailed = -2,   // deltas.xxx could not be created, written or checked
   kFlatWorkFileFailed = -3,  // deltas.zzz could not be created
-  kFlatCopyFailed = -4,    // the class could not be copied into deltas.zzz
+  kFlatCopyFailed = -4,      // the class could not be copied into deltas.zzz
 };
 
 // What the flat update asks of its host (main sets these at start-up).

@@ -19,12 +19,12 @@ enum class SlotState : std::uint8_t { Live, Kept, Free };
 
 struct UnDeltaState {
   std::int16_t flat_flag = 0;
-  std::int16_t flat_slot = -1;      // the library's flat slot holding the class's ".dat"
-  dos::Handle data = -1;            // the slot's open ".dat"
-  dos::Handle work = -1;            // deltas.zzz
-  dos::Handle fresh = -1;           // deltas.xxx
-  std::string fresh_name;           // where deltas.xxx is written
-  std::string dat_name;             // the class's ".dat"
+  std::int16_t flat_slot = -1;  // the library's flat slot holding the class's ".dat"
+  dos::Handle data = -1;        // the slot's open ".dat"
+  dos::Handle work = -1;        // deltas.zzz
+  dos::Handle fresh = -1;       // deltas.xxx
+  std::string fresh_name;       // where deltas.xxx is written
+  std::string dat_name;         // the class's ".dat"
   std::int16_t header_slots = -1;
   std::int16_t working_slots = -1;  // -1: not yet taken from the header
   std::int16_t header_free = 0;
@@ -59,8 +59,8 @@ struct UnDeltaState {
   // The index being sorted.
   int index_position = 0;
   dblib::IndexEntry entry;
-  std::int16_t key_length = -1;   // bytes the header records for the index
-  int key_stride = 0;             // bytes each key takes in the sort buffers
+  std::int16_t key_length = -1;  // bytes the header records for the index
+  int key_stride = 0;            // bytes each key takes in the sort buffers
   std::int32_t all_keys_size = 0;
   std::uint8_t* all_keys = nullptr;  // sub-chunk -20 of "KeyBuffer", locked, or none
 
@@ -79,7 +79,9 @@ std::uint16_t array_get(const std::uint8_t* a, int i);
 void array_put(std::uint8_t* a, int i, std::uint16_t v);
 
 // Stored record size of the selected class (record length + 4).
-inline std::int64_t stored_size(const UnDeltaState& s) { return static_cast<std::int64_t>(s.record_length) + 4; }
+inline std::int64_t stored_size(const UnDeltaState& s) {
+  return static_cast<std::int64_t>(s.record_length) + 4;
+}
 // Reads or writes n bytes at an offset of a file; false on any failure or
 // short transfer.
 bool read_at(dos::Handle h, std::int64_t offset, void* buf, std::size_t n);

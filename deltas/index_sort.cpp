@@ -9,8 +9,8 @@
 #include "dblib/chunk.h"
 #include "dblib/chunk_maint.h"
 #include "dblib/chunk_memory.h"
-#include "dblib/host_hooks.h"
 #include "dblib/flat_layout.h"
+#include "dblib/host_hooks.h"
 #include "dblib/key_compare.h"
 #include "dblib/msg_log.h"
 #include "dblib/schema_cache.h"
@@ -73,8 +73,8 @@ void free_ids(dblib::Chunk* c, std::initializer_list<std::int32_t> ids) {
 }  // namespace
 
 int RecordsPerRun() {
-  return static_cast<int>(std::clamp<std::uint32_t>(dblib::env_number("VKRIP", kDefaultRecordsPerRun), 1,
-                                                    kMaxFlatRecords));
+  return static_cast<int>(
+      std::clamp<std::uint32_t>(dblib::env_number("VKRIP", kDefaultRecordsPerRun), 1, kMaxFlatRecords));
 }
 
 int IndexKeyLength() { return dblib::KeyLength(undelta_state().entry); }
@@ -111,7 +111,8 @@ int FetchAllKeys() {
   dblib::LibrarySettings& lib = dblib::library_settings();
   const std::int16_t saved = lib.quiet_alloc;
   lib.quiet_alloc = 1;
-  std::uint8_t* p = dblib::alloc_chunk_units(s.key_chunk, kAllKeysId, static_cast<std::uint32_t>(s.all_keys_size));
+  std::uint8_t* p =
+      dblib::alloc_chunk_units(s.key_chunk, kAllKeysId, static_cast<std::uint32_t>(s.all_keys_size));
   lib.quiet_alloc = saved;
   if (!p) return 0;
   s.all_keys = dblib::lock_chunk(s.key_chunk, kAllKeysId);
@@ -122,8 +123,8 @@ int FetchAllKeys() {
       return -1;
     Spinner(1);
     if (k % 500 == 0)
-      flat_progress("Rebuilding", dos::format("Fetching Keys Index %d of %d - Key %d of %d", s.index_position + 1,
-                                              count, k + 1, s.working_slots));
+      flat_progress("Rebuilding", dos::format("Fetching Keys Index %d of %d - Key %d of %d",
+                                              s.index_position + 1, count, k + 1, s.working_slots));
   }
   return 1;
 }
@@ -167,11 +168,13 @@ int MergeSortIndex(std::vector<std::uint16_t>& values, int records_per_run) {
   const int runs = (n - 1) / R + 1;
   const int stride = s.key_stride;
   const int count = static_cast<int>(s.indexes.size());
-  std::uint8_t* merge_keys =
-      alloc_locked(kc, kMergeKeysId, static_cast<std::uint32_t>(runs) * static_cast<std::uint32_t>(stride), "mergeKeys");
-  std::uint8_t* counts = merge_keys ? alloc_locked(kc, kMergeCountsId, static_cast<std::uint32_t>(runs) * 2, "mergeCounts")
-                                    : nullptr;
-  std::uint8_t* recs = counts ? alloc_locked(kc, kMergeRecsId, static_cast<std::uint32_t>(runs) * 2, "mergeRecs") : nullptr;
+  std::uint8_t* merge_keys = alloc_locked(
+      kc, kMergeKeysId, static_cast<std::uint32_t>(runs) * static_cast<std::uint32_t>(stride), "mergeKeys");
+  std::uint8_t* counts =
+      merge_keys ? alloc_locked(kc, kMergeCountsId, static_cast<std::uint32_t>(runs) * 2, "mergeCounts")
+                 : nullptr;
+  std::uint8_t* recs =
+      counts ? alloc_locked(kc, kMergeRecsId, static_cast<std::uint32_t>(runs) * 2, "mergeRecs") : nullptr;
   if (!recs) {
     free_ids(kc, {kMergeKeysId, kMergeCountsId, kMergeRecsId});
     return kFlatSortMemory;
@@ -186,12 +189,13 @@ int MergeSortIndex(std::vector<std::uint16_t>& values, int records_per_run) {
   for (int r = 0; r < runs; ++r) {
     const int start = r * R;
     const int size = std::min(R, n - start);
-    flat_progress("Rebuilding", dos::format("Rebuilding Index %d of %d - Pass %d of %d", s.index_position + 1, count,
-                                            r + 1, runs));
+    flat_progress("Rebuilding", dos::format("Rebuilding Index %d of %d - Pass %d of %d", s.index_position + 1,
+                                            count, r + 1, runs));
     const std::uint32_t key_bytes = static_cast<std::uint32_t>(size) * static_cast<std::uint32_t>(stride);
     if (!alloc_locked(kc, r, key_bytes, "tempKeys")) return fail(r);
     if (!alloc_locked(kc, kAllKeysId, key_bytes, "allKeys")) return fail(r);
-    if (!alloc_locked(kc, -(r + kRunRecsBase), static_cast<std::uint32_t>(size) * 2, "allRecs")) return fail(r);
+    if (!alloc_locked(kc, -(r + kRunRecsBase), static_cast<std::uint32_t>(size) * 2, "allRecs"))
+      return fail(r);
     // Every allocation may have moved what is not locked; the three are.
     std::uint8_t* run_keys = dblib::fetch_chunk(kc, r);
     std::uint8_t* by_number = dblib::fetch_chunk(kc, kAllKeysId);
@@ -209,8 +213,8 @@ int MergeSortIndex(std::vector<std::uint16_t>& values, int records_per_run) {
     std::vector<std::uint16_t> sorted(static_cast<std::size_t>(size));
     for (int j = 0; j < size; ++j) {
       const int from = perm[static_cast<std::size_t>(j)];
-      std::memcpy(run_keys + static_cast<std::size_t>(j) * stride, by_number + static_cast<std::size_t>(from) * stride,
-                  static_cast<std::size_t>(stride));
+      std::memcpy(run_keys + static_cast<std::size_t>(j) * stride,
+                  by_number + static_cast<std::size_t>(from) * stride, static_cast<std::size_t>(stride));
       sorted[static_cast<std::size_t>(j)] = slice[from];
       array_put(run_recs, j, slice[from]);
     }
@@ -230,19 +234,20 @@ int MergeSortIndex(std::vector<std::uint16_t>& values, int records_per_run) {
   for (int pos = n - 1; pos >= 0; --pos) {
     const int number = n - 1 - pos;
     if (number % 500 == 0)
-      flat_progress("Rebuilding",
-                    dos::format("Merging Index %d of %d - %d of %d", s.index_position + 1, count, number + 1, n));
+      flat_progress("Rebuilding", dos::format("Merging Index %d of %d - %d of %d", s.index_position + 1,
+                                              count, number + 1, n));
     int chosen = -1;
     for (int r = 0; r < runs; ++r) {
       if (array_get(counts, r) == 0) continue;
-      if (chosen < 0 || compare_keys(s, merge_keys + static_cast<std::size_t>(r) * stride, array_get(recs, r),
-                                     merge_keys + static_cast<std::size_t>(chosen) * stride,
-                                     array_get(recs, chosen)) > 0)
+      if (chosen < 0 ||
+          compare_keys(s, merge_keys + static_cast<std::size_t>(r) * stride, array_get(recs, r),
+                       merge_keys + static_cast<std::size_t>(chosen) * stride, array_get(recs, chosen)) > 0)
         chosen = r;
     }
     if (chosen < 0) return fail(runs - 1);  // cannot happen: n records lie in the runs
     if (previous >= 0 && previous != chosen && array_get(counts, previous) > 0 &&
-        2u * array_get(counts, previous) * static_cast<std::uint32_t>(stride) <= dblib::chunk_data_size(kc, previous)) {
+        2u * array_get(counts, previous) * static_cast<std::uint32_t>(stride) <=
+            dblib::chunk_data_size(kc, previous)) {
       // The run given up keeps only what it has left. Shrinking moves the
       // chunk's other sub-chunks, so it waits until half the run is used.
       const std::uint32_t left = array_get(counts, previous);

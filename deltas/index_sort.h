@@ -15,11 +15,11 @@
 namespace deltas {
 
 // Sub-chunk ids of "KeyBuffer".
-constexpr std::int32_t kAllKeysId = -20;     // every slot's key (or one run's, by record number)
-constexpr std::int32_t kMergeKeysId = -21;   // each run's largest remaining key
-constexpr std::int32_t kMergeCountsId = -22; // records left per run
-constexpr std::int32_t kMergeRecsId = -23;   // each run's next record number
-constexpr std::int32_t kRunRecsBase = 500;   // run r's record numbers: -(r + 500); its keys: r
+constexpr std::int32_t kAllKeysId = -20;      // every slot's key (or one run's, by record number)
+constexpr std::int32_t kMergeKeysId = -21;    // each run's largest remaining key
+constexpr std::int32_t kMergeCountsId = -22;  // records left per run
+constexpr std::int32_t kMergeRecsId = -23;    // each run's next record number
+constexpr std::int32_t kRunRecsBase = 500;    // run r's record numbers: -(r + 500); its keys: r
 
 // Key bytes of the current index entry: per segment element count x 1
 // (chars), 2 (short), 4 (long, float) or 8 (double); types 5-7 nothing.

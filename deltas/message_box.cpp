@@ -138,7 +138,8 @@ int MsgBoxColor(int type, const char* format, int fill, int frame, int text_colo
 int DoMsgBox(int type, const char* format, int fill, int frame, int text_colour, int row_offset,
              const std::vector<MsgValue>& values) {
   if (shows_text(type)) {
-    show_box(type, ExpandMsgFormat(format ? format : "", values), fill, frame, text_colour, row_offset, false);
+    show_box(type, ExpandMsgFormat(format ? format : "", values), fill, frame, text_colour, row_offset,
+             false);
   }
   return finish_box(type);
 }

@@ -145,26 +145,31 @@ MsgExpansion ExpandMsgFormat(std::string_view format, const std::vector<MsgValue
     std::string value;
     bool known = true;
     switch (conv) {
-      case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
-        value = format_one(conversion + "ll" + conv, as_integer(take()));
-        break;
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X': value = format_one(conversion + "ll" + conv, as_integer(take())); break;
       case 'c':
-        value = format_one(conversion + "c", static_cast<int>(static_cast<unsigned char>(as_integer(take()))));
+        value =
+            format_one(conversion + "c", static_cast<int>(static_cast<unsigned char>(as_integer(take()))));
         break;
-      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-        value = format_one(conversion + conv, as_real(take()));
-        break;
-      case 's':
-        value = format_one(conversion + "s", as_text(take()).c_str());
-        break;
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A': value = format_one(conversion + conv, as_real(take())); break;
+      case 's': value = format_one(conversion + "s", as_text(take()).c_str()); break;
       case 'p': {
         MsgValue v = take();
         value = format_one(conversion + "p", v.kind == MsgValue::Kind::Address ? v.address : nullptr);
         break;
       }
-      default:
-        known = false;
-        break;
+      default: known = false; break;
     }
     if (!known) {
       for (std::size_t k = i; k <= j; ++k) {

@@ -42,10 +42,10 @@ using MsgValues = std::initializer_list<MsgValue>;
 
 // One conversion field of a format ("%6ld", "%-60s"; "%%" is none).
 struct MsgField {
-  int line = 1;     // line of the text, from 1
-  int column = 0;   // column in its line, as if every earlier field of the line took its width
-  int width = 0;    // the field width with the sign dropped ("%-60s": 60); 0 when none is given
-  int text_pos = 0; // the same count over the whole text
+  int line = 1;       // line of the text, from 1
+  int column = 0;     // column in its line, as if every earlier field of the line took its width
+  int width = 0;      // the field width with the sign dropped ("%-60s": 60); 0 when none is given
+  int text_pos = 0;   // the same count over the whole text
   std::string value;  // this field's own expansion
 };
 

@@ -30,7 +30,8 @@ struct DatabaseName {
   int index;
 };
 constexpr DatabaseName kDatabaseNames[] = {
-    {"STOCK", kResDbStock}, {"BOND", kResDbBond}, {"CDMM", kResDbCdmm}, {"NEWS", kResDbNews}, {"FUND", kResDbFund},
+    {"STOCK", kResDbStock}, {"BOND", kResDbBond}, {"CDMM", kResDbCdmm},
+    {"NEWS", kResDbNews},   {"FUND", kResDbFund},
 };
 
 int database_index(const char* value) {

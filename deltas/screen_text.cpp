@@ -110,7 +110,11 @@ void PutText(const char* text) {
 int SelectFontTable(int display_type) {
   int which = 1;
   switch (display_type) {
-    case 0: case 2: case 4: case 10: case 12: which = 0; break;
+    case 0:
+    case 2:
+    case 4:
+    case 10:
+    case 12: which = 0; break;
     case 3: which = 2; break;
     default: break;
   }

@@ -60,11 +60,18 @@ void console(const char* text) {
 // BIOS video mode of a display type; 0 for the types above 13 (no change).
 int video_mode_of(int type) {
   switch (type) {
-    case 0: case 2: return 7;
-    case 1: case 3: return 4;
-    case 4: case 12: return 15;
+    case 0:
+    case 2: return 7;
+    case 1:
+    case 3: return 4;
+    case 4:
+    case 12: return 15;
     case 5: return 14;
-    case 6: case 7: case 8: case 9: case 11: return 16;
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 11: return 16;
     case 10: return 5;
     case 13: return 19;
     default: return 0;
@@ -110,12 +117,14 @@ int memory_failure(std::int32_t needed) {
   font_setup();
   dblib::log_line("Insufficient memory to allocate %ld bytes", static_cast<long>(needed));
   std::string text =
-      "** Initialization **\nThis process needs more conventional\nmemory than you currently have available.\n\n"
+      "** Initialization **\nThis process needs more conventional\nmemory than you currently have "
+      "available.\n\n"
       "   Needed: %6ld bytes\nAvailable: %6ld bytes\n\nPlease Re-Boot now (Press Ctrl-Alt-Del) then make\n"
       "more memory available before processing this\nupdate. If you are concerned or need help making\n"
       "more memory available, please call:\n";
   text += kSupportLine;
-  MsgBoxColor(kBoxShowWait, text.c_str(), 4, 4, 14, {static_cast<long>(needed), static_cast<long>(FreeDosMemory())});
+  MsgBoxColor(kBoxShowWait, text.c_str(), 4, 4, 14,
+              {static_cast<long>(needed), static_cast<long>(FreeDosMemory())});
   RestoreVideoMode();
   return -1;
 }
@@ -216,7 +225,8 @@ std::int32_t FreeDosMemory() {
 void DeltasProcessError(int code, const char* routine, int flag, const std::string& values) {
   // The routine is named (its address would differ from run to run); the
   // values the library passes along close the line.
-  dblib::log_line("ProcessError(%d,%s,%d): ProcessError %s", code, routine ? routine : "?", flag, values.c_str());
+  dblib::log_line("ProcessError(%d,%s,%d): ProcessError %s", code, routine ? routine : "?", flag,
+                  values.c_str());
 }
 
 void ReadPathOverrides() {

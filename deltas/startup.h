@@ -61,5 +61,4 @@ void OpenLogFile(const char* name, bool append);
 void LogToConsole();
 void LogToPrinter();
 
-
 }  // namespace deltas

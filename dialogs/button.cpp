@@ -149,8 +149,7 @@ std::int16_t ButtonHandler(void* data, std::int16_t message, std::int16_t a, std
         return -1;
       }
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -20,7 +20,7 @@ struct ButtonData {
   const char* label = "";
   std::int16_t attr_normal = 0x3F;
   std::int16_t attr_pressed = 0xF3;
-  std::int16_t attr_focus = 0xBF;    // the focus is not shown; kept for callers
+  std::int16_t attr_focus = 0xBF;  // the focus is not shown; kept for callers
   std::int16_t hot_key = 0;
   std::int16_t flags = kButtonBevel;
 };

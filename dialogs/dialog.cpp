@@ -89,7 +89,8 @@ struct Run {
 
 }  // namespace
 
-std::int16_t DialogRun(Window* /*window: the controls draw themselves*/, DialogItem** dialog, std::int16_t focus) {
+std::int16_t DialogRun(Window* /*window: the controls draw themselves*/, DialogItem** dialog,
+                       std::int16_t focus) {
   Run run{dialog, 0, 0};
   while (dialog && dialog[run.n]) ++run.n;
   if (run.n == 0) return -1;

@@ -17,10 +17,10 @@ constexpr std::int16_t kItemEdit = 4;
 constexpr std::int16_t kItemButton = 5;
 
 // Handler messages.
-constexpr std::int16_t kMsgDraw = -7;       // a: 0 normal, 2 focused
-constexpr std::int16_t kMsgKey = -8;        // a: key code; nonzero: used
-constexpr std::int16_t kMsgClick = -9;      // a: column, b: row; nonzero: taken
-constexpr std::int16_t kMsgTakeFocus = -10; // a: 2
+constexpr std::int16_t kMsgDraw = -7;        // a: 0 normal, 2 focused
+constexpr std::int16_t kMsgKey = -8;         // a: key code; nonzero: used
+constexpr std::int16_t kMsgClick = -9;       // a: column, b: row; nonzero: taken
+constexpr std::int16_t kMsgTakeFocus = -10;  // a: 2
 constexpr std::int16_t kMsgLoseFocus = -11;
 
 // A list returns this for a click on its selected row: the run loop then

@@ -224,9 +224,7 @@ DialogItem* NewEditStatic(const Window* w, int x, int y, const char* label, char
 std::int16_t EditHandler(void* data, std::int16_t message, std::int16_t a, std::int16_t b) {
   EditData* e = static_cast<EditData*>(data);
   switch (message) {
-    case kMsgLoseFocus:
-      paint(e, 0);
-      return 0;
+    case kMsgLoseFocus: paint(e, 0); return 0;
     case kMsgTakeFocus: {
       e->cursor = 0;
       e->scroll = 0;
@@ -246,13 +244,9 @@ std::int16_t EditHandler(void* data, std::int16_t message, std::int16_t a, std::
         return -1;
       }
       return 0;
-    case kMsgKey:
-      return key(e, a);
-    case kMsgDraw:
-      paint(e, a);
-      return 0;
-    default:
-      return 0;
+    case kMsgKey: return key(e, a);
+    case kMsgDraw: paint(e, a); return 0;
+    default: return 0;
   }
 }
 

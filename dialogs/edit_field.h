@@ -13,17 +13,17 @@
 namespace dialogs {
 
 struct EditData {
-  const char* label = "";           // drawn left of the field when not empty
-  char* buffer = nullptr;           // NUL-ended text, capacity + 1 bytes
-  std::int16_t cursor = 0;          // insertion position, 0 .. length
-  std::int16_t width = 0;           // cells shown
+  const char* label = "";                     // drawn left of the field when not empty
+  char* buffer = nullptr;                     // NUL-ended text, capacity + 1 bytes
+  std::int16_t cursor = 0;                    // insertion position, 0 .. length
+  std::int16_t width = 0;                     // cells shown
   std::int16_t sel_start = -1, sel_end = -1;  // both ends included, either order; -1 none
-  std::int16_t row = 0, column = 0; // screen position of the first cell
+  std::int16_t row = 0, column = 0;           // screen position of the first cell
   std::int16_t attr_normal = 0xF1;
-  std::int16_t attr_focus = 0x1F;   // selected characters and the cursor cell
-  std::int16_t mask = 0;            // nonzero: characters shown as '*'
-  std::int16_t scroll = 0;          // index of the first character shown
-  std::int16_t capacity = 0;        // longest text; equal to width unless made sized
+  std::int16_t attr_focus = 0x1F;  // selected characters and the cursor cell
+  std::int16_t mask = 0;           // nonzero: characters shown as '*'
+  std::int16_t scroll = 0;         // index of the first character shown
+  std::int16_t capacity = 0;       // longest text; equal to width unless made sized
 };
 
 DialogItem* InitEdit(const Window* w, DialogItem* item, EditData* data, int x, int y, const char* label,

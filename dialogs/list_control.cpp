@@ -35,8 +35,8 @@ void paint_rows(ListData* l) {
     const int e = l->top + i;
     if (new_top || e == l->selected || e == l->last_selected) {
       const char* text = paged(l) ? l->items[i] : (e < l->count ? l->items[e] : nullptr);
-      ScrPutPadded(l->column, l->row + i, text ? text : "", e == l->selected ? l->attr_selected : l->attr_normal,
-                   l->width - 1);
+      ScrPutPadded(l->column, l->row + i, text ? text : "",
+                   e == l->selected ? l->attr_selected : l->attr_normal, l->width - 1);
     }
   }
   l->last_top = l->top;
@@ -72,9 +72,7 @@ std::int16_t key(ListData* l, int k) {
     return -1;
   }
   switch (k) {
-    case kKeyHome:
-      l->selected = l->top = 0;
-      break;
+    case kKeyHome: l->selected = l->top = 0; break;
     case kKeyUp:
       if (l->selected == 0) return -1;
       --l->selected;
@@ -209,19 +207,15 @@ DialogItem* NewListStatic(const Window* w, int x, int y, const char* title, cons
 std::int16_t ListHandler(void* data, std::int16_t message, std::int16_t a, std::int16_t b) {
   ListData* l = static_cast<ListData*>(data);
   switch (message) {
-    case kMsgDraw:
-      draw(l);
-      return 0;
-    case kMsgKey:
-      return key(l, a);
+    case kMsgDraw: draw(l); return 0;
+    case kMsgKey: return key(l, a);
     case kMsgClick: {
       const int ca = a - l->column;
       const int rb = b - l->row;
       if (ca < 0 || ca > l->width || rb >= l->rows) return 0;
       return click(l, ca, rb);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -11,22 +11,22 @@
 
 namespace dialogs {
 
-constexpr std::uint8_t kListPaged = 1;        // refill callback fills the visible rows
-constexpr std::uint8_t kListLetterSearch = 2; // first-letter search, no scroll bar
+constexpr std::uint8_t kListPaged = 1;         // refill callback fills the visible rows
+constexpr std::uint8_t kListLetterSearch = 2;  // first-letter search, no scroll bar
 
 // Fills items[0 .. rows - 1] with the texts of entries top .. top + rows - 1.
 using ListRefill = void (*)(const char** items, std::int16_t top);
 
 struct ListData {
-  const char* title = "";           // drawn on the row above the list when not empty
-  const char** items = nullptr;     // the texts (paged: the visible rows only)
-  std::int16_t count = 0;           // number of entries (paged: of all entries)
-  std::int16_t top = 0;             // entry shown in the first row
-  std::int16_t selected = 0;        // selected entry; -1 in an empty list after a move
-  std::int16_t width = 0;           // texts in width - 1 cells, scroll bar at offset width
-  std::int16_t rows = 0;            // visible rows
-  std::int16_t row = 0, column = 0; // screen position of the first row
-  std::int16_t attr_normal = 0;     // unselected rows and the scroll bar
+  const char* title = "";            // drawn on the row above the list when not empty
+  const char** items = nullptr;      // the texts (paged: the visible rows only)
+  std::int16_t count = 0;            // number of entries (paged: of all entries)
+  std::int16_t top = 0;              // entry shown in the first row
+  std::int16_t selected = 0;         // selected entry; -1 in an empty list after a move
+  std::int16_t width = 0;            // texts in width - 1 cells, scroll bar at offset width
+  std::int16_t rows = 0;             // visible rows
+  std::int16_t row = 0, column = 0;  // screen position of the first row
+  std::int16_t attr_normal = 0;      // unselected rows and the scroll bar
   std::int16_t attr_selected = 0;
   std::uint8_t flags = 0;
   ListRefill refill = nullptr;

@@ -65,7 +65,8 @@ int ShowProgress(int percent, const char* text) {
   else if (filled > length)
     bar.assign(static_cast<std::size_t>(length), '+');
   else
-    bar = std::string(static_cast<std::size_t>(filled), '\xDB') + std::string(static_cast<std::size_t>(length - filled), '\xB0');
+    bar = std::string(static_cast<std::size_t>(filled), '\xDB') +
+          std::string(static_cast<std::size_t>(length - filled), '\xB0');
   WinText(w, std::max(2, (40 - length) / 2), w->height - 2, bar.c_str(), w->attr_normal, 36);
   return 0;
 }
@@ -88,7 +89,8 @@ int ShowMessage(int mode, const char* text) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string line = lines[i].substr(0, static_cast<std::size_t>(std::max(keep, 0)));
     const int len = static_cast<int>(line.size());
-    WinText(w, std::max(3, (w->width - len) / 2), 2 + static_cast<int>(i), line.c_str(), w->attr_normal, w->width - 4);
+    WinText(w, std::max(3, (w->width - len) / 2), 2 + static_cast<int>(i), line.c_str(), w->attr_normal,
+            w->width - 4);
   }
   return 0;
 }

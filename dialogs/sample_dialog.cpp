@@ -6,9 +6,18 @@
 namespace dialogs {
 
 namespace {
-const char* kClasses[] = {"Large-cap growth", "Large-cap value", "Small-cap stocks", "International stocks",
-                          "Government bonds", "Corporate bonds", "Municipal bonds", "Money market",
-                          "Real estate", "Precious metals", "Other", nullptr};
+const char* kClasses[] = {"Large-cap growth",
+                          "Large-cap value",
+                          "Small-cap stocks",
+                          "International stocks",
+                          "Government bonds",
+                          "Corporate bonds",
+                          "Municipal bonds",
+                          "Money market",
+                          "Real estate",
+                          "Precious metals",
+                          "Other",
+                          nullptr};
 // "  OK [Ctrl-" with the Enter arrow (11h D9h).
 const char kOkLabel[] = "  OK [Ctrl-\x11\xD9]  ";
 }  // namespace

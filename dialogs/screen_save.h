@@ -8,10 +8,10 @@
 namespace dialogs {
 
 struct SaveRect {
-  std::int16_t x = 0, y = 0;                        // top-left cell
-  std::int16_t width = 0, height = 0;               // requested size
-  std::int16_t saved_width = 0, saved_height = 0;   // size actually saved
-  std::uint16_t* buffer = nullptr;                  // saved_width x saved_height cells
+  std::int16_t x = 0, y = 0;                       // top-left cell
+  std::int16_t width = 0, height = 0;              // requested size
+  std::int16_t saved_width = 0, saved_height = 0;  // size actually saved
+  std::uint16_t* buffer = nullptr;                 // saved_width x saved_height cells
   // -1: ScrSave allocates the buffer (then sets 0); 1: ScrRestore frees it
   // after writing it back; 0: the caller owns the buffer.
   std::int16_t alloc_flag = 0;

@@ -18,8 +18,8 @@ struct Window {
   // Where WinOpen saves the background: at least saved_rows x saved_columns
   // cells (at most the window's size plus its shadow).
   std::uint16_t* save_buffer = nullptr;
-  std::int16_t frame_type = 0;         // 0 no frame, else a DrawFrame type
-  std::int16_t save_flag = 0;          // -1: save the background on open
+  std::int16_t frame_type = 0;  // 0 no frame, else a DrawFrame type
+  std::int16_t save_flag = 0;   // -1: save the background on open
   std::int16_t saved_rows = 0, saved_columns = 0;
 };
 

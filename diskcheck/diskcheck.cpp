@@ -108,9 +108,7 @@ std::int64_t DiskFreeBytes(const std::string& path) {
   return static_cast<std::int64_t>(bytes);
 }
 
-int MakeZeroTestFile(int mode, const std::string& path) {
-  return MakeTestFile(mode, path, kZeroFile, false);
-}
+int MakeZeroTestFile(int mode, const std::string& path) { return MakeTestFile(mode, path, kZeroFile, false); }
 
 int MakeRandomTestFile(int mode, const std::string& path) {
   return MakeTestFile(mode, path, kRandomFile, true);
@@ -149,8 +147,8 @@ int LoadDiskFactors(const std::string& path) {
     // A failed calibration still stores the factors as they stand, and
     // later runs use them without measuring again.
     CalibrateDisk(path);
-    std::string line = dos::format("%8.3lf %8.3lf %8.3lf %8.3lf\n", disk_factors.k0,
-                                   disk_factors.k1, disk_factors.k2, disk_factors.k3);
+    std::string line = dos::format("%8.3lf %8.3lf %8.3lf %8.3lf\n", disk_factors.k0, disk_factors.k1,
+                                   disk_factors.k2, disk_factors.k3);
     dos::Handle h;
     if (dos::create(name, &h) == dos::kOk) {
       if (dos::text_write(h, line) != dos::kOk) {
@@ -164,15 +162,14 @@ int LoadDiskFactors(const std::string& path) {
   }
   DiskFactors read;
   int n = std::sscanf(text.c_str(), "%lf %lf %lf %lf", &read.k0, &read.k1, &read.k2, &read.k3);
-  if (n < 4 || !SaneFactor(read.k0) || !SaneFactor(read.k1) || !SaneFactor(read.k2) ||
-      !SaneFactor(read.k3))
+  if (n < 4 || !SaneFactor(read.k0) || !SaneFactor(read.k1) || !SaneFactor(read.k2) || !SaneFactor(read.k3))
     read = DiskFactors{};  // neutral for this run; the file is left as it is
   disk_factors = read;
   return 0;
 }
 
-int CheckDiskSpace(const std::string& path, std::int64_t size1, std::int64_t size2,
-                   std::int64_t size3, std::int64_t size4, std::string* out, std::string* err) {
+int CheckDiskSpace(const std::string& path, std::int64_t size1, std::int64_t size2, std::int64_t size3,
+                   std::int64_t size4, std::string* out, std::string* err) {
   std::int64_t free = DiskFreeBytes(path);
   if (free < 0) {
     // an unreadable drive has no room

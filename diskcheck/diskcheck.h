@@ -34,9 +34,8 @@ int LoadDiskFactors(const std::string& path);
 // Appends the three output lines to *out; 1 when the adjusted need exceeds
 // the free space, else 0. A drive whose free space cannot be read has none,
 // and a line saying so goes to *err.
-int CheckDiskSpace(const std::string& path, std::int64_t size1, std::int64_t size2,
-                   std::int64_t size3, std::int64_t size4, std::string* out,
-                   std::string* err = nullptr);
+int CheckDiskSpace(const std::string& path, std::int64_t size1, std::int64_t size2, std::int64_t size3,
+                   std::int64_t size4, std::string* out, std::string* err = nullptr);
 
 // The whole program: its output lines go to *out, a note on a failure that
 // the lines do not show goes to *err; the result is the exit code.

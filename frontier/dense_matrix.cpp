@@ -112,8 +112,8 @@ int CheckNegativeSemidefinite(const double* H, std::int32_t n) {
     for (std::size_t b = 0; b < k; ++b) {
       const std::int32_t i = keep[a], j = keep[b];
       const double p = -(H[i * n + j] + H[j * n + i]) / 2.0;
-      S[a * k + b] = p / std::sqrt(diag[static_cast<std::size_t>(i)]) /
-                     std::sqrt(diag[static_cast<std::size_t>(j)]);
+      S[a * k + b] =
+          p / std::sqrt(diag[static_cast<std::size_t>(i)]) / std::sqrt(diag[static_cast<std::size_t>(j)]);
       if (!std::isfinite(S[a * k + b])) return 0;
     }
   // Symmetric elimination, largest remaining pivot first.

@@ -41,8 +41,7 @@ void MultiplyMatrix(std::int32_t n, const double* A, const double* B, double* C)
 // space, and ends each row with "\n". The element format must hold exactly
 // one floating-point conversion (e.g. "%8.3f"); otherwise nothing is printed
 // and the result is 0, else 1.
-int PrintMatrix(std::int32_t n, const char* element_format, const double* M,
-                std::FILE* out = stdout);
+int PrintMatrix(std::int32_t n, const char* element_format, const double* M, std::FILE* out = stdout);
 // L lower triangular with L x L^T = A. Its pivots are not checked: a matrix
 // that is not positive definite gives NaN or infinite entries.
 void CholeskyFactor(std::int32_t n, const double* A, double* L);

@@ -30,8 +30,8 @@ bool ReadPiece(dos::Handle in, unsigned char* buf, std::size_t size) {
 
 }  // namespace
 
-int ReadFrontierInput(dos::Handle in, double lower[7], double upper[7], double returns[7],
-                      double std_devs[7], double correlations[49]) {
+int ReadFrontierInput(dos::Handle in, double lower[7], double upper[7], double returns[7], double std_devs[7],
+                      double correlations[49]) {
   unsigned char buf[fmt::kInputSize];
   // Read in the stored order, one piece per array, as the file was written.
   const std::size_t pieces[][2] = {

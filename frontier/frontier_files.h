@@ -23,8 +23,8 @@ FrontierRecord DecodeFrontierRecord(const unsigned char* in);
 // Fills the five arrays from an open input: bounds as stored, returns and
 // correlations widened to double, deviations widened and divided by 100.0.
 // 0, or 3 when the input is shorter than 364 bytes (or cannot be read).
-int ReadFrontierInput(dos::Handle in, double lower[7], double upper[7], double returns[7],
-                      double std_devs[7], double correlations[49]);
+int ReadFrontierInput(dos::Handle in, double lower[7], double upper[7], double returns[7], double std_devs[7],
+                      double correlations[49]);
 
 // Writes the count and the whole table; 0, or 4 when a write comes up short.
 int WriteFrontierOutput(dos::Handle out, const FrontierTable& table, std::uint16_t count);

@@ -33,8 +33,7 @@ int RunFrontier(dos::Handle in, dos::Handle out) {
   for (int i = 0; i < kN; ++i) std_devs_percent[i] = std_devs[i] * 100.0;
 
   double targets[kM], weights[kM * kN];
-  const int computed =
-      ComputeFrontier(kN, kM, returns, std_devs, corr, lower, upper, targets, weights);
+  const int computed = ComputeFrontier(kN, kM, returns, std_devs, corr, lower, upper, targets, weights);
   if (computed == kFrontierBadBounds) return kExitBoundsOrSize;
   if (computed != kFrontierDone) return kExitNoFrontier;
 
@@ -46,8 +45,7 @@ int RunFrontier(dos::Handle in, dos::Handle out) {
       single[i] = static_cast<float>(weights[k * kN + i]);
     }
     points[k].expected_return = PortfolioReturn(single, returns);
-    points[k].risk =
-        static_cast<double>(PortfolioRisk(single, std_devs_percent, corr)) * 0.01;
+    points[k].risk = static_cast<double>(PortfolioRisk(single, std_devs_percent, corr)) * 0.01;
   }
 
   static FrontierTable table;

@@ -21,8 +21,7 @@ void BuildConstraintMatrix(std::int32_t n, const double* mu, double* A) {
     }
 }
 
-void BuildConstraintBounds(std::int32_t n, double target, const double* lo, const double* hi,
-                           double* b) {
+void BuildConstraintBounds(std::int32_t n, double target, const double* lo, const double* hi, double* b) {
   b[0] = -target;
   // Kept as the stored frontiers were computed: the weights sum to one
   // within a band of 1e-6 either way.
@@ -53,8 +52,8 @@ void ZeroLinearTerm(std::int32_t n, double* c) {
 }
 
 void SetupFrontierProblem(std::int32_t n, std::int32_t /*rows*/, const double* mu, double target,
-                          const double* lo, const double* hi, const double* sd,
-                          const double* corr, QPProblem* problem) {
+                          const double* lo, const double* hi, const double* sd, const double* corr,
+                          QPProblem* problem) {
   BuildConstraintMatrix(n, mu, problem->A.data());
   BuildConstraintBounds(n, target, lo, hi, problem->b.data());
   BuildCovarianceTerm(n, sd, corr, problem->H.data());
@@ -123,25 +122,23 @@ bool OffDiagonalFinite(std::int32_t n, const double* corr) {
 
 }  // namespace
 
-double MaxReturnAllocation(std::int32_t n, const std::int32_t* idx, const double* mu,
-                           const double* lo, const double* hi, double* w) {
+double MaxReturnAllocation(std::int32_t n, const std::int32_t* idx, const double* mu, const double* lo,
+                           const double* hi, double* w) {
   return GreedyFill(n, idx, mu, lo, hi, w, true);
 }
 
-double MaxReturnAllocationOrdered(std::int32_t n, const std::int32_t* idx, const double* mu,
-                                  const double* lo, const double* hi, double* w) {
+double MaxReturnAllocationOrdered(std::int32_t n, const std::int32_t* idx, const double* mu, const double* lo,
+                                  const double* hi, double* w) {
   return GreedyFill(n, idx, mu, lo, hi, w, false);
 }
 
 int ComputeFrontier(std::int16_t n16, std::int16_t m16, const double* mu, const double* sd,
-                    const double* corr, const double* lo, const double* hi, double* t,
-                    double* W) {
+                    const double* corr, const double* lo, const double* hi, double* t, double* W) {
   const std::int32_t n = n16, m = m16;
   frontier_stats = FrontierStats{};
   if (n < 0) return kFrontierBadBounds;
   const std::size_t un = static_cast<std::size_t>(n);
-  if (!AllFinite(un, mu) || !AllFinite(un, sd) || !OffDiagonalFinite(n, corr))
-    return kFrontierFailed;
+  if (!AllFinite(un, mu) || !AllFinite(un, sd) || !OffDiagonalFinite(n, corr)) return kFrontierFailed;
   if (!CheckWeightBounds(n, lo, hi)) return kFrontierBadBounds;
   if (m < 2) return kFrontierBadBounds;
 
@@ -159,8 +156,8 @@ int ComputeFrontier(std::int16_t n16, std::int16_t m16, const double* mu, const 
     return kFrontierFailed;
 
   auto solve = [&](std::int32_t k) {
-    const int r = QPSolve(n, rows, problem.A.data(), problem.b.data(), problem.H.data(),
-                          problem.c.data(), W + k * n, &work);
+    const int r = QPSolve(n, rows, problem.A.data(), problem.b.data(), problem.H.data(), problem.c.data(),
+                          W + k * n, &work);
     ++frontier_stats.solves;
     frontier_stats.pivots += work.pivots;
     if (work.answer_is_point) ++frontier_stats.point_answers;
@@ -196,7 +193,7 @@ int SolveFrontierPoint(std::int32_t n, const double* mu, const double* sd, const
   AllocateQPWorkspace(n, rows, &work);
   AllocateProblem(n, rows, &problem);
   SetupFrontierProblem(n, rows, mu, target, lo, hi, sd, corr, &problem);
-  const int r = QPSolve(n, rows, problem.A.data(), problem.b.data(), problem.H.data(),
-                        problem.c.data(), w, &work);
+  const int r =
+      QPSolve(n, rows, problem.A.data(), problem.b.data(), problem.H.data(), problem.c.data(), w, &work);
   return r == kQPSolved ? 1 : 0;
 }

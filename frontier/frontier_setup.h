@@ -28,16 +28,15 @@ extern FrontierStats frontier_stats;
 // W[m x n] (row k = point k): outputs. Needs m >= 2 (7 otherwise).
 // Input that is not finite, or a quadratic term that is not negative
 // semidefinite, gives 0.
-int ComputeFrontier(std::int16_t n, std::int16_t m, const double* mu, const double* sd,
-                    const double* corr, const double* lo, const double* hi, double* t, double* W);
+int ComputeFrontier(std::int16_t n, std::int16_t m, const double* mu, const double* sd, const double* corr,
+                    const double* lo, const double* hi, double* t, double* W);
 
 // Fills A, b, H and c of the program for one target return (rows = 2n + 3).
 void SetupFrontierProblem(std::int32_t n, std::int32_t rows, const double* mu, double target,
-                          const double* lo, const double* hi, const double* sd,
-                          const double* corr, QPProblem* problem);
+                          const double* lo, const double* hi, const double* sd, const double* corr,
+                          QPProblem* problem);
 void BuildConstraintMatrix(std::int32_t n, const double* mu, double* A);
-void BuildConstraintBounds(std::int32_t n, double target, const double* lo, const double* hi,
-                           double* b);
+void BuildConstraintBounds(std::int32_t n, double target, const double* lo, const double* hi, double* b);
 // H = -(covariance), from the symmetric part of corr; the diagonal of corr
 // is never read.
 void BuildCovarianceTerm(std::int32_t n, const double* sd, const double* corr, double* H);
@@ -54,11 +53,11 @@ void SortIndexAscending(std::int32_t n, std::int32_t* idx, const double* values)
 // Greedy greatest-return allocation: w starts at lo and the classes are
 // filled up to hi from the last idx entry backward until the weights sum to
 // 0.99999. Returns the expected return.
-double MaxReturnAllocation(std::int32_t n, const std::int32_t* idx, const double* mu,
-                           const double* lo, const double* hi, double* w);
+double MaxReturnAllocation(std::int32_t n, const std::int32_t* idx, const double* mu, const double* lo,
+                           const double* hi, double* w);
 // The same walking idx from its first entry forward.
-double MaxReturnAllocationOrdered(std::int32_t n, const std::int32_t* idx, const double* mu,
-                                  const double* lo, const double* hi, double* w);
+double MaxReturnAllocationOrdered(std::int32_t n, const std::int32_t* idx, const double* mu, const double* lo,
+                                  const double* hi, double* w);
 
 // One least-variance portfolio for a target return, without the definiteness
 // test: 1 when solved, 0 when not, 7 when the bounds are rejected.

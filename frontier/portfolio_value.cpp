@@ -4,13 +4,11 @@
 
 float PortfolioReturn(const float weights[7], const double returns[7]) {
   float sum = 0.0f;
-  for (int i = 0; i < 7; ++i)
-    sum = static_cast<float>(sum + static_cast<double>(weights[i]) * returns[i]);
+  for (int i = 0; i < 7; ++i) sum = static_cast<float>(sum + static_cast<double>(weights[i]) * returns[i]);
   return sum;
 }
 
-float PortfolioRisk(const float weights[7], const double std_devs_percent[7],
-                    const double correlations[49]) {
+float PortfolioRisk(const float weights[7], const double std_devs_percent[7], const double correlations[49]) {
   float s[7];
   for (int i = 0; i < 7; ++i) s[i] = static_cast<float>(std_devs_percent[i] / 100.0);
   float v = 0.0f;

@@ -85,9 +85,9 @@ void FreeQPWorkspace(QPWorkspace* work) { *work = QPWorkspace{}; }
 
 void InitQPWorkspace(QPWorkspace* work) {
   for (auto* v : {&work->basis, &work->column_ids}) std::fill(v->begin(), v->end(), 0);
-  for (auto* v : {&work->tableau, &work->rhs, &work->cost_row, &work->vertex,
-                  &work->vertex_complement, &work->point, &work->linear_cost, &work->direction,
-                  &work->cost_difference, &work->phase_one_cost})
+  for (auto* v :
+       {&work->tableau, &work->rhs, &work->cost_row, &work->vertex, &work->vertex_complement, &work->point,
+        &work->linear_cost, &work->direction, &work->cost_difference, &work->phase_one_cost})
     std::fill(v->begin(), v->end(), 0.0);
   work->rows = work->N;
   work->columns = 3 * work->N;
@@ -95,8 +95,8 @@ void InitQPWorkspace(QPWorkspace* work) {
   work->answer_is_point = false;
 }
 
-void ReducedCosts(std::int32_t rows, std::int32_t columns, const std::int32_t* basis,
-                  const double* tableau, double* cost_row, const double* cost_vector) {
+void ReducedCosts(std::int32_t rows, std::int32_t columns, const std::int32_t* basis, const double* tableau,
+                  double* cost_row, const double* cost_vector) {
   for (std::int32_t j = 0; j < columns; ++j) cost_row[j] = cost_vector[j];
   for (std::int32_t i = 0; i < rows; ++i) {
     const double cb = cost_vector[basis[i]];
@@ -111,15 +111,15 @@ void ComplementVector(std::int32_t N, const double* source, double* target) {
   }
 }
 
-void ExtractBasicSolution(std::int32_t width, std::int32_t rows, const std::int32_t* basis,
-                          const double* rhs, double* X) {
+void ExtractBasicSolution(std::int32_t width, std::int32_t rows, const std::int32_t* basis, const double* rhs,
+                          double* X) {
   for (std::int32_t j = 0; j < width; ++j) X[j] = 0.0;
   for (std::int32_t i = 0; i < rows; ++i)
     if (basis[i] < width) X[basis[i]] = rhs[i];
 }
 
-void BuildKKTTableau(std::int32_t n, std::int32_t m, const double* A, const double* b,
-                     const double* H, const double* c, QPWorkspace* work) {
+void BuildKKTTableau(std::int32_t n, std::int32_t m, const double* A, const double* b, const double* H,
+                     const double* c, QPWorkspace* work) {
   const std::int32_t N = work->N;
   const std::int32_t W = 3 * N;
   double* T = work->tableau.data();
@@ -154,8 +154,8 @@ int QPPhaseOne(QPWorkspace* work) {
   const std::int32_t W = 3 * N;
   double* T = work->tableau.data();
   std::int32_t* basis = work->basis.data();
-  int r = SimplexRun(N, W, basis, work->column_ids.data(), 2 * N, T, work->rhs.data(),
-                     work->cost_row.data(), &work->pivots);
+  int r = SimplexRun(N, W, basis, work->column_ids.data(), 2 * N, T, work->rhs.data(), work->cost_row.data(),
+                     &work->pivots);
   for (std::int32_t j = 2 * N; j < W; ++j) work->column_ids[Size(j)] = -1;
   for (std::int32_t i = 0; i < N; ++i)
     if (basis[i] >= 2 * N && work->rhs[Size(i)] > 1e-6) return kQPInfeasible;
@@ -181,8 +181,7 @@ int QPPhaseOne(QPWorkspace* work) {
     }
     if (best < 0) continue;  // a redundant row: deleted below
     work->rhs[Size(i)] = 0.0;
-    PivotOn(N, W, basis, work->column_ids.data(), 2 * N, T, work->rhs.data(),
-            work->cost_row.data(), i, best);
+    PivotOn(N, W, basis, work->column_ids.data(), 2 * N, T, work->rhs.data(), work->cost_row.data(), i, best);
     is_basic[Size(best)] = 1;
     ++work->pivots;
   }
@@ -204,13 +203,11 @@ int QPPhaseOne(QPWorkspace* work) {
 
 int QPPivotStep(QPWorkspace* work) {
   const std::int32_t N = work->N;
-  const int r = SimplexPivot(work->rows, work->columns, work->basis.data(),
-                             work->column_ids.data(), 2 * N, work->tableau.data(),
-                             work->rhs.data(), work->cost_row.data());
+  const int r = SimplexPivot(work->rows, work->columns, work->basis.data(), work->column_ids.data(), 2 * N,
+                             work->tableau.data(), work->rhs.data(), work->cost_row.data());
   if (r == kSimplexPivoted) ++work->pivots;
   if (r == kSimplexPivoted || r == kSimplexOptimal)
-    ExtractBasicSolution(2 * N, work->rows, work->basis.data(), work->rhs.data(),
-                         work->vertex.data());
+    ExtractBasicSolution(2 * N, work->rows, work->basis.data(), work->rhs.data(), work->vertex.data());
   return r;
 }
 
@@ -235,8 +232,8 @@ int QPSolve(std::int32_t n, std::int32_t m, const double* A, const double* b, co
 
   auto new_linear_cost = [&] {
     ComplementVector(N, p, d);
-    ReducedCosts(work->rows, work->columns, work->basis.data(), work->tableau.data(),
-                 work->cost_row.data(), d);
+    ReducedCosts(work->rows, work->columns, work->basis.data(), work->tableau.data(), work->cost_row.data(),
+                 d);
   };
   VecCopy(L, p, X);
   new_linear_cost();

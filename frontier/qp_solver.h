@@ -21,22 +21,22 @@ struct QPProblem {
 // The solver's work space for one size, shared by every solve of a sweep and
 // cleared at the start of each solve.
 struct QPWorkspace {
-  std::int32_t n = 0, m = 0, N = 0;      // sizes it was allocated for
-  std::int32_t rows = 0, columns = 0;    // the tableau's current shape
-  std::vector<std::int32_t> basis;       // N: basic column of each row
-  std::vector<std::int32_t> column_ids;  // 3N: j, or -1 once dropped
-  std::vector<double> tableau;           // N x 3N, later N' x 2N
-  std::vector<double> rhs;               // N
-  std::vector<double> cost_row;          // 3N reduced costs
-  std::vector<double> vertex;            // 2N: the basic solution X
-  std::vector<double> vertex_complement; // 2N
-  std::vector<double> point;             // 2N: the Frank-Wolfe iterate p
-  std::vector<double> linear_cost;       // 2N: d = complement(p)
-  std::vector<double> direction;         // 2N: o = p - X
-  std::vector<double> cost_difference;   // 2N: w = d - complement(X)
-  std::vector<double> phase_one_cost;    // 3N: 1.0 on the artificials
-  long pivots = 0;                       // pivots taken by the last solve
-  bool answer_is_point = false;          // the last answer was p, not a vertex
+  std::int32_t n = 0, m = 0, N = 0;       // sizes it was allocated for
+  std::int32_t rows = 0, columns = 0;     // the tableau's current shape
+  std::vector<std::int32_t> basis;        // N: basic column of each row
+  std::vector<std::int32_t> column_ids;   // 3N: j, or -1 once dropped
+  std::vector<double> tableau;            // N x 3N, later N' x 2N
+  std::vector<double> rhs;                // N
+  std::vector<double> cost_row;           // 3N reduced costs
+  std::vector<double> vertex;             // 2N: the basic solution X
+  std::vector<double> vertex_complement;  // 2N
+  std::vector<double> point;              // 2N: the Frank-Wolfe iterate p
+  std::vector<double> linear_cost;        // 2N: d = complement(p)
+  std::vector<double> direction;          // 2N: o = p - X
+  std::vector<double> cost_difference;    // 2N: w = d - complement(X)
+  std::vector<double> phase_one_cost;     // 3N: 1.0 on the artificials
+  long pivots = 0;                        // pivots taken by the last solve
+  bool answer_is_point = false;           // the last answer was p, not a vertex
 };
 
 // Results of QPSolve.
@@ -75,12 +75,12 @@ void VecScale(std::int32_t len, const double* v, double s, double* out);
 
 // Internal steps, open for tests.
 void InitQPWorkspace(QPWorkspace* work);
-void BuildKKTTableau(std::int32_t n, std::int32_t m, const double* A, const double* b,
-                     const double* H, const double* c, QPWorkspace* work);
-void ReducedCosts(std::int32_t rows, std::int32_t columns, const std::int32_t* basis,
-                  const double* tableau, double* cost_row, const double* cost_vector);
+void BuildKKTTableau(std::int32_t n, std::int32_t m, const double* A, const double* b, const double* H,
+                     const double* c, QPWorkspace* work);
+void ReducedCosts(std::int32_t rows, std::int32_t columns, const std::int32_t* basis, const double* tableau,
+                  double* cost_row, const double* cost_vector);
 void ComplementVector(std::int32_t N, const double* source, double* target);
-void ExtractBasicSolution(std::int32_t width, std::int32_t rows, const std::int32_t* basis,
-                          const double* rhs, double* X);
+void ExtractBasicSolution(std::int32_t width, std::int32_t rows, const std::int32_t* basis, const double* rhs,
+                          double* X);
 int QPPhaseOne(QPWorkspace* work);
 int QPPivotStep(QPWorkspace* work);

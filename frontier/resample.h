@@ -17,8 +17,7 @@ constexpr double kWeightFloor = 0.01;
 // 1 with *count records written into the table from record 0; 0 when more
 // than 50 records would be needed (or the span is not a number); the table
 // and *count are then untouched.
-int ResampleFrontier(const FrontierRecord* points, FrontierTable& table, std::int32_t m,
-                     std::int32_t* count);
+int ResampleFrontier(const FrontierRecord* points, FrontierTable& table, std::int32_t m, std::int32_t* count);
 
 // 1 with *k the highest index, searched from m-1 down, whose risk is at
 // most x; 0 with *k = 0 when there is none.

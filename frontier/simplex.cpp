@@ -4,12 +4,10 @@ namespace {
 
 // The id rule: in the second phase (limit == columns) pivots skip dropped
 // columns; in the first phase dropped columns may not enter.
-bool MayEnter(const std::int32_t* column_ids, std::int32_t limit, std::int32_t columns,
-              std::int32_t j) {
+bool MayEnter(const std::int32_t* column_ids, std::int32_t limit, std::int32_t columns, std::int32_t j) {
   return limit == columns || column_ids[j] != -1;
 }
-bool PivotUpdates(const std::int32_t* column_ids, std::int32_t limit, std::int32_t columns,
-                  std::int32_t j) {
+bool PivotUpdates(const std::int32_t* column_ids, std::int32_t limit, std::int32_t columns, std::int32_t j) {
   return limit != columns || column_ids[j] != -1;
 }
 
@@ -33,8 +31,8 @@ int ChooseEnteringColumn(std::int32_t columns, const std::int32_t* column_ids, s
   return 0;
 }
 
-int ChoosePivotRow(std::int32_t rows, std::int32_t columns, const double* tableau,
-                   const double* rhs, std::int32_t* row, std::int32_t column) {
+int ChoosePivotRow(std::int32_t rows, std::int32_t columns, const double* tableau, const double* rhs,
+                   std::int32_t* row, std::int32_t column) {
   double score = 0.0;
   std::int32_t chosen = -1;
   for (std::int32_t i = 0; i < rows; ++i) {
@@ -55,9 +53,9 @@ int ChoosePivotRow(std::int32_t rows, std::int32_t columns, const double* tablea
   return chosen == -1 ? 4 : 1;
 }
 
-void PivotOn(std::int32_t rows, std::int32_t columns, std::int32_t* basis,
-             std::int32_t* column_ids, std::int32_t limit, double* tableau, double* rhs,
-             double* cost_row, std::int32_t r, std::int32_t c) {
+void PivotOn(std::int32_t rows, std::int32_t columns, std::int32_t* basis, std::int32_t* column_ids,
+             std::int32_t limit, double* tableau, double* rhs, double* cost_row, std::int32_t r,
+             std::int32_t c) {
   bool every_column = true;
   for (std::int32_t j = 0; j < columns && every_column; ++j)
     every_column = PivotUpdates(column_ids, limit, columns, j);
@@ -89,9 +87,8 @@ void PivotOn(std::int32_t rows, std::int32_t columns, std::int32_t* basis,
   basis[r] = column_ids[c];
 }
 
-int SimplexPivot(std::int32_t rows, std::int32_t columns, std::int32_t* basis,
-                 std::int32_t* column_ids, std::int32_t limit, double* tableau, double* rhs,
-                 double* cost_row) {
+int SimplexPivot(std::int32_t rows, std::int32_t columns, std::int32_t* basis, std::int32_t* column_ids,
+                 std::int32_t limit, double* tableau, double* rhs, double* cost_row) {
   std::int32_t c = -1;
   const int entering = ChooseEnteringColumn(columns, column_ids, limit, cost_row, &c);
   if (entering == 0) return kSimplexOptimal;
@@ -105,13 +102,12 @@ int SimplexPivot(std::int32_t rows, std::int32_t columns, std::int32_t* basis,
   return kSimplexPivoted;
 }
 
-int SimplexRun(std::int32_t rows, std::int32_t columns, std::int32_t* basis,
-               std::int32_t* column_ids, std::int32_t limit, double* tableau, double* rhs,
-               double* cost_row, long* pivots, long max_pivots) {
+int SimplexRun(std::int32_t rows, std::int32_t columns, std::int32_t* basis, std::int32_t* column_ids,
+               std::int32_t limit, double* tableau, double* rhs, double* cost_row, long* pivots,
+               long max_pivots) {
   for (long taken = 0;; ++taken) {
     if (taken >= max_pivots) return kSimplexFailed;
-    const int result = SimplexPivot(rows, columns, basis, column_ids, limit, tableau, rhs,
-                                    cost_row);
+    const int result = SimplexPivot(rows, columns, basis, column_ids, limit, tableau, rhs, cost_row);
     if (result != kSimplexPivoted) return result;
     if (pivots) ++*pivots;
   }

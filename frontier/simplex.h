@@ -29,24 +29,23 @@ int ChooseEnteringColumn(std::int32_t columns, const std::int32_t* column_ids, s
                          const double* cost_row, std::int32_t* column);
 
 // 1 with *row set, 4 unbounded (no entry of the column above 1e-6).
-int ChoosePivotRow(std::int32_t rows, std::int32_t columns, const double* tableau,
-                   const double* rhs, std::int32_t* row, std::int32_t column);
+int ChoosePivotRow(std::int32_t rows, std::int32_t columns, const double* tableau, const double* rhs,
+                   std::int32_t* row, std::int32_t column);
 
 // Gauss-Jordan step on (row, column): the pivot row is scaled, the cost row
 // and every other row are cleared in the column, and the column's id becomes
 // the row's basic variable; an artificial that leaves is dropped.
-void PivotOn(std::int32_t rows, std::int32_t columns, std::int32_t* basis,
-             std::int32_t* column_ids, std::int32_t limit, double* tableau, double* rhs,
-             double* cost_row, std::int32_t row, std::int32_t column);
+void PivotOn(std::int32_t rows, std::int32_t columns, std::int32_t* basis, std::int32_t* column_ids,
+             std::int32_t limit, double* tableau, double* rhs, double* cost_row, std::int32_t row,
+             std::int32_t column);
 
 // 1 pivoted, 2 optimal, 3 no usable column, 4 unbounded, 7 otherwise.
-int SimplexPivot(std::int32_t rows, std::int32_t columns, std::int32_t* basis,
-                 std::int32_t* column_ids, std::int32_t limit, double* tableau, double* rhs,
-                 double* cost_row);
+int SimplexPivot(std::int32_t rows, std::int32_t columns, std::int32_t* basis, std::int32_t* column_ids,
+                 std::int32_t limit, double* tableau, double* rhs, double* cost_row);
 
 // SimplexPivot while it returns 1; the first other result. After
 // max_pivots pivots the run stops with 7 (degenerate cycling must not hang
 // the program). *pivots, when given, grows by the pivots taken.
-int SimplexRun(std::int32_t rows, std::int32_t columns, std::int32_t* basis,
-               std::int32_t* column_ids, std::int32_t limit, double* tableau, double* rhs,
-               double* cost_row, long* pivots = nullptr, long max_pivots = kMaxSimplexPivots);
+int SimplexRun(std::int32_t rows, std::int32_t columns, std::int32_t* basis, std::int32_t* column_ids,
+               std::int32_t limit, double* tableau, double* rhs, double* cost_row, long* pivots = nullptr,
+               long max_pivots = kMaxSimplexPivots);

@@ -61,35 +61,32 @@ double PortfolioStdDev(std::uint16_t n, std::int32_t stride, const double* w, co
   return v > 0.0 ? std::sqrt(v) : 0.0;
 }
 
-double Covariance(std::int32_t n, const double* x, const double* y, double mean_x,
-                  double mean_y) {
+double Covariance(std::int32_t n, const double* x, const double* y, double mean_x, double mean_y) {
   if (n < 1) return 0.0;
   double sum = 0.0;
   for (std::int32_t i = 0; i < n; ++i) sum += (x[i] - mean_x) * (y[i] - mean_y);
   return sum / n;
 }
 
-double Correlation(std::int32_t n, const double* x, const double* y, double mean_x,
-                   double mean_y, double sd_x, double sd_y) {
+double Correlation(std::int32_t n, const double* x, const double* y, double mean_x, double mean_y,
+                   double sd_x, double sd_y) {
   if (n < 1 || sd_x * sd_y == 0.0) return 0.0;
   return Covariance(n, x, y, mean_x, mean_y) / (sd_x * sd_y);
 }
 
-void CorrelationMatrix(std::int32_t n, std::int32_t k, const double* const* series,
-                       const double* means, const double* sds, double* M) {
+void CorrelationMatrix(std::int32_t n, std::int32_t k, const double* const* series, const double* means,
+                       const double* sds, double* M) {
   for (std::int32_t i = 0; i < k; ++i) {
     M[i * k + i] = 1.0;
     for (std::int32_t j = 0; j < i; ++j) {
-      const double r =
-          Covariance(n, series[i], series[j], means[i], means[j]) / (sds[j] * sds[i]);
+      const double r = Covariance(n, series[i], series[j], means[i], means[j]) / (sds[j] * sds[i]);
       M[i * k + j] = r;
       M[j * k + i] = r;
     }
   }
 }
 
-void LinearRegression(std::int32_t n, const double* x, const double* y, double* intercept,
-                      double* slope) {
+void LinearRegression(std::int32_t n, const double* x, const double* y, double* intercept, double* slope) {
   double sx = 0.0, sy = 0.0, sxy = 0.0, sxx = 0.0;
   for (std::int32_t i = 0; i < n; ++i) {
     sx += x[i];
@@ -107,8 +104,8 @@ void LinearRegression(std::int32_t n, const double* x, const double* y, double* 
   *slope = (n * sxy - sx * sy) / D;
 }
 
-double RegressionFit(std::int32_t n, const double* x, const double* y, double intercept,
-                     double slope, std::int32_t arithmetic, std::int32_t as_returns) {
+double RegressionFit(std::int32_t n, const double* x, const double* y, double intercept, double slope,
+                     std::int32_t arithmetic, std::int32_t as_returns) {
   const double ybar = arithmetic ? MeanValue(n, y) : GeometricMean(n, y, as_returns);
   double s1 = 0.0, s2 = 0.0;
   for (std::int32_t i = 0; i < n; ++i) {

@@ -18,18 +18,16 @@ double SampleStdDev(std::int32_t n, const double* v, double mean);
 // n outside 1..20 gives 0.0.
 double PortfolioStdDev(std::uint16_t n, std::int32_t stride, const double* w, const double* sd,
                        const double* C);
-double Covariance(std::int32_t n, const double* x, const double* y, double mean_x,
-                  double mean_y);
-double Correlation(std::int32_t n, const double* x, const double* y, double mean_x,
-                   double mean_y, double sd_x, double sd_y);
+double Covariance(std::int32_t n, const double* x, const double* y, double mean_x, double mean_y);
+double Correlation(std::int32_t n, const double* x, const double* y, double mean_x, double mean_y,
+                   double sd_x, double sd_y);
 // M (k x k): 1.0 on the diagonal, the correlation of series i and j beside
 // it; a zero standard deviation is not guarded.
-void CorrelationMatrix(std::int32_t n, std::int32_t k, const double* const* series,
-                       const double* means, const double* sds, double* M);
-void LinearRegression(std::int32_t n, const double* x, const double* y, double* intercept,
-                      double* slope);
-double RegressionFit(std::int32_t n, const double* x, const double* y, double intercept,
-                     double slope, std::int32_t arithmetic, std::int32_t as_returns);
+void CorrelationMatrix(std::int32_t n, std::int32_t k, const double* const* series, const double* means,
+                       const double* sds, double* M);
+void LinearRegression(std::int32_t n, const double* x, const double* y, double* intercept, double* slope);
+double RegressionFit(std::int32_t n, const double* x, const double* y, double intercept, double slope,
+                     std::int32_t arithmetic, std::int32_t as_returns);
 
 // a + r (b - a) / 32767 with r from the DOS library generator; 0.0 when b < a.
 double UniformRandom(double a, double b);

@@ -48,8 +48,9 @@ struct FixedText {
   const char* text;
 };
 constexpr FixedText kFixedTexts[] = {
-    {264, "Savings"},          {286, "Money Market Funds"}, {2444, "Education Loans"},
-    {2466, "Installment Loans"}, {2488, "Personal Loans"},  {2510, "Life Insurance Loans"},
+    {264, "Savings"},          {286, "Money Market Funds"},
+    {2444, "Education Loans"}, {2466, "Installment Loans"},
+    {2488, "Personal Loans"},  {2510, "Life Insurance Loans"},
     {2532, "Margin Balance"},  {2554, "Back Taxes Owed"},
 };
 
@@ -70,7 +71,8 @@ constexpr int kLiabilityStep = 34;
 constexpr int kLiabilityIds[] = {41, 35, 36, 37, 38, 39, 40};
 
 static_assert(kListNames + 22 * kListEntries == 948);
-static_assert(kLiabilityStart + kLiabilityStep * 6 + 8 <= kBalanceSheetParts[5].start + kBalanceSheetParts[5].length);
+static_assert(kLiabilityStart + kLiabilityStep * 6 + 8 <=
+              kBalanceSheetParts[5].start + kBalanceSheetParts[5].length);
 
 void PutValue(std::uint8_t* block, int offset, const OldSessionImage& image, int id, int element, Take take) {
   if (take == Take::Bytes) {

@@ -48,8 +48,8 @@ struct BalanceSheetPart {
   int start;
   int length;
 };
-constexpr std::array<BalanceSheetPart, 6> kBalanceSheetParts{{
-    {1, 0, 492}, {9, 492, 456}, {20, 948, 226}, {23, 1174, 426}, {25, 1600, 538}, {27, 2138, 482}}};
+constexpr std::array<BalanceSheetPart, 6> kBalanceSheetParts{
+    {{1, 0, 492}, {9, 492, 456}, {20, 948, 226}, {23, 1174, 426}, {25, 1600, 538}, {27, 2138, 482}}};
 static_assert(kBalanceSheetParts[5].start + kBalanceSheetParts[5].length == kBalanceSheetSize);
 
 // Clears the block (kBalanceSheetSize bytes) and fills it from the image.

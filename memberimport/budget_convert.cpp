@@ -80,8 +80,8 @@ float g_item14 = 0.0f;
 
 std::int16_t ConvertOldExpenseItem(int id, float value) {
   const OldBudgetItem& item = kItems[id - 1];
-  return StoreBudgetCategory(DivideByTwelve(value), item.type, item.major, item.minor ? item.minor : kBlankName,
-                             item.minor != nullptr);
+  return StoreBudgetCategory(DivideByTwelve(value), item.type, item.major,
+                             item.minor ? item.minor : kBlankName, item.minor != nullptr);
 }
 
 std::int16_t SetBudgetTotal(int group, int id, float value) {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dblib/class_files.h"
 #include "dblib/le_bytes.h"
-#include "platform/le_bytes.h"
 #include "dblib/object_instance.h"
 #include "dblib/research_check.h"
 #include "dblib/search.h"
-#include "dblib/class_files.h"
+#include "platform/le_bytes.h"
 #ifdef MEMBERIMPORT_HAVE_WRITE_EX
 #include "dblib/class_files_ex.h"
 #endif
@@ -100,7 +100,8 @@ void walk(ObjectNumber o, Same same, Each each) {
 
 }  // namespace
 
-void FillBudgetRecord(std::uint8_t* rec, std::int16_t type, const std::string& major, const std::string& minor) {
+void FillBudgetRecord(std::uint8_t* rec, std::int16_t type, const std::string& major,
+                      const std::string& minor) {
   dblib::put_i16(rec + budgetrec::kTypeOff, type);
   put_text(rec + budgetrec::kKeyTextOff, budgetrec::kKeyTextSize, kBudgetKeyText);
   dblib::put_i16(rec + budgetrec::kWord12Off, 0);
@@ -124,16 +125,20 @@ BudgetCategory ReadBudgetRecord(const std::uint8_t* rec) {
   c.type = dblib::get_i16(rec + budgetrec::kTypeOff);
   c.major = get_text(rec + budgetrec::kMajorOff, budgetrec::kNameSize);
   c.minor = get_text(rec + budgetrec::kMinorOff, budgetrec::kNameSize);
-  for (int k = 0; k < budgetrec::kValueCount; ++k) c.values[static_cast<std::size_t>(k)] = BudgetValue(rec, k);
+  for (int k = 0; k < budgetrec::kValueCount; ++k)
+    c.values[static_cast<std::size_t>(k)] = BudgetValue(rec, k);
   return c;
 }
 
 std::int16_t MinorBudgetType(std::int16_t type) {
   switch (type) {
-    case 10: case 20: case 30: case 40: case 50: case 70:
-      return static_cast<std::int16_t>(type + 1);
-    default:
-      return 0;
+    case 10:
+    case 20:
+    case 30:
+    case 40:
+    case 50:
+    case 70: return static_cast<std::int16_t>(type + 1);
+    default: return 0;
   }
 }
 
@@ -147,8 +152,8 @@ ObjectNumber WriteBudgetObject(ObjectNumber object) {
 
 std::int16_t MinorExists(std::int16_t minor_type, const std::string& major) {
   const std::string name = cut(major);
-  ObjectNumber o =
-      dblib::DMMoreEqual(kBudgetClass, kBudgetIndex, {minor_type, kBudgetKeyText, 0, name.c_str(), kLowestName, 0});
+  ObjectNumber o = dblib::DMMoreEqual(kBudgetClass, kBudgetIndex,
+                                      {minor_type, kBudgetKeyText, 0, name.c_str(), kLowestName, 0});
   if (o < 0) return 0;
   std::int16_t type = 0;
   std::string found;
@@ -163,27 +168,30 @@ std::int16_t MinorExists(std::int16_t minor_type, const std::string& major) {
 
 void DeleteMinors(std::int16_t minor_type, const std::string& major) {
   const std::string name = cut(major);
-  walk(dblib::DMMoreEqual(kBudgetClass, kBudgetIndex, {minor_type, kBudgetKeyText, 0, name.c_str(), kLowestName, 0}),
-       [&](std::int16_t t, const std::string& m) { return t == minor_type && m == name; },
-       [](ObjectNumber o, std::int16_t, const std::string&) { dblib::DMDeleteObject(o); });
+  walk(
+      dblib::DMMoreEqual(kBudgetClass, kBudgetIndex,
+                         {minor_type, kBudgetKeyText, 0, name.c_str(), kLowestName, 0}),
+      [&](std::int16_t t, const std::string& m) { return t == minor_type && m == name; },
+      [](ObjectNumber o, std::int16_t, const std::string&) { dblib::DMDeleteObject(o); });
 }
 
 void DeleteBudgetType(std::int16_t major_type, std::int16_t minor_type) {
-  walk(dblib::DMMoreEqual(kBudgetClass, kBudgetIndex, {major_type, kLowestName, 0, kLowestName, kLowestName, 0}),
-       [&](std::int16_t t, const std::string&) { return t == major_type; },
-       [&](ObjectNumber o, std::int16_t, const std::string& major) {
-         if (MinorExists(minor_type, major)) DeleteMinors(minor_type, major);
-         dblib::DMDeleteObject(o);
-       });
+  walk(
+      dblib::DMMoreEqual(kBudgetClass, kBudgetIndex,
+                         {major_type, kLowestName, 0, kLowestName, kLowestName, 0}),
+      [&](std::int16_t t, const std::string&) { return t == major_type; },
+      [&](ObjectNumber o, std::int16_t, const std::string& major) {
+        if (MinorExists(minor_type, major)) DeleteMinors(minor_type, major);
+        dblib::DMDeleteObject(o);
+      });
 }
 
 std::int16_t WriteBudgetTotals(const BudgetTotalsValues& values) {
-  ObjectNumber o =
-      dblib::DMFind(kBudgetClass, kBudgetIndex, {kBudgetTotalsType, kBudgetKeyText, 0, kBlankName, kBlankName, 0});
+  ObjectNumber o = dblib::DMFind(kBudgetClass, kBudgetIndex,
+                                 {kBudgetTotalsType, kBudgetKeyText, 0, kBlankName, kBlankName, 0});
   if (o < 0) {
-    std::int16_t r = new_budget_object(&o, [](std::uint8_t* rec) {
-      FillBudgetRecord(rec, kBudgetTotalsType, kBlankName, kBlankName);
-    });
+    std::int16_t r = new_budget_object(
+        &o, [](std::uint8_t* rec) { FillBudgetRecord(rec, kBudgetTotalsType, kBlankName, kBlankName); });
     if (r != 0) return r;
   }
   std::uint8_t* rec = dblib::DMObjectData(o);
@@ -191,7 +199,8 @@ std::int16_t WriteBudgetTotals(const BudgetTotalsValues& values) {
     dblib::DMRelease(o);
     return 6;
   }
-  for (int k = 0; k < budgetrec::kValueCount; ++k) SetBudgetValue(rec, k, values[static_cast<std::size_t>(k)]);
+  for (int k = 0; k < budgetrec::kValueCount; ++k)
+    SetBudgetValue(rec, k, values[static_cast<std::size_t>(k)]);
   dblib::DMUnlockObject(o);
   return write_and_release(o);
 }
@@ -215,8 +224,8 @@ std::int16_t StoreBudgetCategory(float amount, std::int16_t type, const std::str
 
 std::int16_t AddToBudgetCategory(std::int16_t type, const std::string& major, const std::string& minor,
                                  float amount) {
-  ObjectNumber o =
-      dblib::DMFind(kBudgetClass, kBudgetIndex, {type, kBudgetKeyText, 0, cut(major).c_str(), cut(minor).c_str(), 0});
+  ObjectNumber o = dblib::DMFind(kBudgetClass, kBudgetIndex,
+                                 {type, kBudgetKeyText, 0, cut(major).c_str(), cut(minor).c_str(), 0});
   if (o < 0) return StoreBudgetCategory(amount, type, major, minor, true);
   std::uint8_t* rec = dblib::DMObjectData(o);
   if (!rec) {
@@ -230,8 +239,8 @@ std::int16_t AddToBudgetCategory(std::int16_t type, const std::string& major, co
 
 bool FindBudgetCategory(std::int16_t type, const std::string& major, const std::string& minor,
                         BudgetCategory* out) {
-  ObjectNumber o =
-      dblib::DMFind(kBudgetClass, kBudgetIndex, {type, kBudgetKeyText, 0, cut(major).c_str(), cut(minor).c_str(), 0});
+  ObjectNumber o = dblib::DMFind(kBudgetClass, kBudgetIndex,
+                                 {type, kBudgetKeyText, 0, cut(major).c_str(), cut(minor).c_str(), 0});
   if (o < 0) return false;
   std::uint8_t* rec = dblib::DMObjectData(o);
   if (rec) {

@@ -75,7 +75,8 @@ struct BudgetCategory {
 };
 
 // Encoding and decoding of the record bytes (at least kRecordSize).
-void FillBudgetRecord(std::uint8_t* rec, std::int16_t type, const std::string& major, const std::string& minor);
+void FillBudgetRecord(std::uint8_t* rec, std::int16_t type, const std::string& major,
+                      const std::string& minor);
 BudgetCategory ReadBudgetRecord(const std::uint8_t* rec);
 float BudgetValue(const std::uint8_t* rec, int k);
 void SetBudgetValue(std::uint8_t* rec, int k, float value);
@@ -102,7 +103,8 @@ std::int16_t StoreBudgetCategory(float amount, std::int16_t type, const std::str
                                  const std::string& minor, bool with_minor);
 // Adds the amount to the record (type, major, minor), or creates it with
 // the amount: 0, 5 or 6.
-std::int16_t AddToBudgetCategory(std::int16_t type, const std::string& major, const std::string& minor, float amount);
+std::int16_t AddToBudgetCategory(std::int16_t type, const std::string& major, const std::string& minor,
+                                 float amount);
 
 // Stores an object's record with the importer's write (a stored record
 // with the same key is replaced): the number, or -1.

@@ -50,14 +50,18 @@ bool GetLine(TextLines& lines, std::string* line, std::size_t size) {
 
 std::size_t TellLine(const TextLines& lines) { return lines.pos; }
 
-void SeekLine(TextLines& lines, std::size_t pos) { lines.pos = pos <= lines.text.size() ? pos : lines.text.size(); }
+void SeekLine(TextLines& lines, std::size_t pos) {
+  lines.pos = pos <= lines.text.size() ? pos : lines.text.size();
+}
 
 std::string WithoutLineEnd(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   return std::string(line);
 }
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
 
 bool StartsWith(std::string_view text, std::string_view part) { return text.substr(0, part.size()) == part; }
 
@@ -97,7 +101,8 @@ std::string WithoutChars(std::string_view text, std::string_view drop) {
   return out;
 }
 
-std::int16_t BeginBudgetRewrite(const std::string& dir, const std::string& name, BudgetRewrite* rw, TextLines* in) {
+std::int16_t BeginBudgetRewrite(const std::string& dir, const std::string& name, BudgetRewrite* rw,
+                                TextLines* in) {
   rw->target = dir + name;
   rw->temp = dir + "xxxx1234.txt";
   rw->failed = false;

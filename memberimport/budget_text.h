@@ -56,7 +56,8 @@ struct BudgetRewrite {
 // the budget file cannot be opened, 15 when the temporary file cannot be
 // created, 3 when the budget file cannot be read (the temporary file is
 // then gone again).
-std::int16_t BeginBudgetRewrite(const std::string& dir, const std::string& name, BudgetRewrite* rw, TextLines* in);
+std::int16_t BeginBudgetRewrite(const std::string& dir, const std::string& name, BudgetRewrite* rw,
+                                TextLines* in);
 // Writes DOS text ('\n' becomes CR LF); false after a failed write (and
 // for every write after it).
 bool RewriteText(BudgetRewrite& rw, std::string_view text);

@@ -92,8 +92,8 @@ std::int16_t ParseMymBudget(TextLines& file, int month) {
     }
     const bool has_minor = name.minor != kBlankName;
     running = has_minor ? running + amount : 0.0f;
-    if (std::int16_t r = StoreMymCategory(running, amount, has_minor, type, MinorBudgetType(type), name.major,
-                                          name.minor))
+    if (std::int16_t r =
+            StoreMymCategory(running, amount, has_minor, type, MinorBudgetType(type), name.major, name.minor))
       return r;
   }
   totals[5] = 0.0f;
@@ -105,8 +105,9 @@ std::int16_t ImportMymBudget(const std::string& dir) {
   TextLines file;
   std::int16_t r = LoadTextLines(dir + "qvbudget.txt", &file);
   if (r == kImportInputMissing) return r;
-  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                        "July",    "August",   "September", "October", "November", "December"};
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
   const std::int16_t month = ListChooserDialog(kMonths, 12, "Select Month To Import", nullptr);
   if (month < 0 || month >= 12) return kImportCancelled;
   dialogs::ShowMessage(-1, dos::format("%-40s", "Importing MYM Budget ...").c_str());

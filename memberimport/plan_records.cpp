@@ -37,8 +37,8 @@ struct KindFloat {
   int offset;
   float value;
 };
-constexpr KindFloat kKind8Floats[] = {{714, 0.2f},  {718, 0.06f},    {722, 0.09f},  {726, 30.0f},
-                                      {734, 7.0f},  {742, 50000.0f}, {746, 0.28f},  {750, 0.33f},
+constexpr KindFloat kKind8Floats[] = {{714, 0.2f},   {718, 0.06f},    {722, 0.09f}, {726, 30.0f},
+                                      {734, 7.0f},   {742, 50000.0f}, {746, 0.28f}, {750, 0.33f},
                                       {754, 400.0f}, {758, 0.0f}};
 
 // A sub-chunk of the "Currents" pool, made (kept zero) when it does not
@@ -153,7 +153,8 @@ void InitPlanRecord(std::uint8_t* r, std::int16_t kind, const SetupRecordStore& 
   le::put_f64(r + planrec::kDouble114Off, static_cast<double>(growth_percent));
   le::put_f64(r + planrec::kDouble122Off, 5.0);
 
-  for (int j = 0; j < planrec::kEntryCount; ++j) InitPlanEntry(r + planrec::kEntriesOff + planentry::kSize * j);
+  for (int j = 0; j < planrec::kEntryCount; ++j)
+    InitPlanEntry(r + planrec::kEntriesOff + planentry::kSize * j);
 
   if (kind == kPlanKind8) {
     le::put_f32(r + planrec::kKindAreaOff, growth_percent);

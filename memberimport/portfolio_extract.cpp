@@ -75,7 +75,8 @@ bool IsPlainDosFileName(const std::string& name) {
   return IsNamePart(n.substr(0, dot), kBaseMax) && IsNamePart(n.substr(dot + 1), kExtensionMax);
 }
 
-std::int16_t ExtractPortfolioFiles(dos::Handle file, const OldSessionImage& image, const std::string& target) {
+std::int16_t ExtractPortfolioFiles(dos::Handle file, const OldSessionImage& image,
+                                   const std::string& target) {
   bool none = true;
   std::int64_t file_length = 0;
   if (dos::length(file, &file_length) != dos::kOk) file_length = 0;

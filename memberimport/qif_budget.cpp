@@ -32,10 +32,10 @@ double AmountOf(const std::string& line, std::size_t n) {
 // Running values of one parse.
 struct QifParse {
   BudgetTotalsValues totals{};
-  std::string major;                     // "" while no major is pending
+  std::string major;  // "" while no major is pending
   std::string minor = kBlankName;
   std::string prev_major_line = kBlankName;
-  std::string category = kBlankName;     // as stored: may keep its line end
+  std::string category = kBlankName;  // as stored: may keep its line end
   float major_sum = 0.0f;
   float category_sum = 0.0f;
   std::int16_t major_type = 0;
@@ -66,7 +66,8 @@ void SumTransactions(TextLines& file, QifParse& q) {
       if (WithoutLineEnd(line).substr(1) != wanted) continue;
       q.category_sum += amount;
       q.major_sum += amount;
-      int k = q.income ? (q.major_type == kBudgetOtherIncome ? 2 : 0) : (q.major_type == kBudgetTaxExpense ? 4 : 3);
+      int k = q.income ? (q.major_type == kBudgetOtherIncome ? 2 : 0)
+                       : (q.major_type == kBudgetTaxExpense ? 4 : 3);
       q.totals[static_cast<std::size_t>(k)] += amount;
     }
   }
@@ -75,8 +76,9 @@ void SumTransactions(TextLines& file, QifParse& q) {
 }  // namespace
 
 std::int16_t QifCategoryType(const std::string& text, bool income) {
-  static const char* const kInvestment[] = {"Div Income", "Int Inc",   "Invest Inc",    "_DivInc",    "_IntInc",
-                                             "CapGnDst",   "_RlzdGain", "_ST CapGnDst", "_UnrlzdGain"};
+  static const char* const kInvestment[] = {"Div Income", "Int Inc",      "Invest Inc",
+                                            "_DivInc",    "_IntInc",      "CapGnDst",
+                                            "_RlzdGain",  "_ST CapGnDst", "_UnrlzdGain"};
   if (income) {
     for (const char* k : kInvestment)
       if (Contains(text, k)) return kBudgetOtherIncome;
@@ -217,7 +219,8 @@ std::int16_t AddOtherRemainders(const BudgetTotalsValues& totals) {
     int total;
   } kRows[] = {{10, 11, 0}, {20, 21, 1}, {30, 31, 2}, {40, 41, 3}, {50, 51, 4}, {70, 71, 6}};
   for (const auto& row : kRows)
-    if (std::int16_t r = AddRemainders(row.type, row.minor, totals[static_cast<std::size_t>(row.total)])) return r;
+    if (std::int16_t r = AddRemainders(row.type, row.minor, totals[static_cast<std::size_t>(row.total)]))
+      return r;
   return 0;
 }
 
@@ -249,16 +252,12 @@ std::int16_t RewriteQifTransactions(const std::string& dir) {
   };
   while (GetLine(in, &line, kRewriteLine)) {
     switch (line[0]) {
-      case 'L':
-        category = held(line);
-        break;
+      case 'L': category = held(line); break;
       case 'P':
         payee = held(line);
         payee[0] = 'D';
         break;
-      case 'T':
-        amount = AmountOf(line, 19);
-        break;
+      case 'T': amount = AmountOf(line, 19); break;
       case '^': {
         const std::string who = payee.empty() ? std::string() : Cut(std::string_view(payee).substr(1), 19);
         if (!StartsWith(who, "Opening Balance") && !category.empty()) {
@@ -274,8 +273,7 @@ std::int16_t RewriteQifTransactions(const std::string& dir) {
         amount = 0.0;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     if (rw.failed) break;
   }

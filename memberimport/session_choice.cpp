@@ -71,8 +71,7 @@ void ShowIncorrectPassword() {
   const bool pointer = dialogs::screen_host().have_mouse != 0;
   if (pointer) dialogs::MouseShow();
   // Without a terminal or key script the keyboard ends this wait.
-  while (!kbd::key_waiting() && !dialogs::MouseLeftDown()) {
-  }
+  while (!kbd::key_waiting() && !dialogs::MouseLeftDown()) {}
   if (pointer) dialogs::MouseHide();
   // The press that dismissed the message must not also be taken by the
   // next dialog as a click.
@@ -90,7 +89,8 @@ bool CheckPassword(char* typed, int size, const char* stored) {
   return equal;
 }
 
-std::int16_t FindSessionRecord(dos::Handle file, OldSessionImage& image, int group, int id, char* dest, int n) {
+std::int16_t FindSessionRecord(dos::Handle file, OldSessionImage& image, int group, int id, char* dest,
+                               int n) {
   const SessionField field = OldSessionLayout(image, group, id);
   if (!field.data) return 0;
   SessionRecordHeader h;

@@ -38,7 +38,8 @@ struct SessionChoiceHost {
 // NUL); 1. Found with another size, or the end of the file: dest unchanged;
 // 0. Every other record, and a found one of another size, is skipped by its
 // size, so a following search goes on at the next record header.
-std::int16_t FindSessionRecord(dos::Handle file, OldSessionImage& image, int group, int id, char* dest, int n);
+std::int16_t FindSessionRecord(dos::Handle file, OldSessionImage& image, int group, int id, char* dest,
+                               int n);
 
 // The one place where a typed password is compared with a session's
 // stored one: exactly, case-sensitively (an empty stored password accepts

@@ -10,8 +10,8 @@ namespace memberimport {
 namespace {
 
 // The conversions and the extraction on the open, loaded session file.
-std::int16_t ConvertLoadedSession(dos::Handle file, const std::string& import_dir, const SessionConvertHost& host,
-                                  const SetupRecordStore& store) {
+std::int16_t ConvertLoadedSession(dos::Handle file, const std::string& import_dir,
+                                  const SessionConvertHost& host, const SetupRecordStore& store) {
   OldSessionImage& image = *host.image;
   if (host.convert_budget)
     if (const std::int16_t r = host.convert_budget(image); r != kImportDone) return r;
@@ -25,8 +25,7 @@ std::int16_t ConvertLoadedSession(dos::Handle file, const std::string& import_di
 std::int16_t ConvertOldSession(const std::string& import_dir, const std::string& session_file,
                                const SessionConvertHost& host) {
   dos::Handle file = -1;
-  if (dos::open(import_dir + session_file, dos::Access::Read, &file) != dos::kOk)
-    return kImportInputMissing;
+  if (dos::open(import_dir + session_file, dos::Access::Read, &file) != dos::kOk) return kImportInputMissing;
   LoadOldSession(file, *host.image);
   const SetupRecordStore store =
       host.setup_store.read && host.setup_store.write ? host.setup_store : DatabaseSetupStore();

@@ -15,7 +15,7 @@ const char kCancelButtonLabel[] = "  Cancel [Esc]  ";
 
 namespace {
 
-constexpr int kFrameSingle = 99;   // any type past the named sets: single lines
+constexpr int kFrameSingle = 99;  // any type past the named sets: single lines
 constexpr int kFrameAttr = 0xF7;
 constexpr int kNoticeAttr = 0xF8;
 constexpr int kListRows = 10;

@@ -31,8 +31,8 @@ constexpr int kSessionMaxGroup = 15;
 constexpr int kSessionMaxId = 96;
 
 // Fields that the system reads by name.
-constexpr int kSessionNameSize = 80;      // (15,5) session name
-constexpr int kSessionPasswordSize = 9;   // (15,6) session password
+constexpr int kSessionNameSize = 80;         // (15,5) session name
+constexpr int kSessionPasswordSize = 9;      // (15,6) session password
 constexpr int kEmbeddedDirectorySize = 308;  // (15,1) 14 entries of 22 bytes
 
 struct OldSessionImage {

@@ -72,7 +72,8 @@ std::int16_t TransferSessionRecord(dos::Handle file, OldSessionImage& image) {
   if (size == field.size) return TransferRecordData(file, field.data, size);
   // A record longer than its field is never read into it: it is treated as
   // any other size mismatch below.
-  if (TakesShortRecords(h.group, h.id) && size < field.size) return TransferRecordData(file, field.data, size);
+  if (TakesShortRecords(h.group, h.id) && size < field.size)
+    return TransferRecordData(file, field.data, size);
   // Kept as the older version wrote its sessions: (13,3) of another size
   // is expected and passes without a message.
   if (h.group == 13 && h.id == 3) return SkipRecordBytes(file, size);
@@ -81,8 +82,7 @@ std::int16_t TransferSessionRecord(dos::Handle file, OldSessionImage& image) {
 }
 
 void LoadOldSession(dos::Handle file, OldSessionImage& image) {
-  while (TransferSessionRecord(file, image)) {
-  }
+  while (TransferSessionRecord(file, image)) {}
 }
 
 }  // namespace memberimport

@@ -65,7 +65,8 @@ std::int16_t ChooseAndConvertSession(const std::string& dir) {
 
 }  // namespace
 
-std::int16_t RunImportMode(const std::string& import_dir, const std::string& mode, const std::string& sub_option) {
+std::int16_t RunImportMode(const std::string& import_dir, const std::string& mode,
+                           const std::string& sub_option) {
   if (import_dir.size() > kImportDirMax) {
     ImportLogf("Import directory longer than %d characters: %s\n", static_cast<int>(kImportDirMax),
                import_dir.c_str());

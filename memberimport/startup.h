@@ -32,7 +32,8 @@ constexpr std::size_t kImportDirMax = 47;
 constexpr int kExitInputExhausted = 13;
 
 // The dispatch on the mode (the run's step 9): the result of the import.
-std::int16_t RunImportMode(const std::string& import_dir, const std::string& mode, const std::string& sub_option);
+std::int16_t RunImportMode(const std::string& import_dir, const std::string& mode,
+                           const std::string& sub_option);
 
 // The whole run with the program's arguments (without the program name);
 // the exit code.

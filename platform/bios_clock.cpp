@@ -50,7 +50,8 @@ Clock& clock() {
 
 std::int64_t total_ticks(const Clock& c) {
   if (c.is_virtual) return c.virtual_ticks;
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - c.start_time);
+  auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - c.start_time);
   return c.start_ticks + ticks_for_nanoseconds(ns.count());
 }
 
@@ -65,7 +66,8 @@ void see_days(Clock& c, std::int64_t total) {
 
 std::int64_t ticks_for_nanoseconds(std::int64_t ns) {
   // The timer runs at 1,193,180 Hz and the BIOS counts every 65,536th pulse.
-  return static_cast<std::int64_t>(static_cast<__int128>(ns) * 1193180 / (static_cast<__int128>(65536) * 1000000000));
+  return static_cast<std::int64_t>(static_cast<__int128>(ns) * 1193180 /
+                                   (static_cast<__int128>(65536) * 1000000000));
 }
 
 TickCount read_ticks() {

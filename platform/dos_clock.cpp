@@ -25,8 +25,7 @@ void read_env_once() {
   const char* v = std::getenv("TESS_FAKE_NOW");
   if (!v || !*v) return;
   DateTime t;
-  int n = std::sscanf(v, "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                      &t.second);
+  int n = std::sscanf(v, "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second);
   // A date without a real month or day fixes nothing.
   if (n >= 3 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31) {
     t.weekday = weekday_of(t.year, t.month, t.day);

@@ -167,7 +167,7 @@ int set_file_time(Handle h, std::uint16_t date, std::uint16_t time) {
 }
 
 int access(std::string_view path, AccessTest mode) {
-  int m = mode == AccessTest::Exists ? F_OK
+  int m = mode == AccessTest::Exists  ? F_OK
           : mode == AccessTest::Write ? W_OK
           : mode == AccessTest::Read  ? R_OK
                                       : (R_OK | W_OK);

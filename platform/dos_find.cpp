@@ -23,8 +23,8 @@ bool match_part(std::string_view pat, std::string_view s) {
       if (!s.empty()) s.remove_prefix(1);  // '?' also matches nothing at the end
       continue;
     }
-    if (s.empty() || std::toupper(static_cast<unsigned char>(p)) !=
-                         std::toupper(static_cast<unsigned char>(s.front())))
+    if (s.empty() ||
+        std::toupper(static_cast<unsigned char>(p)) != std::toupper(static_cast<unsigned char>(s.front())))
       return false;
     s.remove_prefix(1);
   }

@@ -23,10 +23,10 @@ enum : std::uint8_t {
 };
 
 struct FindData {
-  std::string name;          // as on disk
+  std::string name;  // as on disk
   std::uint8_t attrib = 0;
-  std::uint16_t date = 0;    // DOS date word
-  std::uint16_t time = 0;    // DOS time word
+  std::uint16_t date = 0;  // DOS date word
+  std::uint16_t time = 0;  // DOS time word
   std::int64_t size = 0;
   // search state
   std::vector<std::string> pending;

@@ -20,9 +20,9 @@
 namespace dos {
 
 struct DosPath {
-  int drive = 0;             // 0 none, 1 = A, 2 = B, ...
-  bool rooted = false;       // begins with a separator after the drive
-  bool trailing_sep = false; // ends with a separator (names a directory)
+  int drive = 0;                   // 0 none, 1 = A, 2 = B, ...
+  bool rooted = false;             // begins with a separator after the drive
+  bool trailing_sep = false;       // ends with a separator (names a directory)
   std::vector<std::string> parts;  // components, "." and ".." kept as given
 };
 

@@ -60,8 +60,14 @@ void draw_line(int x1, int y1, int x2, int y2) {
     plot(x1, y1);
     if (x1 == x2 && y1 == y2) break;
     int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x1 += sx; }
-    if (e2 <= dx) { err += dx; y1 += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
   }
 }
 
@@ -169,7 +175,8 @@ void get_image(int x1, int y1, int x2, int y2, std::uint8_t* image) {
     for (int c = 0; c < w; ++c) {
       int colour = get_pixel(x1 + c, y1 + r);
       for (int plane = 0; plane < 4; ++plane) {
-        if (colour & (1 << plane)) out[(r * 4 + plane) * rb + c / 8] |= static_cast<std::uint8_t>(0x80 >> (c % 8));
+        if (colour & (1 << plane))
+          out[(r * 4 + plane) * rb + c / 8] |= static_cast<std::uint8_t>(0x80 >> (c % 8));
       }
     }
   }
@@ -204,7 +211,8 @@ void paint_glyph(int px, int py, const std::uint8_t* rows, int colour) {
     if (y < 0 || y >= kHeight) continue;
     for (int b = 0; b < 8; ++b) {
       int x = left + b;
-      if ((rows[r] & (0x80 >> b)) && x >= 0 && x < kWidth) s.pixels[y * kWidth + x] = static_cast<std::uint8_t>(colour & 15);
+      if ((rows[r] & (0x80 >> b)) && x >= 0 && x < kWidth)
+        s.pixels[y * kWidth + x] = static_cast<std::uint8_t>(colour & 15);
     }
   }
   changed();

@@ -21,15 +21,24 @@ constexpr int kExt = 256;
 constexpr int kMaxCell = 999;
 
 constexpr Named kNames[] = {
-    {"ENTER", 13},           {"ESC", 27},
-    {"TAB", 9},              {"SHIFT-TAB", kExt + kbd::kScanShiftTab},
-    {"BACKSPACE", 8},        {"SPACE", 32},
-    {"CTRL-ENTER", 10},      {"CTRL-J", 10},
-    {"UP", kExt + kbd::kScanUp},       {"DOWN", kExt + kbd::kScanDown},
-    {"LEFT", kExt + kbd::kScanLeft},   {"RIGHT", kExt + kbd::kScanRight},
-    {"HOME", kExt + kbd::kScanHome},   {"END", kExt + kbd::kScanEnd},
-    {"PGUP", kExt + kbd::kScanPgUp},   {"PGDN", kExt + kbd::kScanPgDn},
-    {"INS", kExt + kbd::kScanIns},     {"DEL", kExt + kbd::kScanDel},
+    {"ENTER", 13},
+    {"ESC", 27},
+    {"TAB", 9},
+    {"SHIFT-TAB", kExt + kbd::kScanShiftTab},
+    {"BACKSPACE", 8},
+    {"SPACE", 32},
+    {"CTRL-ENTER", 10},
+    {"CTRL-J", 10},
+    {"UP", kExt + kbd::kScanUp},
+    {"DOWN", kExt + kbd::kScanDown},
+    {"LEFT", kExt + kbd::kScanLeft},
+    {"RIGHT", kExt + kbd::kScanRight},
+    {"HOME", kExt + kbd::kScanHome},
+    {"END", kExt + kbd::kScanEnd},
+    {"PGUP", kExt + kbd::kScanPgUp},
+    {"PGDN", kExt + kbd::kScanPgDn},
+    {"INS", kExt + kbd::kScanIns},
+    {"DEL", kExt + kbd::kScanDel},
 };
 
 bool upper_word(std::string_view w) {
@@ -84,8 +93,15 @@ bool split_words(std::string_view s, std::vector<Word>* words, std::string* erro
   std::size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
-    if (c == '\n') { ++line; ++i; continue; }
-    if (std::isspace(static_cast<unsigned char>(c))) { ++i; continue; }
+    if (c == '\n') {
+      ++line;
+      ++i;
+      continue;
+    }
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
     if (c == '#') {
       while (i < s.size() && s[i] != '\n') ++i;
       continue;
@@ -98,7 +114,10 @@ bool split_words(std::string_view s, std::vector<Word>* words, std::string* erro
       bool closed = false;
       while (i < s.size()) {
         char d = s[i++];
-        if (d == '"') { closed = true; break; }
+        if (d == '"') {
+          closed = true;
+          break;
+        }
         if (d == '\n') break;
         if (d == '\\' && i < s.size()) d = s[i++];
         w.text.push_back(d);

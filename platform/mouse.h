@@ -15,7 +15,7 @@
 
 namespace mouse {
 
-constexpr std::uint16_t kLeft = 1;   // bit of the button word
+constexpr std::uint16_t kLeft = 1;  // bit of the button word
 constexpr std::uint16_t kRight = 2;
 
 // Service 0: FFFFh when a driver and a mouse are present, else 0. Hides the

@@ -57,7 +57,8 @@ OpenFile* file_of(const std::uint8_t* pb) {
 }
 
 void put_position(std::uint8_t* pb, std::uint32_t position) {
-  for (int i = 0; i < 4; ++i) pb[posblock::kRecordPosition + i] = static_cast<std::uint8_t>(position >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    pb[posblock::kRecordPosition + i] = static_cast<std::uint8_t>(position >> (24 - 8 * i));
 }
 
 void clear_block(std::uint8_t* pb) { std::memset(pb, 0, kPositionBlockSize); }
@@ -111,7 +112,8 @@ std::int16_t op_open(std::uint8_t* pb, std::uint8_t* key_buffer) {
   return kStatusOk;
 }
 
-std::int16_t op_create(const void* data, std::uint16_t length, std::uint8_t* key_buffer, std::int8_t key_number) {
+std::int16_t op_create(const void* data, std::uint16_t length, std::uint8_t* key_buffer,
+                       std::int8_t key_number) {
   std::string name;
   if (!name_of(key_buffer, &name)) return kStatusInvalidFileName;
   if (!data) return kStatusDataBufferShort;
@@ -166,7 +168,8 @@ std::int16_t op_get(OpenFile& f, std::uint16_t op, std::uint8_t* pb, void* data,
     st = store_direct(*f.file, position, &row);
   } else if (op == kOpGetNext || op == kOpGetPrevious) {
     if (!f.has_current) return kStatusInvalidPositioning;
-    std::string from = encode_record_key(def, key, reinterpret_cast<const std::uint8_t*>(f.current.data.data()));
+    std::string from =
+        encode_record_key(def, key, reinterpret_cast<const std::uint8_t*>(f.current.data.data()));
     st = store_seek(*f.file, key_number, op == kOpGetNext ? Seek::After : Seek::Before, from,
                     f.current.sequence[static_cast<std::size_t>(key_number)], &row);
   } else {
@@ -204,9 +207,13 @@ std::int16_t dispatch(std::uint16_t op, std::uint8_t* pb, void* data, std::uint1
     case kOpOpen:
       if (!pb) return kStatusFileNotOpen;
       return key_buffer ? op_open(pb, key_buffer) : kStatusInvalidFileName;
-    case kOpCreate: return key_buffer ? op_create(data, *length, key_buffer, key_number) : kStatusInvalidFileName;
+    case kOpCreate:
+      return key_buffer ? op_create(data, *length, key_buffer, key_number) : kStatusInvalidFileName;
     case kOpReset: close_all(); return kStatusOk;
-    case kOpStop: close_all(); service().present = false; return kStatusOk;
+    case kOpStop:
+      close_all();
+      service().present = false;
+      return kStatusOk;
     default: break;
   }
   OpenFile* f = pb ? file_of(pb) : nullptr;

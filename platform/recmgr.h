@@ -30,7 +30,7 @@ enum Operation : std::uint16_t {
   kOpGetLessOrEqual = 11,
   kOpGetFirst = 12,
   kOpGetLast = 13,
-  kOpCreate = 14,  // data: file and key definitions; key buffer: file name
+  kOpCreate = 14,     // data: file and key definitions; key buffer: file name
   kOpGetDirect = 23,  // data: the 4 position bytes as they stand in the position block
   kOpStop = 25,
   kOpReset = 28,
@@ -47,7 +47,8 @@ inline constexpr std::int16_t kStatusInvalidKeyNumber = 6;
 inline constexpr std::int16_t kStatusInvalidPositioning = 8;  // no current record
 inline constexpr std::int16_t kStatusEndOfFile = 9;
 inline constexpr std::int16_t kStatusKeyNotModifiable = 10;
-inline constexpr std::int16_t kStatusInvalidFileName = 11;  // empty, or not NUL-terminated within the key buffer
+inline constexpr std::int16_t kStatusInvalidFileName =
+    11;  // empty, or not NUL-terminated within the key buffer
 inline constexpr std::int16_t kStatusFileNotFound = 12;
 inline constexpr std::int16_t kStatusDiskFull = 18;
 inline constexpr std::int16_t kStatusInactive = 20;
@@ -58,10 +59,12 @@ inline constexpr std::int16_t kStatusInvalidRecordLength = 28;
 inline constexpr std::int16_t kStatusInvalidKeyLength = 29;
 inline constexpr std::int16_t kStatusNotRecordManagerFile = 30;
 inline constexpr std::int16_t kStatusInvalidRecordPosition = 43;
-inline constexpr std::int16_t kStatusInvalidCollating = 48;  // a key asks for the collating sequence and none came
-inline constexpr std::int16_t kStatusInvalidKeyType = 49;    // a key type, length or flag this service does not keep
-inline constexpr std::int16_t kStatusFileExists = 59;        // Create with key number -1 over an existing file
-inline constexpr std::int16_t kStatusFileLocked = 85;        // another process holds the file
+inline constexpr std::int16_t kStatusInvalidCollating =
+    48;  // a key asks for the collating sequence and none came
+inline constexpr std::int16_t kStatusInvalidKeyType =
+    49;  // a key type, length or flag this service does not keep
+inline constexpr std::int16_t kStatusFileExists = 59;  // Create with key number -1 over an existing file
+inline constexpr std::int16_t kStatusFileLocked = 85;  // another process holds the file
 
 inline constexpr int kPositionBlockSize = 128;
 inline constexpr int kKeyBufferSize = 80;

@@ -35,11 +35,11 @@ inline constexpr std::uint16_t kFlagVariable = 0x01;
 
 // Key segment definition: 16 bytes.
 namespace segdef {
-inline constexpr int kPosition = 0;  // 2: 1-based byte position in the record
-inline constexpr int kLength = 2;    // 2
-inline constexpr int kFlags = 4;     // 2
-inline constexpr int kUnused = 6;    // 4
-inline constexpr int kType = 10;     // 1: extended data type
+inline constexpr int kPosition = 0;    // 2: 1-based byte position in the record
+inline constexpr int kLength = 2;      // 2
+inline constexpr int kFlags = 4;       // 2
+inline constexpr int kUnused = 6;      // 4
+inline constexpr int kType = 10;       // 1: extended data type
 inline constexpr int kNullValue = 11;  // 1
 inline constexpr int kReserved = 12;   // 4
 inline constexpr int kSize = 16;
@@ -72,9 +72,9 @@ static_assert(collating::kTable + 256 == collating::kSize);
 // Key types this service keeps.
 enum KeyType : std::uint8_t {
   kTypeString = 0,
-  kTypeInteger = 1,  // signed, little-endian, 1, 2, 4 or 8 bytes
-  kTypeFloat = 2,    // IEEE single (4) or double (8)
-  kTypeUnsigned = 14,  // unsigned little-endian, 1, 2, 4 or 8 bytes
+  kTypeInteger = 1,         // signed, little-endian, 1, 2, 4 or 8 bytes
+  kTypeFloat = 2,           // IEEE single (4) or double (8)
+  kTypeUnsigned = 14,       // unsigned little-endian, 1, 2, 4 or 8 bytes
   kTypeAutoIncrement = 15,  // signed 2 or 4 bytes; 0 on Insert takes the next number
 };
 

@@ -14,8 +14,7 @@ void store_be(std::uint64_t v, int n, std::string* out) {
   for (int i = n - 1; i >= 0; --i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-void encode_segment(const FileDef& file, const KeySegment& seg, const std::uint8_t* src,
-                    std::string* out) {
+void encode_segment(const FileDef& file, const KeySegment& seg, const std::uint8_t* src, std::string* out) {
   const int n = seg.length;
   const std::size_t start = out->size();
   // The sign bit of a numeric segment (1 to 8 bytes).
@@ -25,16 +24,15 @@ void encode_segment(const FileDef& file, const KeySegment& seg, const std::uint8
       // The whole segment counts, NULs included; the collating table maps
       // each byte to the byte it sorts as.
       for (int i = 0; i < n; ++i)
-        out->push_back(static_cast<char>(seg.collate && file.has_collating ? file.collating_table[src[i]] : src[i]));
+        out->push_back(
+            static_cast<char>(seg.collate && file.has_collating ? file.collating_table[src[i]] : src[i]));
       break;
     case kTypeInteger:
     case kTypeAutoIncrement:
       // Flipping the sign bit turns two's complement into unsigned order.
       store_be(load_le(src, n) ^ top, n, out);
       break;
-    case kTypeUnsigned:
-      store_be(load_le(src, n), n, out);
-      break;
+    case kTypeUnsigned: store_be(load_le(src, n), n, out); break;
     case kTypeFloat: {
       std::uint64_t bits = load_le(src, n);
       const std::uint64_t mask = n == 8 ? ~std::uint64_t{0} : 0xFFFFFFFFull;
@@ -45,9 +43,7 @@ void encode_segment(const FileDef& file, const KeySegment& seg, const std::uint8
       store_be(bits, n, out);
       break;
     }
-    default:
-      out->append(static_cast<std::size_t>(n), '\0');
-      break;
+    default: out->append(static_cast<std::size_t>(n), '\0'); break;
   }
   if (seg.descending)
     for (std::size_t i = start; i < out->size(); ++i) (*out)[i] = static_cast<char>(~(*out)[i]);

@@ -114,7 +114,8 @@ std::string schema_sql(const FileDef& def) {
   for (std::size_t k = 0; k < def.keys.size(); ++k) {
     int ki = static_cast<int>(k);
     if (def.keys[k].duplicates)
-      sql += "CREATE INDEX key" + std::to_string(k) + " ON records(" + key_column(ki) + ", " + seq_column(ki) + ");";
+      sql += "CREATE INDEX key" + std::to_string(k) + " ON records(" + key_column(ki) + ", " +
+             seq_column(ki) + ");";
     else
       sql += "CREATE UNIQUE INDEX key" + std::to_string(k) + " ON records(" + key_column(ki) + ");";
   }
@@ -221,15 +222,20 @@ int apply_autoincrement(StoreFile& f, std::string* record, bool assign) {
       sqlite3_bind_int(f.get_highest, 1, a.key);
       sqlite3_bind_int(f.get_highest, 2, a.segment);
       int rc = sqlite3_step(f.get_highest);
-      if (rc == SQLITE_ROW) highest = sqlite3_column_int64(f.get_highest, 0);
-      else if (rc != SQLITE_DONE) return rc;
+      if (rc == SQLITE_ROW)
+        highest = sqlite3_column_int64(f.get_highest, 0);
+      else if (rc != SQLITE_DONE)
+        return rc;
     }
     if (v == 0 && assign) {
-      const std::int64_t max = n == 2 ? std::numeric_limits<std::int16_t>::max() : std::numeric_limits<std::int32_t>::max();
+      const std::int64_t max =
+          n == 2 ? std::numeric_limits<std::int16_t>::max() : std::numeric_limits<std::int32_t>::max();
       if (highest >= max) return SQLITE_FULL;
       v = highest + 1;
-      if (n == 2) put_u16(p, static_cast<std::uint16_t>(v));
-      else put_u32(p, static_cast<std::uint32_t>(v));
+      if (n == 2)
+        put_u16(p, static_cast<std::uint16_t>(v));
+      else
+        put_u32(p, static_cast<std::uint32_t>(v));
     }
     if (v > highest) {
       sqlite3_bind_int(f.set_highest, 1, a.key);
@@ -260,7 +266,8 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
   int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc == SQLITE_OK) {
     std::string sql = "PRAGMA application_id=" + std::to_string(kApplicationId) +
-                      "; PRAGMA user_version=" + std::to_string(kFormatVersion) + "; BEGIN;" + schema_sql(parsed);
+                      "; PRAGMA user_version=" + std::to_string(kFormatVersion) + "; BEGIN;" +
+                      schema_sql(parsed);
     rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   }
   if (rc == SQLITE_OK) {
@@ -322,7 +329,8 @@ std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
     def.assign(static_cast<const char*>(b ? b : ""), static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
   }
   sqlite3_finalize(s);
-  if (rc != SQLITE_ROW) return rc == SQLITE_DONE || rc == SQLITE_ERROR ? kStatusNotRecordManagerFile : status_of(rc);
+  if (rc != SQLITE_ROW)
+    return rc == SQLITE_DONE || rc == SQLITE_ERROR ? kStatusNotRecordManagerFile : status_of(rc);
   if (parse_file_def(reinterpret_cast<const std::uint8_t*>(def.data()), def.size(), &f->def) != kStatusOk)
     return kStatusNotRecordManagerFile;
 
@@ -336,7 +344,8 @@ std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
   }
   f->seek.assign(fs.keys.size(), std::array<sqlite3_stmt*, 9>{});
 
-  std::string ins = "INSERT INTO records(position, data", vals = "?1, ?2", upd = "UPDATE records SET data = ?2";
+  std::string ins = "INSERT INTO records(position, data", vals = "?1, ?2",
+              upd = "UPDATE records SET data = ?2";
   int param = 3;
   for (std::size_t k = 0; k < fs.keys.size(); ++k) {
     int ki = static_cast<int>(k);

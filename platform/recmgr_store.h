@@ -58,8 +58,8 @@ const FileDef& store_def(const StoreFile& f);
 // and Last); sequence is the duplicate order of the record to go on from
 // (After and Before). Returns 0, kStatusEndOfFile when there is none, or an
 // error status.
-std::int16_t store_seek(StoreFile& f, int key, Seek how, const std::string& key_bytes,
-                        std::int64_t sequence, Row* out);
+std::int16_t store_seek(StoreFile& f, int key, Seek how, const std::string& key_bytes, std::int64_t sequence,
+                        Row* out);
 // Finds a record by its position: 0, kStatusInvalidRecordPosition or an error.
 std::int16_t store_direct(StoreFile& f, std::uint32_t position, Row* out);
 

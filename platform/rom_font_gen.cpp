@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,15 +60,20 @@ bool parse(const std::vector<std::uint8_t>& d, Font* f, std::string* err) {
     f->glyphs = (mode & 1) ? 512 : 256;
     f->glyph_offset = 4;
     std::size_t i = 4 + static_cast<std::size_t>(f->glyphs) * f->bytes_per_glyph;
-    if (!(mode & 6) || i > d.size()) { *err = "PSF1 font without a Unicode table"; return false; }
+    if (!(mode & 6) || i > d.size()) {
+      *err = "PSF1 font without a Unicode table";
+      return false;
+    }
     for (int g = 0; g < f->glyphs && i + 1 < d.size(); ++g) {
       bool in_sequence = false;
       while (i + 1 < d.size()) {
         char32_t u = d[i] | d[i + 1] << 8;
         i += 2;
         if (u == 0xFFFF) break;
-        if (u == 0xFFFE) in_sequence = true;
-        else if (!in_sequence) f->by_unicode.emplace(u, g);
+        if (u == 0xFFFE)
+          in_sequence = true;
+        else if (!in_sequence)
+          f->by_unicode.emplace(u, g);
       }
     }
     return true;
@@ -78,15 +83,28 @@ bool parse(const std::vector<std::uint8_t>& d, Font* f, std::string* err) {
     f->glyphs = static_cast<int>(le32(d, 16));
     f->bytes_per_glyph = static_cast<int>(le32(d, 20));
     f->height = static_cast<int>(le32(d, 24));
-    if (le32(d, 28) != 8) { *err = "font is not 8 pixels wide"; return false; }
+    if (le32(d, 28) != 8) {
+      *err = "font is not 8 pixels wide";
+      return false;
+    }
     f->glyph_offset = header;
     std::size_t i = header + static_cast<std::size_t>(f->glyphs) * f->bytes_per_glyph;
-    if (!(flags & 1) || i > d.size()) { *err = "PSF2 font without a Unicode table"; return false; }
+    if (!(flags & 1) || i > d.size()) {
+      *err = "PSF2 font without a Unicode table";
+      return false;
+    }
     for (int g = 0; g < f->glyphs && i < d.size(); ++g) {
       bool in_sequence = false;
       while (i < d.size()) {
-        if (d[i] == 0xFF) { ++i; break; }
-        if (d[i] == 0xFE) { in_sequence = true; ++i; continue; }
+        if (d[i] == 0xFF) {
+          ++i;
+          break;
+        }
+        if (d[i] == 0xFE) {
+          in_sequence = true;
+          ++i;
+          continue;
+        }
         char32_t u = utf8_at(d, &i);
         if (!in_sequence) f->by_unicode.emplace(u, g);
       }
@@ -135,7 +153,8 @@ void draw_box(const Arms& a, const BoxGeometry& g, std::uint8_t* rows) {
   };
   auto vertical = [&](int weight, int side) -> Span {
     if (weight == 1) return {g.single_left, g.single_right};
-    return side == 0 ? Span{g.single_left - 2, g.single_right - 2} : Span{g.single_left + 1, g.single_right + 1};
+    return side == 0 ? Span{g.single_left - 2, g.single_right - 2}
+                     : Span{g.single_left + 1, g.single_right + 1};
   };
   auto horizontal = [&](int weight, int side) -> Span {
     if (weight == 1) return {g.single_row, g.single_row};
@@ -284,7 +303,8 @@ int main(int argc, char** argv) {
       missing += " " + std::to_string(code);
       continue;
     }
-    const std::uint8_t* g = &data[font.glyph_offset + static_cast<std::size_t>(it->second) * font.bytes_per_glyph];
+    const std::uint8_t* g =
+        &data[font.glyph_offset + static_cast<std::size_t>(it->second) * font.bytes_per_glyph];
     for (int r = 0; r < kHeight; ++r) table[code][r] = g[r];
   }
   restore_double_lines(table);
@@ -300,7 +320,9 @@ int main(int argc, char** argv) {
   }
   std::string out =
       "// Generated at build time by rom_font_gen from the console font\n"
-      "// " + std::string(argv[1]) + "; do not edit.\n"
+      "// " +
+      std::string(argv[1]) +
+      "; do not edit.\n"
       "#include \"platform/rom_font_data.h\"\n\n"
       "namespace video {\n"
       "const std::uint8_t kRomFont8x14[256 * 14] = {\n";

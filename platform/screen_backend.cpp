@@ -187,7 +187,8 @@ void input_exhausted(const char* what) {
   Backends& b = backends();
   bool was_terminal = b.current == Backend::Terminal;
   if (was_terminal) stop();
-  std::fprintf(stderr, "%s: %s; ending with exit code %d\n", program_invocation_short_name, what, b.exit_code);
+  std::fprintf(stderr, "%s: %s; ending with exit code %d\n", program_invocation_short_name, what,
+               b.exit_code);
   std::fflush(stderr);
   if (b.handler) {
     auto handler = b.handler;

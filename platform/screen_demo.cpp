@@ -29,7 +29,8 @@ void put(int x, int y, std::uint8_t ch, std::uint8_t attr) {
 }
 
 void text(int x, int y, const std::string& s, std::uint8_t attr, int width) {
-  for (int i = 0; i < width; ++i) put(x + i, y, i < static_cast<int>(s.size()) ? static_cast<std::uint8_t>(s[i]) : ' ', attr);
+  for (int i = 0; i < width; ++i)
+    put(x + i, y, i < static_cast<int>(s.size()) ? static_cast<std::uint8_t>(s[i]) : ' ', attr);
 }
 
 void frame(int x, int y, int w, int h, std::uint8_t attr) {
@@ -71,8 +72,7 @@ int main(int argc, char** argv) {
     video::set_cursor(9, 12 + static_cast<int>(last.size() < 56 ? last.size() : 55));
     screen::refresh();
     // Wait for a key or a click, as the dialogs do.
-    while (!kbd::key_waiting() && !(mouse::buttons() & mouse::kLeft)) {
-    }
+    while (!kbd::key_waiting() && !(mouse::buttons() & mouse::kLeft)) {}
     if (kbd::key_waiting()) {
       int c = kbd::read_char();
       if (c == 0) c = 256 + kbd::read_char();

@@ -134,10 +134,14 @@ ShownCell recognise(const std::uint8_t* fb, int column, int row) {
   int fg = order[1];
   int others = kH * 8 - count[bg];
   cell.attr = static_cast<std::uint8_t>(bg << 4 | fg);
-  if (others * 8 < kH * 8) cell.ch = ' ';
-  else if (others * 8 < 3 * kH * 8) cell.ch = 176;
-  else if (others * 8 < 5 * kH * 8) cell.ch = 177;
-  else cell.ch = 178;
+  if (others * 8 < kH * 8)
+    cell.ch = ' ';
+  else if (others * 8 < 3 * kH * 8)
+    cell.ch = 176;
+  else if (others * 8 < 5 * kH * 8)
+    cell.ch = 177;
+  else
+    cell.ch = 178;
   return cell;
 }
 
@@ -200,7 +204,8 @@ void shown_pixels(std::uint32_t* rgb) {
       std::uint32_t fg = gfx::palette_rgb(cell.attr & 15), bg = gfx::palette_rgb(cell.attr >> 4);
       for (int y = 0; y < kH; ++y) {
         std::uint8_t bits = font[cell.ch * kH + y];
-        for (int b = 0; b < 8; ++b) rgb[(r * kH + y) * gfx::kWidth + c * 8 + b] = (bits & (0x80 >> b)) ? fg : bg;
+        for (int b = 0; b < 8; ++b)
+          rgb[(r * kH + y) * gfx::kWidth + c * 8 + b] = (bits & (0x80 >> b)) ? fg : bg;
       }
     }
   }

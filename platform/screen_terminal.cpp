@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -62,10 +62,10 @@ constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGS
 // While curses owns the terminal, what the program writes to standard
 // output and error would land in the middle of its screen and vanish with
 // it; it is kept aside and written out when the terminal is given back.
-int g_tty_fd = -1;        // the terminal, for curses and our own sequences
-int g_saved_out = -1;     // standard output and error as they were
+int g_tty_fd = -1;     // the terminal, for curses and our own sequences
+int g_saved_out = -1;  // standard output and error as they were
 int g_saved_err = -1;
-int g_console_fd = -1;    // what the program wrote meanwhile
+int g_console_fd = -1;  // what the program wrote meanwhile
 
 void write_fd(int fd, const char* s, std::size_t n) {
   while (n > 0) {
@@ -111,12 +111,12 @@ void on_fatal_signal(int sig) {
 void on_resize(int) { g_resized = 1; }
 
 void install_signals() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = on_fatal_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND;
   for (int sig : kFatalSignals) sigaction(sig, &sa, &g_old_actions[sig]);
-  struct sigaction wa{};
+  struct sigaction wa {};
   wa.sa_handler = on_resize;
   sigemptyset(&wa.sa_mask);
   sigaction(SIGWINCH, &wa, &g_old_actions[SIGWINCH]);
@@ -140,13 +140,16 @@ void check_resize() {
   if (!g_resized) return;
   g_resized = 0;
   winsize ws{};
-  if (ioctl(g_tty_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) termdisplay::resize(ws.ws_row, ws.ws_col);
+  if (ioctl(g_tty_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    termdisplay::resize(ws.ws_row, ws.ws_col);
   Terminal& t = term();
   t.too_small = !size_ok();
   t.drawn = false;
   termdisplay::clear();
-  if (t.too_small) show_too_small();
-  else terminal_refresh(true);
+  if (t.too_small)
+    show_too_small();
+  else
+    terminal_refresh(true);
 }
 
 }  // namespace
@@ -167,7 +170,8 @@ bool terminal_start(std::string* error) {
     g_have_saved = 1;
   }
   winsize ws{};
-  if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && (ws.ws_col < video::kColumns || ws.ws_row < video::kRows)) {
+  if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
+      (ws.ws_col < video::kColumns || ws.ws_row < video::kRows)) {
     // Said before curses starts, so that nothing of it is left on the screen.
     *error = "The screen needs a terminal of at least 80 columns by 25 rows; this one has " +
              std::to_string(ws.ws_col) + " by " + std::to_string(ws.ws_row) + ".";
@@ -273,8 +277,7 @@ bool terminal_pump(int wait_ms) {
     timeout = 0;
   }
   // An Esc with nothing after it for a moment is the Esc key itself.
-  bool more_may_follow =
-      std::chrono::steady_clock::now() - t.pending_since < std::chrono::milliseconds(25);
+  bool more_may_follow = std::chrono::steady_clock::now() - t.pending_since < std::chrono::milliseconds(25);
   while (!t.pending.empty()) {
     TerminalInput in = decode_terminal_input(t.pending, more_may_follow);
     if (in.kind == TerminalInput::NeedMore) break;

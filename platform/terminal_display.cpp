@@ -19,7 +19,7 @@ bool g_sixteen = false;
 // DOS colour index to the terminal's: DOS counts blue, green, red; curses
 // red, green, blue.
 short curses_colour(int dos) {
-  static constexpr short kMap[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+  static constexpr short kMap[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
   return static_cast<short>(kMap[dos & 7] + ((dos & 8) ? 8 : 0));
 }

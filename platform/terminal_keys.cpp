@@ -30,8 +30,8 @@ TerminalInput need_more() { return TerminalInput{}; }
 // The DOS code of a single byte 0-127.
 int byte_code(unsigned char b) {
   switch (b) {
-    case 0x7F: return 8;          // Backspace on most terminals
-    case 0x00: return kExt + 3;   // Ctrl-@ reads as 0, 3 on DOS
+    case 0x7F: return 8;         // Backspace on most terminals
+    case 0x00: return kExt + 3;  // Ctrl-@ reads as 0, 3 on DOS
     default: return b;
   }
 }
@@ -39,14 +39,24 @@ int byte_code(unsigned char b) {
 // Function keys of "CSI n ~".
 int tilde_key(int n) {
   switch (n) {
-    case 1: case 7: return kExt + kbd::kScanHome;
+    case 1:
+    case 7: return kExt + kbd::kScanHome;
     case 2: return kExt + kbd::kScanIns;
     case 3: return kExt + kbd::kScanDel;
-    case 4: case 8: return kExt + kbd::kScanEnd;
+    case 4:
+    case 8: return kExt + kbd::kScanEnd;
     case 5: return kExt + kbd::kScanPgUp;
     case 6: return kExt + kbd::kScanPgDn;
-    case 11: case 12: case 13: case 14: case 15: return kExt + kbd::kScanF1 + n - 11;
-    case 17: case 18: case 19: case 20: case 21: return kExt + kbd::kScanF1 + 5 + n - 17;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return kExt + kbd::kScanF1 + n - 11;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return kExt + kbd::kScanF1 + 5 + n - 17;
     default: return 0;
   }
 }
@@ -60,7 +70,10 @@ int letter_key(char f) {
     case 'D': return kExt + kbd::kScanLeft;
     case 'H': return kExt + kbd::kScanHome;
     case 'F': return kExt + kbd::kScanEnd;
-    case 'P': case 'Q': case 'R': case 'S': return kExt + kbd::kScanF1 + (f - 'P');
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return kExt + kbd::kScanF1 + (f - 'P');
     default: return 0;
   }
 }
@@ -140,7 +153,8 @@ TerminalInput decode_csi(std::string_view s, bool more) {
     }
     ++i;
   }
-  while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) <= 0x2F) ++i;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) <= 0x2F)
+    ++i;
   if (i >= s.size()) return more ? need_more() : ignored(s.size());
   unsigned char final_byte = static_cast<unsigned char>(s[i]);
   std::size_t used = i + 1;

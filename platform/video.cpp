@@ -81,7 +81,10 @@ void write_cells(std::uint8_t ch, int attr, int count) {
   for (; count > 0 && row < kRows; --count) {
     int a = attr < 0 ? 15 : attr;
     paint_at(row, column, ch, a & 15, attr >= 0 && (a & 0x80));
-    if (++column == kColumns) { column = 0; ++row; }
+    if (++column == kColumns) {
+      column = 0;
+      ++row;
+    }
   }
 }
 

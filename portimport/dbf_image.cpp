@@ -21,7 +21,8 @@ struct ImageItem {
 std::size_t ItemSize(char type, std::size_t length) {
   switch (type) {
     case 'C': return length + 1;
-    case 'D': case 'M': return 4;
+    case 'D':
+    case 'M': return 4;
     case 'L': return 2;
     case 'N': return kNumberSize;
     default: return 0;

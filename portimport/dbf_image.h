@@ -26,9 +26,12 @@ struct ImageNeed {
 };
 
 inline constexpr ImageNeed kSecurityNeeds[] = {
-    {sec::kNumber, Need::Text, sec::kTypeLetter},  {sec::kTypeLetter, Need::FirstChar, sec::kSymbol},
-    {sec::kSymbol, Need::Text, sec::kName},        {sec::kName, Need::Text, sec::kText},
-    {sec::kText, Need::Text, sec::kCode},          {sec::kCode, Need::FirstChar, sec::kPrice},
+    {sec::kNumber, Need::Text, sec::kTypeLetter},
+    {sec::kTypeLetter, Need::FirstChar, sec::kSymbol},
+    {sec::kSymbol, Need::Text, sec::kName},
+    {sec::kName, Need::Text, sec::kText},
+    {sec::kText, Need::Text, sec::kCode},
+    {sec::kCode, Need::FirstChar, sec::kPrice},
     {sec::kPrice, Need::Number, 0},
 };
 inline constexpr ImageNeed kPortfolioNeeds[] = {
@@ -38,9 +41,12 @@ inline constexpr ImageNeed kPortfolioNeeds[] = {
     {port::kFlag, Need::FirstChar, 0},
 };
 inline constexpr ImageNeed kTransactionNeeds[] = {
-    {trans::kPortfolio, Need::Text, trans::kSecurity}, {trans::kSecurity, Need::Text, trans::kBondMark},
-    {trans::kBondMark, Need::Pair, trans::kMemo},      {trans::kMemo, Need::Text, trans::kShares},
-    {trans::kShares, Need::Number, 0},                 {trans::kPrice, Need::Number, 0},
+    {trans::kPortfolio, Need::Text, trans::kSecurity},
+    {trans::kSecurity, Need::Text, trans::kBondMark},
+    {trans::kBondMark, Need::Pair, trans::kMemo},
+    {trans::kMemo, Need::Text, trans::kShares},
+    {trans::kShares, Need::Number, 0},
+    {trans::kPrice, Need::Number, 0},
     {trans::kCommission, Need::Number, 0},
 };
 

@@ -32,9 +32,9 @@ constexpr const char* kMemoTag = "QV Import";
 constexpr long kNumberCap = 999999999L;  // more digits than any key field holds
 
 struct PassState {
-  bool info_built = false;     // this pass made the security-info file
-  PackedDate last_date = 0;    // the last date converted, for record 18
-  std::string reading;         // the table open now, for the log of a failure
+  bool info_built = false;   // this pass made the security-info file
+  PackedDate last_date = 0;  // the last date converted, for record 18
+  std::string reading;       // the table open now, for the log of a failure
 };
 PassState g_pass;
 
@@ -60,7 +60,8 @@ DbTable* OpenTable(const std::string& path, const img::ImageNeed* needs, std::si
   std::string problem;
   bool fits = x_guarded([&] { return img::ImageFits(t, needs, count, &problem); }, [t] { db_close(t); });
   if (!fits) {
-    ImportLogPrintf("Import file %s does not have the fields of the import: %s\n", path.c_str(), problem.c_str());
+    ImportLogPrintf("Import file %s does not have the fields of the import: %s\n", path.c_str(),
+                    problem.c_str());
     CloseTable(t);
     return nullptr;
   }
@@ -133,7 +134,8 @@ bool SecurityFromImage(DbTable* t, const std::uint8_t* image, SecurityInfoRecord
   *rec = SecurityInfoRecord{};
   SetSecurityField(rec->name, sizeof rec->name, name.substr(0, img::sec::kNameKept));
   SetSecurityField(rec->symbol, sizeof rec->symbol, symbol.substr(0, img::sec::kSymbolKept));
-  SetSecurityField(rec->text, sizeof rec->text, TextAt(image, img::sec::kText).substr(0, img::sec::kTextKept));
+  SetSecurityField(rec->text, sizeof rec->text,
+                   TextAt(image, img::sec::kText).substr(0, img::sec::kTextKept));
   rec->code[0] = static_cast<char>(image[img::sec::kCode]);
   rec->price = NumberAt(image, img::sec::kPrice);
   rec->day = static_cast<std::uint8_t>(packed_day(date));
@@ -187,7 +189,8 @@ void WriteDbfSecurityRecord(const SecurityInfoRecord& rec) {
                    QuoteSafe(rec.name).c_str()),
        kFfstorSecuritySlot, rec.number, kept);
   ImpPrintf("%s\n", kept);
-  ImpPrintf("\"%s\"\n", QuotedOrTag(std::string(rec.text, strnlen(rec.text, sizeof rec.text)), kDefaultTag).c_str());
+  ImpPrintf("\"%s\"\n",
+            QuotedOrTag(std::string(rec.text, strnlen(rec.text, sizeof rec.text)), kDefaultTag).c_str());
   WriteSecurityMiddleLines(rec);
   ImpPrintf("%02d/%02d/%d ", rec.month, rec.day, rec.year);
   double price = rec.price;
@@ -208,7 +211,8 @@ int ImportPortfolios(const std::string& directory) {
     const long number = DbfNumber(TextAt(image, img::port::kNumber));
     ImpPrintf(".START 2\n");
     char kept[kFfstorSlotSize];
-    Keep(dos::format("QV%.4ld 1 \"%s\"", number, QuoteSafe(name).c_str()), kFfstorPortfolioSlot, number, kept);
+    Keep(dos::format("QV%.4ld 1 \"%s\"", number, QuoteSafe(name).c_str()), kFfstorPortfolioSlot, number,
+         kept);
     ImpPrintf("%s\n", kept);
     ImpPrintf("2 %c 1 N 0.0\n", flag);
     ImpPrintf("\"%s\"\n", QuotedOrTag(description, kDefaultTag).c_str());
@@ -319,11 +323,16 @@ long DbfNumber(const std::string& text) {
 
 DbfTypeClass DbfTypeOfLetter(char letter) {
   switch (letter) {
-    case 'S': case 's': return {kTypeStock, 0};          // MCGE
-    case 'B': case 'b': return {kTypeBond, 9};           // CRPB
-    case 'C': case 'c': return {kTypeMutualFund, 8};     // CASH
-    case 'M': case 'm': return {kTypeMutualFund, 0};     // MCGE
-    case 'P': case 'p': return {kTypeMutualFund, 14};    // PMET
+    case 'S':
+    case 's': return {kTypeStock, 0};  // MCGE
+    case 'B':
+    case 'b': return {kTypeBond, 9};  // CRPB
+    case 'C':
+    case 'c': return {kTypeMutualFund, 8};  // CASH
+    case 'M':
+    case 'm': return {kTypeMutualFund, 0};  // MCGE
+    case 'P':
+    case 'p': return {kTypeMutualFund, 14};  // PMET
     default: return {kTypeOther, kClassOther};
   }
 }

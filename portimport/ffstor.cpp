@@ -12,7 +12,8 @@ bool g_created = false;  // this run created the file, so it may delete it
 
 bool SeekSlot(int slot, int key) {
   if (g_file < 0 || key < 0 || key > kFfstorKeyMax || slot < 0 || slot > 1) return false;
-  const std::int64_t offset = (static_cast<std::int64_t>(key) * 2 + slot) * static_cast<std::int64_t>(kFfstorSlotSize);
+  const std::int64_t offset =
+      (static_cast<std::int64_t>(key) * 2 + slot) * static_cast<std::int64_t>(kFfstorSlotSize);
   std::int64_t pos = 0;
   return dos::seek(g_file, offset, dos::Whence::Begin, &pos) == dos::kOk;
 }
@@ -29,8 +30,8 @@ int Store(char* line, int slot, int key) {
 int Fetch(char* line, int slot, int key) {
   std::uint8_t bytes[kFfstorSlotSize] = {};
   std::size_t got = 0;
-  const bool read = SeekSlot(slot, key) && dos::read(g_file, bytes, sizeof bytes, &got) == dos::kOk &&
-                    got == sizeof bytes;
+  const bool read =
+      SeekSlot(slot, key) && dos::read(g_file, bytes, sizeof bytes, &got) == dos::kOk && got == sizeof bytes;
   std::memset(line, 0, kFfstorSlotSize);
   if (!read) return -1;  // past the end: nothing was kept there
   const void* nul = std::memchr(bytes, 0, kFfstorLineMax + 1);

@@ -7,14 +7,14 @@
 
 // Results of a run; each is also the program's exit code.
 enum PortfolioImportResult : int {
-  kImportOk = 0,             // import file written
-  kImportInputMissing = 1,   // an input file is missing, or the security-info
-                             // file cannot be opened or created
-  kImportNoDirectory = 3,    // no import directory on the command line
-  kImportCancelled = 5,      // securities not confirmed, or the security list
-                             // could not be read when it had to be built
-  kImportCannotCreate = 6,   // the import file cannot be created or written
-  kImportNoSecurities = 7,   // the securities table holds no usable security
+  kImportOk = 0,            // import file written
+  kImportInputMissing = 1,  // an input file is missing, or the security-info
+                            // file cannot be opened or created
+  kImportNoDirectory = 3,   // no import directory on the command line
+  kImportCancelled = 5,     // securities not confirmed, or the security list
+                            // could not be read when it had to be built
+  kImportCannotCreate = 6,  // the import file cannot be created or written
+  kImportNoSecurities = 7,  // the securities table holds no usable security
 };
 
 // Default names, all in the current directory.

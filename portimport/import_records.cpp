@@ -39,8 +39,7 @@ void WriteAccountRecord(const std::string& first, const std::string& second, con
 }
 
 void WriteHoldingSecurityLine(const SecurityInfoRecord& rec) {
-  ImpPrintf("%d \"%s\" \"%s\"\n", rec.type + 1, QuoteSafe(rec.symbol).c_str(),
-            QuoteSafe(rec.name).c_str());
+  ImpPrintf("%d \"%s\" \"%s\"\n", rec.type + 1, QuoteSafe(rec.symbol).c_str(), QuoteSafe(rec.name).c_str());
 }
 
 void WriteYearRecord() {

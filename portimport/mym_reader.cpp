@@ -110,9 +110,8 @@ void WriteMymAccountRecord(const std::string& name1, const std::string& name2) {
   WriteAccountRecord(name2, name1, kMymTag);
 }
 
-void WriteMymHoldingRecord(const MymPosition& pos, const SecurityInfoRecord& rec,
-                           const std::string& name1, const std::string& name2, int kind,
-                           double fee, std::string* date, int size) {
+void WriteMymHoldingRecord(const MymPosition& pos, const SecurityInfoRecord& rec, const std::string& name1,
+                           const std::string& name2, int kind, double fee, std::string* date, int size) {
   ImpPrintf(".START %d\n", kind);
   ImpPrintf("\"%s\" 1 \"%s\"\n", QuoteSafe(name2).c_str(), QuoteSafe(name1).c_str());
   WriteHoldingSecurityLine(rec);
@@ -206,8 +205,7 @@ int ImportMymFiles(const std::string& directory) {
   if (!have_long && !have_short) return kImportInputMissing;
 
   SecurityListSource src{dos::format("%s\\MSEC2SI", directory.c_str()),
-                         dos::format("%s\\MSEC", directory.c_str()), mport, 'M',
-                         ReadMymSecurities};
+                         dos::format("%s\\MSEC", directory.c_str()), mport, 'M', ReadMymSecurities};
   int rc = OpenOrRefreshSecurityInfo(directory, src);
   if (rc != kImportOk) return rc;
 

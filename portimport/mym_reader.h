@@ -30,9 +30,8 @@ int ReadMymSecurities(const std::string& directory);
 int ImportMymPositions(const std::string& directory, const char* format, int kind);
 
 void WriteMymAccountRecord(const std::string& name1, const std::string& name2);
-void WriteMymHoldingRecord(const MymPosition& pos, const SecurityInfoRecord& rec,
-                           const std::string& name1, const std::string& name2, int kind,
-                           double fee, std::string* date, int size);
+void WriteMymHoldingRecord(const MymPosition& pos, const SecurityInfoRecord& rec, const std::string& name1,
+                           const std::string& name2, int kind, double fee, std::string* date, int size);
 
 // Longest line the reader takes; the rest of a longer line is skipped.
 inline constexpr std::size_t kMymLineMax = 161;

@@ -62,9 +62,9 @@ std::string ReportCell(const std::string& line, const ReportColumn& col, bool sk
   if (col.width <= 0 || start >= line.size()) return "";
   std::string cell = line.substr(start, static_cast<std::size_t>(col.width));
   TrimRight(&cell);
-  if (skip_leading) cell.erase(0, cell.find_first_not_of(' ') == std::string::npos
-                                      ? cell.size()
-                                      : cell.find_first_not_of(' '));
+  if (skip_leading)
+    cell.erase(0,
+               cell.find_first_not_of(' ') == std::string::npos ? cell.size() : cell.find_first_not_of(' '));
   return cell;
 }
 
@@ -161,9 +161,7 @@ int ReadQuickenSecurities(const std::string& directory) {
   return 0;
 }
 
-void WriteQuickenAccountRecord(const std::string& title) {
-  WriteAccountRecord(title, title, kQuickenTag);
-}
+void WriteQuickenAccountRecord(const std::string& title) { WriteAccountRecord(title, title, kQuickenTag); }
 
 void WriteQuickenHoldingRecord(const std::string& title, const QuickenPosition& pos,
                                const SecurityInfoRecord& rec) {
@@ -228,8 +226,7 @@ int ImportQuickenFiles(const std::string& directory) {
     return kImportInputMissing;
   }
   SecurityListSource src{dos::format("%s\\QSEC2SI", directory.c_str()),
-                         dos::format("%s\\QSEC", directory.c_str()), qport, 'Q',
-                         ReadQuickenSecurities};
+                         dos::format("%s\\QSEC", directory.c_str()), qport, 'Q', ReadQuickenSecurities};
   int rc = OpenOrRefreshSecurityInfo(directory, src);
   if (rc != kImportOk) return rc;
   ImportQuickenPortfolio(directory);

@@ -65,9 +65,8 @@ bool SecurityInfoMarked(const SecurityInfoRecord& rec) {
 }
 
 bool SecurityInfoSound(const SecurityInfoRecord& rec) {
-  return SecurityInfoMarked(rec) && rec.type >= -1 && rec.type < kSecurityTypeCount &&
-         rec.cls >= -1 && rec.cls < kAssetClassCount && Ended(rec.name, L::kNameSize) &&
-         Ended(rec.symbol, L::kSymbolSize);
+  return SecurityInfoMarked(rec) && rec.type >= -1 && rec.type < kSecurityTypeCount && rec.cls >= -1 &&
+         rec.cls < kAssetClassCount && Ended(rec.name, L::kNameSize) && Ended(rec.symbol, L::kSymbolSize);
 }
 
 int SecInfoOpen(const std::string& path) {

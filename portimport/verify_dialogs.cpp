@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "dialogs/button.h"
-#include "dialogs/ega_glyph.h"
 #include "dialogs/edit_field.h"
+#include "dialogs/ega_glyph.h"
 #include "dialogs/frames.h"
 #include "dialogs/keys.h"
 #include "dialogs/list_control.h"
@@ -27,7 +27,7 @@ namespace {
 constexpr int kListRows = 12;
 constexpr int kLineSize = 56;
 constexpr int kKeyAltC = 302;
-constexpr int kInertKey = 999;  // a hot key no keyboard gives
+constexpr int kInertKey = 999;       // a hot key no keyboard gives
 constexpr int kSymbolFieldMax = 13;  // a whole symbol of the security-info record
 
 const char kCancelLabel[] = "  Cancel [Esc]  ";
@@ -38,8 +38,7 @@ Window g_list_window;
 char g_lines[kListRows][kLineSize];
 const char* g_line_ptrs[kListRows + 1];
 
-void SetUpWindow(Window* w, int x, int y, int width, int height, const char* title,
-                 const Window& attrs_of) {
+void SetUpWindow(Window* w, int x, int y, int width, int height, const char* title, const Window& attrs_of) {
   w->x = static_cast<std::int16_t>(x);
   w->y = static_cast<std::int16_t>(y);
   w->width = static_cast<std::int16_t>(width);
@@ -114,14 +113,18 @@ int ImportMessageBox(Window* parent, const char* title, const char* const* lines
 void ShowVerifyIntro(Window* window, char kind) {
   const char* title = "Verify Quicken Security Info";
   switch (kind) {
-    case 'T': case 't': title = "Verify Tessaloranthe Security Info"; break;
-    case 'M': case 'm': title = "Verify MYM Security Info"; break;
+    case 'T':
+    case 't': title = "Verify Tessaloranthe Security Info"; break;
+    case 'M':
+    case 'm': title = "Verify MYM Security Info"; break;
     default: break;
   }
   static const char* const kLines[] = {"Your security list has been read. Please",
                                        "take a moment to verify that the security",
-                                       "information is correct and complete.", "",
-                                       "Please make sure each security has a unique symbol.", nullptr};
+                                       "information is correct and complete.",
+                                       "",
+                                       "Please make sure each security has a unique symbol.",
+                                       nullptr};
   ImportMessageBox(window, title, kLines);
 }
 
@@ -169,9 +172,11 @@ int EditSecurity(Window* parent, SecurityInfoRecord* rec) {
     dialogs::WinText(&w, 2, 5, "Class:", w.attr_normal, 80);
     char text[40];
     dialogs::WinText(&w, 10, 2, rec->name, 0xF0, w.width - 14);
-    std::snprintf(text, sizeof text, "%-.28s", (type >= 0 && type < kSecurityTypeCount) ? SecurityTypeTexts[type] : "---");
+    std::snprintf(text, sizeof text, "%-.28s",
+                  (type >= 0 && type < kSecurityTypeCount) ? SecurityTypeTexts[type] : "---");
     dialogs::WinText(&w, 10, 4, text, 0xF0, w.width - 14);
-    std::snprintf(text, sizeof text, "%-.28s", (cls >= 0 && cls < kAssetClassCount) ? AssetClassTexts[cls] : "---");
+    std::snprintf(text, sizeof text, "%-.28s",
+                  (cls >= 0 && cls < kAssetClassCount) ? AssetClassTexts[cls] : "---");
     dialogs::WinText(&w, 10, 5, text, 0xF0, w.width - 14);
 
     DialogItem items[5];
@@ -182,19 +187,16 @@ int EditSecurity(Window* parent, SecurityInfoRecord* rec) {
         dialogs::InitButton(&w, &items[1], &bt, 2, 4, "T", dialogs::kKeyAltT),
         dialogs::InitButton(&w, &items[2], &bc, 2, 5, "C", kKeyAltC),
         dialogs::InitButton(&w, &items[3], &ok, 32, 7, kOkLabel, dialogs::kKeyCtrlEnter),
-        dialogs::InitButton(&w, &items[4], &cancel, 10, 7, kCancelLabel, dialogs::kKeyEsc), nullptr};
+        dialogs::InitButton(&w, &items[4], &cancel, 10, 7, kCancelLabel, dialogs::kKeyEsc),
+        nullptr};
     // The letter buttons colour the first letters of "Type:" and "Class:".
     for (ButtonData* b : {&bt, &bc}) {
       b->attr_normal = b->attr_pressed = b->attr_focus = 0xFC;
       b->flags = 0;
     }
     switch (dialogs::DialogRun(&w, dialog, 0)) {
-      case 1:
-        type = PickFromList("Select Security Type", SecurityTypeTexts, type, parent);
-        break;
-      case 2:
-        cls = PickFromList("Select Security Class", AssetClassTexts, cls, parent);
-        break;
+      case 1: type = PickFromList("Select Security Type", SecurityTypeTexts, type, parent); break;
+      case 2: cls = PickFromList("Select Security Class", AssetClassTexts, cls, parent); break;
       case 3:
         for (char* c = symbol; *c; ++c)
           if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
@@ -202,8 +204,7 @@ int EditSecurity(Window* parent, SecurityInfoRecord* rec) {
         rec->type = static_cast<std::int16_t>(type);
         rec->cls = static_cast<std::int16_t>(cls);
         return 0;
-      default:
-        return -1;
+      default: return -1;
     }
   }
 }
@@ -245,8 +246,8 @@ int VerifySecuritiesInDialogs(const std::string&, char kind) {
   ListData list;
   ButtonData b1, edit, ok;
   const bool no_cancel = kind == 'T' || kind == 't';
-  DialogItem* dialog[5] = {dialogs::InitList(lw, &items[0], &list, 2, 4, "", g_line_ptrs, kListRows),
-                           nullptr, nullptr, nullptr, nullptr};
+  DialogItem* dialog[5] = {dialogs::InitList(lw, &items[0], &list, 2, 4, "", g_line_ptrs, kListRows), nullptr,
+                           nullptr, nullptr, nullptr};
   list.width = 55;
   list.count = static_cast<std::int16_t>(SecInfoCount());
   list.flags = dialogs::kListPaged;

@@ -18,7 +18,7 @@ constexpr int kRecords = 100000;
 
 std::string make_table(const testsupport::ScratchDir& dir) {
   testdbf::Table t;
-  t.fields = {{"SYMBOL", 'C', 8},  {"NAME", 'C', 30}, {"SHARES", 'N', 12, 3},
+  t.fields = {{"SYMBOL", 'C', 8},    {"NAME", 'C', 30},  {"SHARES", 'N', 12, 3},
               {"PRICE", 'N', 10, 4}, {"BOUGHT", 'D', 8}, {"HELD", 'L', 1}};
   t.records.reserve(kRecords);
   for (int i = 0; i < kRecords; ++i) {
@@ -26,8 +26,7 @@ std::string make_table(const testsupport::ScratchDir& dir) {
     std::snprintf(symbol, sizeof symbol, "S%d", i);
     std::snprintf(name, sizeof name, "Security number %d", i);
     t.records.push_back({i % 50 == 0,
-                         {symbol, name,
-                          testdbf::num(i * 1.25, 12, 3), testdbf::num(10.0 + i % 97, 10, 4),
+                         {symbol, name, testdbf::num(i * 1.25, 12, 3), testdbf::num(10.0 + i % 97, 10, 4),
                           testdbf::date(1980 + i % 40, 1 + i % 12, 1 + i % 28), i % 2 ? "T" : "F"}});
   }
   dir.write("bench.dbf", testdbf::table_bytes(t));

@@ -11,7 +11,7 @@ namespace testdbf {
 
 struct Field {
   std::string name;
-  char type;          // C, N, D, L, M (or anything, for tests of bad types)
+  char type;  // C, N, D, L, M (or anything, for tests of bad types)
   int length;
   int decimals = 0;
 };
@@ -24,15 +24,15 @@ struct Record {
 struct Table {
   std::vector<Field> fields;
   std::vector<Record> records;
-  bool memo = false;                 // sets bit 7 of the version byte
+  bool memo = false;  // sets bit 7 of the version byte
   int year = 95, month = 6, day = 30;
   // Overrides for tests of damaged headers (-1: computed).
   int version = -1;
   int header_length = -1;
   int record_length = -1;
   long record_count = -1;
-  bool terminator = true;            // write the 0Dh after the descriptors
-  bool eof_marker = true;            // write the 1Ah after the records
+  bool terminator = true;  // write the 0Dh after the descriptors
+  bool eof_marker = true;  // write the 1Ah after the records
 };
 
 inline void put_le(std::string& out, std::uint64_t v, int bytes) {
@@ -48,8 +48,8 @@ inline int natural_record_length(const Table& t) {
 inline std::string table_bytes(const Table& t) {
   std::string out;
   int version = t.version >= 0 ? t.version : (t.memo ? 0x83 : 0x03);
-  int header_length = t.header_length >= 0 ? t.header_length
-                                           : 32 + 32 * static_cast<int>(t.fields.size()) + 1;
+  int header_length =
+      t.header_length >= 0 ? t.header_length : 32 + 32 * static_cast<int>(t.fields.size()) + 1;
   int record_length = t.record_length >= 0 ? t.record_length : natural_record_length(t);
   long count = t.record_count >= 0 ? t.record_count : static_cast<long>(t.records.size());
   out.push_back(static_cast<char>(version));

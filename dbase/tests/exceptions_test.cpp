@@ -39,9 +39,8 @@ TEST(Exceptions, FiftyEightRegionsNestAndTheFiftyNinthRaisesInTheFiftyEighth) {
 
 TEST(Exceptions, HandlerCleansUpAndReraisesToTheEnclosingRegion) {
   int cleaned = 0;
-  XErrorCode outer = code_of([&] {
-    x_guarded([&] { x_raise(0x3004, std::string_view("inner")); }, [&] { ++cleaned; });
-  });
+  XErrorCode outer =
+      code_of([&] { x_guarded([&] { x_raise(0x3004, std::string_view("inner")); }, [&] { ++cleaned; }); });
   EXPECT_EQ(outer, 0x3004);
   EXPECT_EQ(cleaned, 1);
   EXPECT_EQ(XRegion::depth(), 0);
@@ -103,15 +102,14 @@ TEST(ErrorText, EveryLibraryCodeHasItsOwnText) {
   for (int c = 0x3001; c <= 0x3015; ++c)
     if (c != 0x3002 && c != 0x3003) codes.push_back(c);
   for (int c = 0x4001; c <= 0x404D; ++c) {
-    bool gap = c == 0x4011 || c == 0x4019 || c == 0x4022 || c == 0x4026 || c == 0x4027 ||
-               c == 0x402C || (c >= 0x4034 && c <= 0x4043);
+    bool gap = c == 0x4011 || c == 0x4019 || c == 0x4022 || c == 0x4026 || c == 0x4027 || c == 0x402C ||
+               (c >= 0x4034 && c <= 0x4043);
     if (!gap) codes.push_back(c);
   }
   for (int c = 0x12C1; c <= 0x12C4; ++c) codes.push_back(c);
   EXPECT_EQ(codes.size(), 85u);
   for (int c : codes)
-    EXPECT_EQ(std::string(x_errtext(static_cast<XErrorCode>(c))).find("Unknown exception"),
-              std::string::npos)
+    EXPECT_EQ(std::string(x_errtext(static_cast<XErrorCode>(c))).find("Unknown exception"), std::string::npos)
         << std::hex << c;
 }
 
@@ -156,8 +154,7 @@ TEST(Uncaught, ABodyThatEndsNormallyKeepsItsExitCode) {
 }
 
 TEST(Uncaught, TheProcessEndsWithExitCode1) {
-  EXPECT_EXIT(std::exit(x_main([]() -> int { x_raise_code(0x1001); })),
-              testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(std::exit(x_main([]() -> int { x_raise_code(0x1001); })), testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

@@ -17,37 +17,29 @@ using testexpr::expect_cases;
 
 TEST(ExprEval, PrecedenceAndArithmetic) {
   const Case cases[] = {
-      {"1+2*3", "N:7"},         {"(1+2)*3", "N:9"},       {"2**3**2", "N:64"},
-      {"2^3^2", "N:64"},        {"-2**2", "N:4"},         {"-2*3", "N:-6"},
-      {"10-4-3", "N:3"},        {"8/2/2", "N:2"},         {"2**0", "N:1"},
-      {"+5", "N:5"},            {"--3", "N:3"},           {"10/0", "E:404D"},
-      {"1.5e2", "N:150"},       {".5+.25", "N:0.75"},     {"  7  ", "N:7"},
-      {"(((1)))", "N:1"},       {"1.AND.x", "E:12C1"},    {"-'a'", "E:4002"},
-      {"'a'*2", "E:4002"},      {"2*.T.", "E:4002"},
+      {"1+2*3", "N:7"},      {"(1+2)*3", "N:9"},   {"2**3**2", "N:64"}, {"2^3^2", "N:64"},
+      {"-2**2", "N:4"},      {"-2*3", "N:-6"},     {"10-4-3", "N:3"},   {"8/2/2", "N:2"},
+      {"2**0", "N:1"},       {"+5", "N:5"},        {"--3", "N:3"},      {"10/0", "E:404D"},
+      {"1.5e2", "N:150"},    {".5+.25", "N:0.75"}, {"  7  ", "N:7"},    {"(((1)))", "N:1"},
+      {"1.AND.x", "E:12C1"}, {"-'a'", "E:4002"},   {"'a'*2", "E:4002"}, {"2*.T.", "E:4002"},
   };
   expect_cases(cases);
 }
 
 TEST(ExprEval, LogicalOperators) {
   const Case cases[] = {
-      {".T..AND..F.", "L:F"}, {".T..OR..F.", "L:T"}, {".NOT..T.", "L:F"},
-      {"!.F.", "L:T"},        {".t.", "L:T"},        {".f..or..not..f.", "L:T"},
-      {".T..AND.1", "E:4002"}, {".NOT.1", "E:4002"}, {"1<2.AND.2<3", "L:T"},
+      {".T..AND..F.", "L:F"},  {".T..OR..F.", "L:T"}, {".NOT..T.", "L:F"},
+      {"!.F.", "L:T"},         {".t.", "L:T"},        {".f..or..not..f.", "L:T"},
+      {".T..AND.1", "E:4002"}, {".NOT.1", "E:4002"},  {"1<2.AND.2<3", "L:T"},
   };
   expect_cases(cases);
 }
 
 TEST(ExprEval, StringOperators) {
   const Case cases[] = {
-      {"'ab'+'cd'", "C:[abcd]"},
-      {"'AB  '-'CD'", "C:[ABCD  ]"},
-      {"\"x\"+'y'+[z]", "C:[xyz]"},
-      {"[it's]", "C:[it's]"},
-      {"'x' + [abc]", "C:[xabc]"},
-      {"'ab' $ 'xabc'", "L:T"},
-      {"'abd' $ 'xabc'", "L:F"},
-      {"'a'+1", "E:4002"},
-      {"'abc", "E:404A"},
+      {"'ab'+'cd'", "C:[abcd]"}, {"'AB  '-'CD'", "C:[ABCD  ]"}, {"\"x\"+'y'+[z]", "C:[xyz]"},
+      {"[it's]", "C:[it's]"},    {"'x' + [abc]", "C:[xabc]"},   {"'ab' $ 'xabc'", "L:T"},
+      {"'abd' $ 'xabc'", "L:F"}, {"'a'+1", "E:4002"},           {"'abc", "E:404A"},
       {"[abc", "E:404A"},
   };
   expect_cases(cases);
@@ -55,13 +47,11 @@ TEST(ExprEval, StringOperators) {
 
 TEST(ExprEval, Comparisons) {
   const Case cases[] = {
-      {"'ABC'='AB'", "L:T"},   {"'ABC'=='AB'", "L:F"},  {"'AB'='ABC'", "L:F"},
-      {"'AB'<'ABC'", "L:T"},   {"'ABC'!=='AB'", "L:T"}, {"'ABC'<>'AB'", "L:F"},
-      {"1<2", "L:T"},          {"2<=2", "L:T"},         {"3>=4", "L:F"},
-      {"1<>2", "L:T"},         {"1#1", "L:F"},          {"1!=2", "L:T"},
-      {"2>1", "L:T"},          {"0.1+0.2=0.3", "L:T"},  {"0.1+0.2==0.3", "L:T"},
-      {"1=1.0000001", "L:F"},  {".T.=.T.", "E:4003"},   {"1='1'", "E:4002"},
-      {"'b'>'a'", "L:T"},
+      {"'ABC'='AB'", "L:T"},   {"'ABC'=='AB'", "L:F"}, {"'AB'='ABC'", "L:F"},   {"'AB'<'ABC'", "L:T"},
+      {"'ABC'!=='AB'", "L:T"}, {"'ABC'<>'AB'", "L:F"}, {"1<2", "L:T"},          {"2<=2", "L:T"},
+      {"3>=4", "L:F"},         {"1<>2", "L:T"},        {"1#1", "L:F"},          {"1!=2", "L:T"},
+      {"2>1", "L:T"},          {"0.1+0.2=0.3", "L:T"}, {"0.1+0.2==0.3", "L:T"}, {"1=1.0000001", "L:F"},
+      {".T.=.T.", "E:4003"},   {"1='1'", "E:4002"},    {"'b'>'a'", "L:T"},
   };
   expect_cases(cases);
 }
@@ -112,73 +102,117 @@ TEST(ExprEval, Dates) {
 
 TEST(ExprEval, TextFunctions) {
   const Case cases[] = {
-      {"SUBSTR('HELLO',2,3)", "C:[ELL]"},  {"SUBSTR('HELLO',9)", "C:[]"},
-      {"SUBSTR('HELLO',0)", "E:4047"},     {"SUBSTR('HELLO',2)", "C:[ELLO]"},
-      {"SUBSTR('HELLO',4,9)", "C:[LO]"},   {"SUBSTR('HELLO',2,-1)", "C:[]"},
-      {"SUBS('HELLO',2,3)", "C:[ELL]"},    {"substr('abcdef',2,3)", "C:[bcd]"},
-      {"SUB('HELLO',2,3)", "E:400C"},      {"LEFT('hello',2)", "C:[he]"},
-      {"LEFT('hello',0)", "C:[]"},         {"LEFT('hi',5)", "C:[hi]"},
-      {"LEFT('abc',1e300)", "C:[abc]"},    {"RIGHT('hello',3)", "C:[llo]"},
-      {"RIGHT('hello',-3)", "C:[]"},       {"LEN('abc')", "N:3"},
-      {"LOWER('AbC')", "C:[abc]"},         {"UPPER('aBc1')", "C:[ABC1]"},
-      {"LTRIM('  x ')", "C:[x ]"},         {"RTRIM(' x  ')", "C:[ x]"},
-      {"TRIM(' x\t ')", "C:[ x]"},         {"REPLICATE('ab',3)", "C:[ababab]"},
-      {"REPLICATE('ab',0)", "C:[]"},       {"REPLICATE('ab',-1)", "E:401D"},
-      {"REPLICATE('',-1)", "C:[]"},        {"REPLICATE('ab',1e10)", "E:401D"},
-      {"SPACE(3)", "C:[   ]"},             {"SPACE(-1)", "E:401D"},
-      {"SPACE(1e300)", "E:401D"},          {"SPAN('aabc','ab')", "N:3"},
+      {"SUBSTR('HELLO',2,3)", "C:[ELL]"},
+      {"SUBSTR('HELLO',9)", "C:[]"},
+      {"SUBSTR('HELLO',0)", "E:4047"},
+      {"SUBSTR('HELLO',2)", "C:[ELLO]"},
+      {"SUBSTR('HELLO',4,9)", "C:[LO]"},
+      {"SUBSTR('HELLO',2,-1)", "C:[]"},
+      {"SUBS('HELLO',2,3)", "C:[ELL]"},
+      {"substr('abcdef',2,3)", "C:[bcd]"},
+      {"SUB('HELLO',2,3)", "E:400C"},
+      {"LEFT('hello',2)", "C:[he]"},
+      {"LEFT('hello',0)", "C:[]"},
+      {"LEFT('hi',5)", "C:[hi]"},
+      {"LEFT('abc',1e300)", "C:[abc]"},
+      {"RIGHT('hello',3)", "C:[llo]"},
+      {"RIGHT('hello',-3)", "C:[]"},
+      {"LEN('abc')", "N:3"},
+      {"LOWER('AbC')", "C:[abc]"},
+      {"UPPER('aBc1')", "C:[ABC1]"},
+      {"LTRIM('  x ')", "C:[x ]"},
+      {"RTRIM(' x  ')", "C:[ x]"},
+      {"TRIM(' x\t ')", "C:[ x]"},
+      {"REPLICATE('ab',3)", "C:[ababab]"},
+      {"REPLICATE('ab',0)", "C:[]"},
+      {"REPLICATE('ab',-1)", "E:401D"},
+      {"REPLICATE('',-1)", "C:[]"},
+      {"REPLICATE('ab',1e10)", "E:401D"},
+      {"SPACE(3)", "C:[   ]"},
+      {"SPACE(-1)", "E:401D"},
+      {"SPACE(1e300)", "E:401D"},
+      {"SPAN('aabc','ab')", "N:3"},
       {"STUFF('abcdef',2,3,'XY')", "C:[aXYef]"},
       {"STUFF('abc',10,2,'Z')", "C:[abcZ]"},
-      {"STUFF('abc',0,1,'Z')", "C:[Zbc]"}, {"ASC('A')", "N:65"},
-      {"ASC('')", "N:0"},                  {"AT('l','hello')", "N:3"},
-      {"AT('z','hello')", "N:0"},          {"AT(1,'x')", "E:4002"},
-      {"CHR(65)", "C:[A]"},                {"CHR(321)", "C:[A]"},
-      {"CHR(1e300)+'x'", "C:[\xFFx]"},     {"ISALPHA('a1')", "L:T"},
-      {"ISDIGIT('1a')", "L:T"},            {"ISLOWER('Ab')", "L:F"},
-      {"ISUPPER('Ab')", "L:T"},            {"ISALPHA('')", "L:F"},
+      {"STUFF('abc',0,1,'Z')", "C:[Zbc]"},
+      {"ASC('A')", "N:65"},
+      {"ASC('')", "N:0"},
+      {"AT('l','hello')", "N:3"},
+      {"AT('z','hello')", "N:0"},
+      {"AT(1,'x')", "E:4002"},
+      {"CHR(65)", "C:[A]"},
+      {"CHR(321)", "C:[A]"},
+      {"CHR(1e300)+'x'", "C:[\xFFx]"},
+      {"ISALPHA('a1')", "L:T"},
+      {"ISDIGIT('1a')", "L:T"},
+      {"ISLOWER('Ab')", "L:F"},
+      {"ISUPPER('Ab')", "L:T"},
+      {"ISALPHA('')", "L:F"},
   };
   expect_cases(cases);
 }
 
 TEST(ExprEval, NumericFunctions) {
   const Case cases[] = {
-      {"STR(3.14159,6,2)", "C:[  3.14]"},  {"STR(5)", "C:[         5]"},
-      {"STR(-2.5,6,1)", "C:[  -2.5]"},     {"STR(123456,3)", "C:[123456]"},
-      {"STR(1e300,10,2)", "E:401C"},       {"STR(5,300)", "E:401C"},
-      {"STR(5,10,1e300)", "E:401C"},       {"LEN(STR(1,256))", "N:256"},
-      {"VAL('12.5abc')", "N:12.5"},        {"VAL('abc')", "N:0"},
-      {"VAL('  -3')", "N:-3"},             {"VAL('1e2')", "N:100"},
-      {"ROUND(2.5,0)", "N:3"},             {"ROUND(-2.5,0)", "N:-3"},
-      {"ROUND(-2.7,0)", "N:-3"},           {"ROUND(-2.2,0)", "N:-2"},
-      {"ROUND(3.14159,2)", "N:3.14"},      {"ROUND(1250,-2)", "N:1300"},
-      {"ROUND(1e300,2)", "N:1e+300"},      {"ABS(-3)", "N:3"},
-      {"INT(-3.7)", "N:-3"},               {"INT(3.7)", "N:3"},
-      {"MAX(1,2)", "N:2"},                 {"MIN(1,2)", "N:1"},
-      {"MOD(7,3)", "N:1"},                 {"MOD(-7,3)", "N:-1"},
+      {"STR(3.14159,6,2)", "C:[  3.14]"},
+      {"STR(5)", "C:[         5]"},
+      {"STR(-2.5,6,1)", "C:[  -2.5]"},
+      {"STR(123456,3)", "C:[123456]"},
+      {"STR(1e300,10,2)", "E:401C"},
+      {"STR(5,300)", "E:401C"},
+      {"STR(5,10,1e300)", "E:401C"},
+      {"LEN(STR(1,256))", "N:256"},
+      {"VAL('12.5abc')", "N:12.5"},
+      {"VAL('abc')", "N:0"},
+      {"VAL('  -3')", "N:-3"},
+      {"VAL('1e2')", "N:100"},
+      {"ROUND(2.5,0)", "N:3"},
+      {"ROUND(-2.5,0)", "N:-3"},
+      {"ROUND(-2.7,0)", "N:-3"},
+      {"ROUND(-2.2,0)", "N:-2"},
+      {"ROUND(3.14159,2)", "N:3.14"},
+      {"ROUND(1250,-2)", "N:1300"},
+      {"ROUND(1e300,2)", "N:1e+300"},
+      {"ABS(-3)", "N:3"},
+      {"INT(-3.7)", "N:-3"},
+      {"INT(3.7)", "N:3"},
+      {"MAX(1,2)", "N:2"},
+      {"MIN(1,2)", "N:1"},
+      {"MOD(7,3)", "N:1"},
+      {"MOD(-7,3)", "N:-1"},
   };
   expect_cases(cases);
 }
 
 TEST(ExprEval, OtherFunctions) {
   const Case cases[] = {
-      {"IIF(.T.,'a','b')", "C:[a]"},      {"IIF(.F.,1,2)", "N:2"},
-      {"IIF(1,2,3)", "E:4002"},           {"EVAL('1+2')", "N:3"},
-      {"EVAL('\"a\"+\"b\"')", "C:[ab]"},  {"EVAL('1+')", "E:4008"},
-      {"TYPE('1+1')", "C:[N]"},           {"TYPE('NOSUCH')", "C:[U]"},
-      {"TYPE('\"x\"')", "C:[C]"},         {"TYPE('.T.')", "C:[L]"},
-      {"TYPE('DATE()')", "C:[D]"},        {"TYPE('1+')", "C:[U]"},
-      {"TYPE('SQRT(4)')", "C:[U]"},       {"FIELD(1)", "C:[]"},
-      {"RECCOUNT()", "N:0"},              {"RECNO()", "N:0"},
-      {"RECSIZE()", "N:0"},               {"DELETED()", "L:F"},
+      {"IIF(.T.,'a','b')", "C:[a]"},
+      {"IIF(.F.,1,2)", "N:2"},
+      {"IIF(1,2,3)", "E:4002"},
+      {"EVAL('1+2')", "N:3"},
+      {"EVAL('\"a\"+\"b\"')", "C:[ab]"},
+      {"EVAL('1+')", "E:4008"},
+      {"TYPE('1+1')", "C:[N]"},
+      {"TYPE('NOSUCH')", "C:[U]"},
+      {"TYPE('\"x\"')", "C:[C]"},
+      {"TYPE('.T.')", "C:[L]"},
+      {"TYPE('DATE()')", "C:[D]"},
+      {"TYPE('1+')", "C:[U]"},
+      {"TYPE('SQRT(4)')", "C:[U]"},
+      {"FIELD(1)", "C:[]"},
+      {"RECCOUNT()", "N:0"},
+      {"RECNO()", "N:0"},
+      {"RECSIZE()", "N:0"},
+      {"DELETED()", "L:F"},
       {"DELE()", "L:F"},
   };
   expect_cases(cases);
 }
 
 TEST(ExprEval, FunctionsNotComputed) {
-  const char* names[] = {"BOF()", "EOF()", "FOUND()", "SQRT(4)", "EXP(1)", "LOG(2)",
-                         "FILE('x')", "TRANSFORM(1,'9')", "RADIX(1,2,3)", "NDX(1)",
-                         "VERSION()", "INKEY()", "ROW()", "WWIDTH()"};
+  const char* names[] = {
+      "BOF()",        "EOF()",  "FOUND()",   "SQRT(4)", "EXP(1)", "LOG(2)",  "FILE('x')", "TRANSFORM(1,'9')",
+      "RADIX(1,2,3)", "NDX(1)", "VERSION()", "INKEY()", "ROW()",  "WWIDTH()"};
   for (const char* e : names) EXPECT_EQ(testexpr::eval(e), "E:4010") << e;
   ExValue v;
   EXPECT_EQ(testexpr::eval("1"), "N:1");
@@ -192,9 +226,9 @@ TEST(ExprEval, FunctionsNotComputed) {
 
 TEST(ExprEval, ArgumentChecks) {
   const Case cases[] = {
-      {"ABS('x')", "E:4002"},        {"ABS(1,2)", "E:4002"},  {"ABS()", "E:4008"},
-      {"LEFT('a')", "E:4008"},       {"DATE(1)", "E:4002"},   {"ABS(1,2,3,4,5)", "E:4002"},
-      {"STUFF('a',1,1)", "E:4008"},  {"IIF(.T.,1)", "E:4008"},
+      {"ABS('x')", "E:4002"},       {"ABS(1,2)", "E:4002"},   {"ABS()", "E:4008"},
+      {"LEFT('a')", "E:4008"},      {"DATE(1)", "E:4002"},    {"ABS(1,2,3,4,5)", "E:4002"},
+      {"STUFF('a',1,1)", "E:4008"}, {"IIF(.T.,1)", "E:4008"},
   };
   expect_cases(cases);
 }
@@ -225,8 +259,7 @@ TEST(ExprEval, IsColorAsksTheVideoMode) {
 
 TEST(ExprEval, FunctionNamesAreSortedForTheSearch) {
   const char* const* names = ex_funcnames();
-  for (int i = 1; i < kExFunctionCount; ++i)
-    EXPECT_LT(std::string(names[i - 1]), std::string(names[i]));
+  for (int i = 1; i < kExFunctionCount; ++i) EXPECT_LT(std::string(names[i - 1]), std::string(names[i]));
   int slot = -1;
   ExValue name;
   name.type = kExName;

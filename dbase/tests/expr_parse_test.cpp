@@ -14,14 +14,14 @@ using testexpr::Case;
 
 TEST(ExprParse, SyntaxErrors) {
   const Case cases[] = {
-      {"1 2", "E:4006"},        {"1,2", "E:4006"},          {"1+", "E:4008"},
-      {"()", "E:4008"},         {"", "E:4008"},             {"   ", "E:4008"},
-      {")", "E:4008"},          {"(1+2", "E:4049"},         {"SUBSTR('a',1", "E:4049"},
-      {"1)", "E:400D"},         {"@", "E:4007"},            {"1 + @", "E:4007"},
-      {"*1", "E:400F"},         {"1 = = 2", "E:400F"},      {"1 .NOT. 2", "E:400E"},
-      {"1(2)", "E:400B"},       {"NOSUCH(1)", "E:400C"},    {"1[2]", "E:4005"},
-      {"(1]", "E:4005"},        {"[a'b]", "C:[a'b]"},       {"(1)", "N:1"},
-      {"1 -> 2", "N:2"},        {"'a' -> 2", "E:4002"},     {"ABS(-1)", "N:1"},
+      {"1 2", "E:4006"},  {"1,2", "E:4006"},       {"1+", "E:4008"},
+      {"()", "E:4008"},   {"", "E:4008"},          {"   ", "E:4008"},
+      {")", "E:4008"},    {"(1+2", "E:4049"},      {"SUBSTR('a',1", "E:4049"},
+      {"1)", "E:400D"},   {"@", "E:4007"},         {"1 + @", "E:4007"},
+      {"*1", "E:400F"},   {"1 = = 2", "E:400F"},   {"1 .NOT. 2", "E:400E"},
+      {"1(2)", "E:400B"}, {"NOSUCH(1)", "E:400C"}, {"1[2]", "E:4005"},
+      {"(1]", "E:4005"},  {"[a'b]", "C:[a'b]"},    {"(1)", "N:1"},
+      {"1 -> 2", "N:2"},  {"'a' -> 2", "E:4002"},  {"ABS(-1)", "N:1"},
   };
   testexpr::expect_cases(cases);
 }
@@ -56,8 +56,7 @@ TEST(ExprParse, StringAreaExhaustion) {
   EXPECT_EQ(testexpr::eval("LEN(SPACE(511))"), "N:511");
   EXPECT_EQ(testexpr::eval("LEN(SPACE(512))"), "E:401D");
   EXPECT_EQ(testexpr::eval("LEN(REPLICATE('x',200)+REPLICATE('y',200))"), "N:400");
-  EXPECT_EQ(testexpr::eval("REPLICATE('x',200)+REPLICATE('y',200)+REPLICATE('z',200)"),
-            "E:401D");
+  EXPECT_EQ(testexpr::eval("REPLICATE('x',200)+REPLICATE('y',200)+REPLICATE('z',200)"), "E:401D");
   // Every evaluation starts with an empty area.
   EXPECT_EQ(testexpr::eval("LEN(SPACE(511))"), "N:511");
 }
@@ -78,9 +77,7 @@ TEST(ExprParse, FailedNestedParseLeavesTheOuterOneIntact) {
   EXPECT_EQ(testexpr::eval("'a' + TYPE('(1+') + 'b'"), "C:[aUb]");
   EXPECT_EQ(testexpr::eval("1 + LEN(TYPE('ABS(1,2,3,4,5,6,7,8,9)')) * 2"), "N:3");
   // The texts the failed parse made are given back: 400 more bytes fit.
-  EXPECT_EQ(
-      testexpr::eval("LEN(TYPE('REPLICATE(\"x\",300)+REPLICATE(\"y\",300)')+SPACE(400))"),
-      "N:401");
+  EXPECT_EQ(testexpr::eval("LEN(TYPE('REPLICATE(\"x\",300)+REPLICATE(\"y\",300)')+SPACE(400))"), "N:401");
   ex_eval("TYPE('1+(2*')", nullptr, nullptr);
   EXPECT_EQ(ex_stackdepth(), 1);
 }

@@ -17,25 +17,17 @@ namespace testexpr {
 inline std::string describe(const ExValue* v) {
   char buf[64];
   switch (v->type) {
-    case kDbNumeric:
-      std::snprintf(buf, sizeof buf, "N:%.15g", v->number);
-      return buf;
-    case kDbCharacter:
-      return "C:[" + std::string(v->text, v->length) + "]";
-    case kDbLogical:
-      return v->flag ? "L:T" : "L:F";
+    case kDbNumeric: std::snprintf(buf, sizeof buf, "N:%.15g", v->number); return buf;
+    case kDbCharacter: return "C:[" + std::string(v->text, v->length) + "]";
+    case kDbLogical: return v->flag ? "L:T" : "L:F";
     case kDbDate: {
       int y, m, d;
       if (!ex_datesplit(v->day, &y, &m, &d)) return "D:blank";
       std::snprintf(buf, sizeof buf, "D:%04d%02d%02d", y, m, d);
       return buf;
     }
-    case kDbMemo:
-      std::snprintf(buf, sizeof buf, "M:%ld", static_cast<long>(v->memo_block));
-      return buf;
-    default:
-      std::snprintf(buf, sizeof buf, "?:%d", v->type);
-      return buf;
+    case kDbMemo: std::snprintf(buf, sizeof buf, "M:%ld", static_cast<long>(v->memo_block)); return buf;
+    default: std::snprintf(buf, sizeof buf, "?:%d", v->type); return buf;
   }
 }
 

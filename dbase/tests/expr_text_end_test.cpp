@@ -20,10 +20,21 @@ std::string EvalExact(const char* text) {
 
 TEST(ExprTextEnd, TextsThatEndInsideAToken) {
   const testexpr::Case cases[] = {
-      {".", "E:4007"},       {"1+.", "E:4007"},     {"(.", "E:4007"},   {".T", "E:4007"},
-      {".T.", "L:T"},        {"1.", "N:1"},         {"1.A", "E:4006"},  {"\"abc", "E:404A"},
-      {"[abc", "E:404A"},    {"1e", "E:4006"},      {"1e+", "E:4006"},  {".NOT.", "E:4008"},
-      {"SUBSTR(\"ab\"", "E:4049"},                  {"'", "E:404A"},    {"[", "E:404A"},
+      {".", "E:4007"},
+      {"1+.", "E:4007"},
+      {"(.", "E:4007"},
+      {".T", "E:4007"},
+      {".T.", "L:T"},
+      {"1.", "N:1"},
+      {"1.A", "E:4006"},
+      {"\"abc", "E:404A"},
+      {"[abc", "E:404A"},
+      {"1e", "E:4006"},
+      {"1e+", "E:4006"},
+      {".NOT.", "E:4008"},
+      {"SUBSTR(\"ab\"", "E:4049"},
+      {"'", "E:404A"},
+      {"[", "E:404A"},
   };
   for (const testexpr::Case& c : cases) EXPECT_EQ(EvalExact(c.expr), c.expected) << c.expr;
 }

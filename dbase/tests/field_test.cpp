@@ -61,8 +61,7 @@ TEST(Fields, NamesInAnyCase) {
 // Writes one record per case into a one-field table and checks what a field
 // read gives for each.
 template <class T, class Get>
-void check_cases(char type, int length, const std::vector<std::pair<std::string, T>>& cases,
-                 Get get) {
+void check_cases(char type, int length, const std::vector<std::pair<std::string, T>>& cases, Get get) {
   testsupport::ScratchDir dir;
   std::vector<std::string> texts;
   for (const auto& c : cases) texts.push_back(c.first);
@@ -77,21 +76,38 @@ void check_cases(char type, int length, const std::vector<std::pair<std::string,
 
 TEST(Fields, Dates) {
   check_cases<DbDayNumber>('D', 8,
-                           {{"19950228", day(1995, 2, 28)}, {"        ", 0}, {"1995    ", 0},
-                            {"19950631", day(1995, 7, 1)}, {"ABCDEFGH", 0},
-                            {"1995 2 3", day(1995, 2, 3)}, {"00000000", 0}, {"20000229", 730609},
+                           {{"19950228", day(1995, 2, 28)},
+                            {"        ", 0},
+                            {"1995    ", 0},
+                            {"19950631", day(1995, 7, 1)},
+                            {"ABCDEFGH", 0},
+                            {"1995 2 3", day(1995, 2, 3)},
+                            {"00000000", 0},
+                            {"20000229", 730609},
                             {"1995-1-1", 0}},
                            [](const DbFieldValue& v) { return v.day; });
 }
 
 TEST(Fields, LogicalsNumbersAndMemoNumbers) {
   check_cases<int>('L', 1,
-                   {{"T", 1}, {"y", 1}, {"Y", 1}, {"t", 1}, {"F", 0}, {"N", 0}, {"?", 0},
-                    {" ", 0}, {std::string(1, '\0'), 0}},
+                   {{"T", 1},
+                    {"y", 1},
+                    {"Y", 1},
+                    {"t", 1},
+                    {"F", 0},
+                    {"N", 0},
+                    {"?", 0},
+                    {" ", 0},
+                    {std::string(1, '\0'), 0}},
                    [](const DbFieldValue& v) { return static_cast<int>(v.flag); });
   check_cases<double>('N', 10,
-                      {{"     12.50", 12.5}, {"-3", -3.0}, {"          ", 0.0}, {"abc", 0.0},
-                       {"  1.5e2", 150.0}, {"**********", 0.0}, {" 1 234", 1.0},
+                      {{"     12.50", 12.5},
+                       {"-3", -3.0},
+                       {"          ", 0.0},
+                       {"abc", 0.0},
+                       {"  1.5e2", 150.0},
+                       {"**********", 0.0},
+                       {" 1 234", 1.0},
                        {"  -0.125  ", -0.125}},
                       [](const DbFieldValue& v) { return v.number; });
   check_cases<int>('M', 10, {{"        17", 17}, {"          ", 0}, {"3", 3}},

@@ -13,8 +13,8 @@ TEST(NameSearch, SortedNames) {
     int found;
     int slot;
   };
-  const Case cases[] = {{"ABS", 1, 0}, {"VAL", 1, 5},  {"DATE", 1, 3}, {"SUBS", 0, 4},
-                        {"A", 0, 0},   {"ZZZ", 0, 6},  {"date", 0, 6}, {"CHRX", 0, 3}};
+  const Case cases[] = {{"ABS", 1, 0}, {"VAL", 1, 5}, {"DATE", 1, 3}, {"SUBS", 0, 4},
+                        {"A", 0, 0},   {"ZZZ", 0, 6}, {"date", 0, 6}, {"CHRX", 0, 3}};
   for (const Case& c : cases) {
     int slot = -1;
     EXPECT_EQ(search_sorted_names(names, 6, c.name, &slot), c.found) << c.name;

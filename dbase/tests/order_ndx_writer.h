@@ -55,10 +55,10 @@ struct Entry {
 struct Shape {
   std::string expression;
   int key_length = 10;
-  int key_type = 0;        // 0 character, 1 numeric
-  int keys_per_page = 0;   // 0: as many as a page holds
-  int leaf_fill = 0;       // keys per leaf; 0: keys_per_page
-  int inner_fill = 0;      // children per inner page; 0: keys_per_page + 1
+  int key_type = 0;       // 0 character, 1 numeric
+  int keys_per_page = 0;  // 0: as many as a page holds
+  int leaf_fill = 0;      // keys per leaf; 0: keys_per_page
+  int inner_fill = 0;     // children per inner page; 0: keys_per_page + 1
   int entry_size() const { return (8 + key_length + 3) / 4 * 4; }
   int capacity() const { return keys_per_page ? keys_per_page : (512 - 8) / entry_size(); }
 };
@@ -76,7 +76,10 @@ inline Built build(const Shape& s, const std::vector<Entry>& sorted) {
   const std::size_t es = static_cast<std::size_t>(s.entry_size());
   const int fill = s.leaf_fill ? s.leaf_fill : s.capacity();
   std::vector<std::string> pages(1, std::string(kPage, '\0'));
-  struct Node { std::uint32_t page; std::string high; };
+  struct Node {
+    std::uint32_t page;
+    std::string high;
+  };
   std::vector<Node> level;
   auto key_of = [&](const std::string& k) {
     std::string out = k;
@@ -91,7 +94,8 @@ inline Built build(const Shape& s, const std::vector<Entry>& sorted) {
       page.replace(4 + n * es + 8, static_cast<std::size_t>(s.key_length), key_of(sorted[i + n].key));
     }
     put32(page, 0, static_cast<std::uint32_t>(n));
-    level.push_back({static_cast<std::uint32_t>(pages.size()), n ? key_of(sorted[i + n - 1].key) : std::string()});
+    level.push_back(
+        {static_cast<std::uint32_t>(pages.size()), n ? key_of(sorted[i + n - 1].key) : std::string()});
     pages.push_back(page);
     if (sorted.empty()) break;
   }

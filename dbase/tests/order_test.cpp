@@ -34,8 +34,9 @@ std::string write_names(const testsupport::ScratchDir& dir, const std::vector<st
   testdbf::Table t;
   t.fields = {{"NAME", 'C', 10}, {"PRICE", 'N', 8, 2}, {"PDATE", 'D', 8}};
   for (std::size_t i = 0; i < names.size(); ++i)
-    t.records.push_back({false, {names[i], testdbf::num(static_cast<double>((i * 7) % 23), 8, 2),
-                                 testdbf::date(1995, 1 + static_cast<int>(i % 12), 10)}});
+    t.records.push_back({false,
+                         {names[i], testdbf::num(static_cast<double>((i * 7) % 23), 8, 2),
+                          testdbf::date(1995, 1 + static_cast<int>(i % 12), 10)}});
   return testdbf::write_table(dir, "names.dbf", t);
 }
 
@@ -302,7 +303,7 @@ TEST_F(HandMadeOrderTest, ThreeLevelsWalkAndSeek) {
 TEST_F(HandMadeOrderTest, FullRootLeafSplitsIntoANewRoot) {
   testndx::Shape s = small_pages();
   s.leaf_fill = 4;
-  open(s, entries(4));  // one full root leaf: SMITH, SMALL, SMITHERS, JONES
+  open(s, entries(4));          // one full root leaf: SMITH, SMALL, SMITHERS, JONES
   db_go(t_, 5, kDbGoAbsolute);  // BROWN
   db_addkeys(t_);
   testndx::Read r = reread();
@@ -314,8 +315,8 @@ TEST_F(HandMadeOrderTest, FullRootLeafSplitsIntoANewRoot) {
   EXPECT_EQ(testndx::get32(f, 3 * 512), 1u);  // the root holds one key, two children
   std::vector<std::string> keys;
   for (const auto& e : r.entries) keys.push_back(e.key);
-  std::vector<std::string> expected = {padded("BROWN"), padded("JONES"), padded("SMALL"),
-                                       padded("SMITH"), padded("SMITHERS")};
+  std::vector<std::string> expected = {padded("BROWN"), padded("JONES"), padded("SMALL"), padded("SMITH"),
+                                       padded("SMITHERS")};
   EXPECT_EQ(keys, expected);
 }
 
@@ -371,9 +372,9 @@ TEST_F(HandMadeOrderTest, RootThatLosesItsLastKeyStaysSearchable) {
   testndx::Shape s = small_pages();
   DbOrder* o = open(s, entries(4));  // [JONES SMALL] [SMITH SMITHERS]
   remove_entry(o, "JONES", 4);
-  remove_entry(o, "SMALL", 2);       // root: no key, one child left
+  remove_entry(o, "SMALL", 2);  // root: no key, one child left
   remove_entry(o, "SMITH", 1);
-  remove_entry(o, "SMITHERS", 3);    // the tree is empty
+  remove_entry(o, "SMITHERS", 3);  // the tree is empty
   EXPECT_EQ(db_ordergo(t_, 1, kDbGoAbsolute), static_cast<std::int64_t>(names_.size()) + 1);
   EXPECT_EQ(t_->state, kDbPastEnd);
   EXPECT_EQ(db_seek(t_, "SMITH"), 0);
@@ -427,8 +428,7 @@ TEST_F(HandMadeOrderTest, KeysOfTheWrongKind) {
   ExValue logical;
   logical.type = kDbLogical;
   EXPECT_EQ(code_of([&] { ord_keybytes(&logical, 10); }), kXAssert);
-  EXPECT_EQ(testdbf::message_of([&] { ord_keybytes(&logical, 10); }),
-            "Source file adldbhut, Line 81");
+  EXPECT_EQ(testdbf::message_of([&] { ord_keybytes(&logical, 10); }), "Source file adldbhut, Line 81");
 }
 
 TEST_F(HandMadeOrderTest, SavingAKeyTwiceIsAnAssertion) {

@@ -50,16 +50,16 @@ TEST(RoundTrip, EveryFieldTypeDeletedRecordsAndMemos) {
   testdbf::MemoFile memo;
   testdbf::Table t;
   t.memo = true;
-  t.fields = {{"NAME", 'C', 10}, {"SHARES", 'N', 12, 3}, {"BOUGHT", 'D', 8},
-              {"HELD", 'L', 1},  {"NOTES", 'M', 10}};
+  t.fields = {
+      {"NAME", 'C', 10}, {"SHARES", 'N', 12, 3}, {"BOUGHT", 'D', 8}, {"HELD", 'L', 1}, {"NOTES", 'M', 10}};
   std::vector<long> blocks;
   for (const Row& r : rows) {
     long block = r.memo.empty() ? 0 : memo.add(r.memo);
     blocks.push_back(block);
-    t.records.push_back({r.deleted,
-                         {r.name, testdbf::num(r.shares, 12, 3),
-                          r.y ? testdbf::date(r.y, r.m, r.d) : std::string(8, ' '),
-                          r.held ? "T" : "F", block ? testdbf::memo_ref(block) : std::string(10, ' ')}});
+    t.records.push_back(
+        {r.deleted,
+         {r.name, testdbf::num(r.shares, 12, 3), r.y ? testdbf::date(r.y, r.m, r.d) : std::string(8, ' '),
+          r.held ? "T" : "F", block ? testdbf::memo_ref(block) : std::string(10, ' ')}});
   }
   dir.write("PORT.DBT", memo.bytes);
   DbTable* table = db_open(testdbf::write_table(dir, "port.dbf", t), 0);

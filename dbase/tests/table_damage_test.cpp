@@ -79,7 +79,8 @@ TEST(TableDamage, FieldsAtTheEdges) {
     many_values.push_back(std::string(255, "9e.-+ "[i % 6]));
   }
   Case cases[] = {
-      {"widths of 0", {{"C0", 'C', 0}, {"N0", 'N', 0}, {"D0", 'D', 0}, {"L0", 'L', 0}, {"M0", 'M', 0}},
+      {"widths of 0",
+       {{"C0", 'C', 0}, {"N0", 'N', 0}, {"D0", 'D', 0}, {"L0", 'L', 0}, {"M0", 'M', 0}},
        {"", "", "", "", ""}},
       {"widths of 255",
        {{"C", 'C', 255}, {"N", 'N', 255}, {"D", 'D', 255}, {"L", 'L', 255}, {"M", 'M', 255}},

@@ -29,8 +29,7 @@ inline std::string message_of(const std::function<void()>& f) {
   return "<no raise>";
 }
 
-inline std::string write_table(const testsupport::ScratchDir& dir, const std::string& name,
-                               const Table& t) {
+inline std::string write_table(const testsupport::ScratchDir& dir, const std::string& name, const Table& t) {
   dir.write(name, table_bytes(t));
   return dir.file(name);
 }

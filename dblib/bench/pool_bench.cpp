@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dblib/chunk.h"
-#include "dblib/chunk_memory.h"
 #include "dblib/chunk_maint.h"
+#include "dblib/chunk_memory.h"
 #include "dblib/host_hooks.h"
 #include "dblib/pool_reset.h"
 #include "dblib/swap_file.h"
@@ -87,7 +87,8 @@ void mixed_workload(benchmark::State& state) {
   reset_pool_library();
   reset_library_settings();
   library_settings().quiet_alloc = 1;
-  std::string dir = (std::filesystem::temp_directory_path() / ("pool-bench-" + std::to_string(pool_bytes))).string();
+  std::string dir =
+      (std::filesystem::temp_directory_path() / ("pool-bench-" + std::to_string(pool_bytes))).string();
   std::filesystem::create_directories(dir);
   library_settings().swap_file_name = dir + "/bench.tmp";
   Chunk* c = create_chunk("Bench", pool_bytes);

@@ -76,14 +76,15 @@ TEST_F(AttributePathTest, IntegerSourcesConvertAsTheTableSays) {
   };
   const Case cases[] = {
       {kI32, kSourceInt32, 123456789, 2, 123456789, true},
-      {kI32, kSourceInt16, -1, 2, -1, true},          // sign-extended
-      {kI16, kSourceInt32, 70000, 0, 4464, false},     // low 16 bits
+      {kI32, kSourceInt16, -1, 2, -1, true},        // sign-extended
+      {kI16, kSourceInt32, 70000, 0, 4464, false},  // low 16 bits
       {kI16, kSourceInt16, -300, 0, -300, false},
-      {kI32, kSourceChar, 0xE9, 2, 0xE9, true},        // zero-extended
+      {kI32, kSourceChar, 0xE9, 2, 0xE9, true},  // zero-extended
   };
   for (const Case& c : cases) {
-    AttributeValues v = c.source == kSourceChar ? AttributeValues::inline_chars(std::string(1, static_cast<char>(c.value)))
-                                                : AttributeValues::inline_integers(c.source, {c.value});
+    AttributeValues v = c.source == kSourceChar
+                            ? AttributeValues::inline_chars(std::string(1, static_cast<char>(c.value)))
+                            : AttributeValues::inline_integers(c.source, {c.value});
     EXPECT_EQ(DMSetAttribute(obj, {0, c.attr}, v), 1) << c.attr << " " << c.source;
     EXPECT_EQ(c.wide ? i32_at(c.offset) : i16_at(c.offset), c.expected) << c.attr << " " << c.source;
   }
@@ -114,19 +115,23 @@ TEST_F(AttributePathTest, RealSourcesRoundAndTruncate) {
 
 TEST_F(AttributePathTest, SubscriptsAddressRowsAndElements) {
   // Row 2 of a 3 x 4 grid: elements 8 to 11.
-  ASSERT_EQ(DMSetAttribute(obj, {0, kGrid, 1, 2}, AttributeValues::inline_integers(kSourceInt16, {1, 2, 3, 4})), 1);
+  ASSERT_EQ(
+      DMSetAttribute(obj, {0, kGrid, 1, 2}, AttributeValues::inline_integers(kSourceInt16, {1, 2, 3, 4})), 1);
   std::vector<int> expect;
   for (int i = 28 + 16; i < 28 + 24; ++i) expect.push_back(i);
   EXPECT_EQ(changed(), expect);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(i16_at(28 + 16 + 2 * k), k + 1);
   before = now();
   // Element (2, 3) alone: element 11.
-  ASSERT_EQ(DMSetAttribute(obj, {0, kGrid, 1, 2, 1, 3}, AttributeValues::inline_integers(kSourceInt16, {-2})), 1);
+  ASSERT_EQ(DMSetAttribute(obj, {0, kGrid, 1, 2, 1, 3}, AttributeValues::inline_integers(kSourceInt16, {-2})),
+            1);
   EXPECT_EQ(changed(), (std::vector<int>{28 + 22, 28 + 23}));
   EXPECT_EQ(i16_at(28 + 22), -2);
   // A path end in place of a subscript marker, then one more path end.
   before = now();
-  ASSERT_EQ(DMSetAttribute(obj, {0, kGrid, 1, 0, -1, -1}, AttributeValues::inline_integers(kSourceInt16, {5, 6, 7, 8})), 1);
+  ASSERT_EQ(DMSetAttribute(obj, {0, kGrid, 1, 0, -1, -1},
+                           AttributeValues::inline_integers(kSourceInt16, {5, 6, 7, 8})),
+            1);
   EXPECT_EQ(changed().size(), 8u);
   EXPECT_EQ(i16_at(28), 5);
   // Values through a pointer: all 4 elements of a one-dimensional array.
@@ -171,9 +176,11 @@ TEST_F(AttributePathTest, TextsFillTheirLengthWithNuls) {
 }
 
 TEST_F(AttributePathTest, StructurePathsAddTheMemberOffsets) {
-  ASSERT_EQ(DMSetAttribute(obj, {0, kStruct, 0, 1}, AttributeValues::inline_integers(kSourceInt32, {4242})), 1);
+  ASSERT_EQ(DMSetAttribute(obj, {0, kStruct, 0, 1}, AttributeValues::inline_integers(kSourceInt32, {4242})),
+            1);
   EXPECT_EQ(i32_at(76), 4242);
-  ASSERT_EQ(DMSetAttribute(obj, {0, kStructs, 1, 2, 0, 2}, AttributeValues::inline_reals(kSourceDouble, {2.5})), 1);
+  ASSERT_EQ(
+      DMSetAttribute(obj, {0, kStructs, 1, 2, 0, 2}, AttributeValues::inline_reals(kSourceDouble, {2.5})), 1);
   EXPECT_EQ(f32_at(84 + 16 + 4), 2.5f);
   EXPECT_EQ(changed().size(), 8u);
   EXPECT_TRUE(errors.empty());
@@ -207,7 +214,8 @@ TEST_F(AttributePathTest, BadPathsAndTypesReportAndWriteNothing) {
   };
   for (const Case& c : cases) {
     errors.clear();
-    EXPECT_EQ(DMSetAttribute(obj, std::span<const std::int16_t>(c.path), c.values), 0) << c.code << " " << c.word;
+    EXPECT_EQ(DMSetAttribute(obj, std::span<const std::int16_t>(c.path), c.values), 0)
+        << c.code << " " << c.word;
     ASSERT_EQ(errors.size(), 1u) << c.code << " " << c.word;
     EXPECT_EQ(errors[0].code, c.code);
     EXPECT_EQ(errors[0].routine, "DMSetAttribute");

@@ -181,12 +181,14 @@ TEST_F(BtFileTest, OpenTwiceAndFailedOpens) {
 TEST_F(BtFileTest, FileNamesLongerThanTheSlotNameAreRefused) {
   const std::string base = dir.path() + "/";
   ASSERT_LT(base.size(), 40u);
-  std::string fits = base + std::string(static_cast<std::size_t>(kBtMaxNameLength) - base.size() - 4, 'n') + ".btr";
+  std::string fits =
+      base + std::string(static_cast<std::size_t>(kBtMaxNameLength) - base.size() - 4, 'n') + ".btr";
   ASSERT_EQ(fits.size(), static_cast<std::size_t>(kBtMaxNameLength));
   std::vector<std::uint8_t> def = class_def();
   ASSERT_EQ(bt_create(fits.c_str(), def.data(), def.size()), 0);
   EXPECT_GE(bt_open(fits.c_str()), 0);
-  for (std::size_t length : {static_cast<std::size_t>(kBtMaxNameLength) + 1, std::size_t{79}, std::size_t{300}}) {
+  for (std::size_t length :
+       {static_cast<std::size_t>(kBtMaxNameLength) + 1, std::size_t{79}, std::size_t{300}}) {
     std::string too_long = base + std::string(length - base.size() - 4, 'm') + ".btr";
     std::int16_t status = 0;
     EXPECT_EQ(bt_open(too_long.c_str(), &status), -1) << length;
@@ -213,7 +215,8 @@ TEST_F(BtFileTest, EighthOpenEvictsTheLeastRecentlyUsedButNotTheSchema) {
     std::vector<std::string> paths = {make(c.schema_name)};
     for (int i = 1; i <= 7; ++i) paths.push_back(make("F" + std::to_string(i) + ".btr"));
     std::vector<int> slot(8, -1);
-    for (int i = 0; i < 7; ++i) slot[static_cast<std::size_t>(i)] = bt_open(paths[static_cast<std::size_t>(i)].c_str());
+    for (int i = 0; i < 7; ++i)
+      slot[static_cast<std::size_t>(i)] = bt_open(paths[static_cast<std::size_t>(i)].c_str());
     // Touch every file but F2, so F2 is the least recently used after the schema.
     char out[28];
     for (int i : {3, 4, 5, 6, 1}) bt_get_first(slot[static_cast<std::size_t>(i)], 0, out, sizeof out);

@@ -23,7 +23,9 @@ using ChunkMaintTest = PoolTest;
 
 namespace moves {
 std::vector<std::pair<std::int32_t, std::uint32_t>> seen;
-void on_moved(Chunk* c, std::int32_t id, std::uint8_t* data) { seen.push_back({id, offset_in_chunk(c, data)}); }
+void on_moved(Chunk* c, std::int32_t id, std::uint8_t* data) {
+  seen.push_back({id, offset_in_chunk(c, data)});
+}
 }  // namespace moves
 
 TEST_F(ChunkMaintTest, CrunchMovesUnlockedPastFreeAndLeavesLocked) {
@@ -66,7 +68,8 @@ TEST_F(ChunkMaintTest, CrunchReportsTwoFreeBlocksInARow) {
     OwnedChunk oc("Pool", chunk_bytes_for_units(6));
     lay_out(oc.c, {{-1, 2}, {-1, 2}, {1, 2}});
     crunch_chunks(oc.c);
-    EXPECT_EQ(log_lines()[0], p == Profile::Deltas ? "crunch_chunks(): Two free chunks in a row!" : "CRC(Pool): TF");
+    EXPECT_EQ(log_lines()[0],
+              p == Profile::Deltas ? "crunch_chunks(): Two free chunks in a row!" : "CRC(Pool): TF");
     // The walk goes on at the second block and the move behind it merges them.
     EXPECT_EQ(chunk_map(oc.c), "1:2: -1:4:E");
   }
@@ -82,7 +85,8 @@ TEST_F(ChunkMaintTest, VictimScores) {
       {"stamp below 8 x size wraps to newest", {{1, 3, 0, 10}, {2, 2, 0, 500}}, 2},
       {"first of equal scores", {{1, 2, 0, 40}, {2, 2, 0, 40}}, 1},
       {"locked, swapped and one-unit left out",
-       {{1, 3, layout::kScLocked, 0}, {2, 1, layout::kScSwapped, 9}, {3, 1, 0, 0}, {4, 2, 0, 900}}, 4},
+       {{1, 3, layout::kScLocked, 0}, {2, 1, layout::kScSwapped, 9}, {3, 1, 0, 0}, {4, 2, 0, 900}},
+       4},
       {"kept resident only on the second pass", {{1, 3, layout::kScResident, 0}, {2, 2, 0, 900}}, 2},
       {"kept resident when nothing else", {{1, 3, layout::kScResident, 0}, {-1, 2}}, 1},
       {"nothing to swap", {{1, 1, 0, 0}, {-1, 4}}, -99},
@@ -109,7 +113,10 @@ TEST_F(ChunkMaintTest, VictimScoreExampleOfTheDesign) {
 
 TEST_F(ChunkMaintTest, OldestSubChunks) {
   OwnedChunk oc("Pool", chunk_bytes_for_units(10));
-  lay_out(oc.c, {{1, 2, 0, 50}, {2, 2, layout::kScLocked, 10}, {3, 1, layout::kScSwapped, 20}, {4, 2, 0, 0x80000000u},
+  lay_out(oc.c, {{1, 2, 0, 50},
+                 {2, 2, layout::kScLocked, 10},
+                 {3, 1, layout::kScSwapped, 20},
+                 {4, 2, 0, 0x80000000u},
                  {-1, 3}});
   EXPECT_EQ(oldest_sub_chunk(oc.c), 2);
   EXPECT_EQ(oldest_unlocked_sub_chunk(oc.c), 3);  // a stub's stamp is its size
@@ -249,9 +256,9 @@ TEST_F(ChunkMaintTest, FreeEmptyNestedChunksSkipsUnformattedAndReserved) {
   OwnedChunk oc("SchemaCache", 4000);
   nested_chunk_hooks(oc.c);
   std::uint8_t* full = alloc_chunk_units(oc.c, 1, 400);
-  alloc_chunk_units(oc.c, 2, 400);                 // empty nested chunk
-  alloc_chunk_units(oc.c, 3, 40);                  // too small: unformatted
-  alloc_chunk_units(oc.c, -20, 400);               // reserved id, kept
+  alloc_chunk_units(oc.c, 2, 400);    // empty nested chunk
+  alloc_chunk_units(oc.c, 3, 40);     // too small: unformatted
+  alloc_chunk_units(oc.c, -20, 400);  // reserved id, kept
   std::uint8_t* locked = alloc_chunk_units(oc.c, 4, 400);
   lock_chunk(oc.c, 4);
   alloc_chunk_units(as_chunk(full), 77, 10);
@@ -271,7 +278,9 @@ TEST_F(ChunkMaintTest, Labels) {
   // kind 1, number 3030, subtype 2
   std::int32_t schema_id = static_cast<std::int32_t>((1u << 29) | (3030u << 14) | 2u);
   EXPECT_EQ(sub_chunk_label(schema_id), "1/ 3030/    2");
-  EXPECT_EQ(sub_chunk_flags_text(layout::kScLocked | layout::kScSwapped | layout::kScLast | layout::kScResident), "LSZ");
+  EXPECT_EQ(
+      sub_chunk_flags_text(layout::kScLocked | layout::kScSwapped | layout::kScLast | layout::kScResident),
+      "LSZ");
   set_profile(Profile::MemberImport);
   EXPECT_EQ(id_number_label(42), "*         42 *");
   EXPECT_EQ(sub_chunk_label(-1), "*** FREE ****");
@@ -334,7 +343,7 @@ TEST_F(ChunkMaintTest, DumpOfNestedChunkIndentsAndSkipsUnformatted) {
   OwnedChunk oc("SchemaCache", chunk_bytes_for_units(40));
   nested_chunk_hooks(oc.c);
   std::uint8_t* n = alloc_chunk_units(oc.c, 102, 15 * 14 - 28 + 28);  // 17 units
-  alloc_chunk_units(oc.c, 103, 40);                                    // 5 units, unformatted
+  alloc_chunk_units(oc.c, 103, 40);                                   // 5 units, unformatted
   ASSERT_NE(n, nullptr);
   alloc_chunk_units(as_chunk(n), 1, 0);
   dump_chunks(oc.c);

@@ -61,7 +61,8 @@ TEST_F(ChunkMemoryTest, SourcesInOrder) {
   release_chunk_memory(n);
   EXPECT_EQ(memory_source_state().far_count, 0);
   EXPECT_EQ(memory_source_state().near_count, 0);
-  for (HeapSource s : {HeapSource::Huge, HeapSource::Far, HeapSource::Near}) EXPECT_EQ(dos::heap_in_use(s), 0u);
+  for (HeapSource s : {HeapSource::Huge, HeapSource::Far, HeapSource::Near})
+    EXPECT_EQ(dos::heap_in_use(s), 0u);
 }
 
 TEST_F(ChunkMemoryTest, TwentyFarBlocksAtMost) {

@@ -23,9 +23,16 @@ TEST(ChunkUnits, Table) {
   struct Case {
     std::uint32_t n;
     std::uint16_t units;
-  } cases[] = {{0, 1}, {1, 3}, {14, 3}, {15, 4}, {28, 4}, {29, 5},
+  } cases[] = {{0, 1},
+               {1, 3},
+               {14, 3},
+               {15, 4},
+               {28, 4},
+               {29, 5},
                // the largest request a 16-bit unit count holds, and beyond
-               {65533u * 14, 65535}, {65533u * 14 + 1, 0}, {0xFFFFFFFFu, 0}};
+               {65533u * 14, 65535},
+               {65533u * 14 + 1, 0},
+               {0xFFFFFFFFu, 0}};
   for (const Case& c : cases) EXPECT_EQ(chunk_units(c.n), c.units) << c.n;
 }
 
@@ -233,7 +240,8 @@ TEST_F(ChunkTest, CheckChunksReportsUnitTotalByProfile) {
     OwnedChunk oc("Pool", chunk_bytes_for_units(6));
     lay_out(oc.c, {{1, 3}, {-1, 2}});  // one unit short of the total
     check_chunks(oc.c);
-    EXPECT_EQ(log_lines()[0], p == Profile::Deltas ? "check_chunks(Pool): 5 found, 6 total" : "CC(Pool): 5 6");
+    EXPECT_EQ(log_lines()[0],
+              p == Profile::Deltas ? "check_chunks(Pool): 5 found, 6 total" : "CC(Pool): 5 6");
   }
 }
 
@@ -306,7 +314,7 @@ TEST_F(ChunkTest, NestedChunksAreFormattedOnlyWhenLargeEnough) {
   OwnedChunk oc("SchemaCache", 2000);
   nested_chunk_hooks(oc.c);
   EXPECT_TRUE(chunk_is_nested_parent(oc.c));
-  std::uint8_t* big = alloc_chunk_units(oc.c, 102, 15 * 14 - 28);  // 15 units
+  std::uint8_t* big = alloc_chunk_units(oc.c, 102, 15 * 14 - 28);    // 15 units
   std::uint8_t* small = alloc_chunk_units(oc.c, 103, 14 * 14 - 28);  // 14 units
   std::memset(small, 'q', 14 * 14 - 28);
   ASSERT_NE(big, nullptr);
@@ -317,8 +325,9 @@ TEST_F(ChunkTest, NestedChunksAreFormattedOnlyWhenLargeEnough) {
   free_chunk(oc.c, 103);
   free_chunk(oc.c, 102);
   // Only the formatted one is traced.
-  EXPECT_EQ(log_lines(), (std::vector<std::string>{
-                             "free_chunk(SchemaCache): sub-chunk: SchemaCache:102 total: 0 max: 0 outs: 0 ins: 0"}));
+  EXPECT_EQ(log_lines(),
+            (std::vector<std::string>{
+                "free_chunk(SchemaCache): sub-chunk: SchemaCache:102 total: 0 max: 0 outs: 0 ins: 0"}));
 }
 
 TEST_F(ChunkTest, NestedFreeTraceByProfile) {

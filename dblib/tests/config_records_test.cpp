@@ -26,7 +26,8 @@ struct Pair {
   int (*read)(std::int16_t, std::string_view, std::int16_t, std::uint8_t*, std::uint16_t);
   int (*write)(std::int16_t, std::string_view, std::int16_t, const std::uint8_t*, std::uint16_t);
 };
-const Pair kPairs[] = {{5100, ReadConfigRecord, WriteConfigRecord}, {5150, ReadSetupRecord, WriteSetupRecord}};
+const Pair kPairs[] = {{5100, ReadConfigRecord, WriteConfigRecord},
+                       {5150, ReadSetupRecord, WriteSetupRecord}};
 
 class ConfigRecordsTest : public Ext2Test, public ::testing::WithParamInterface<Profile> {
  protected:
@@ -53,11 +54,15 @@ TEST_P(ConfigRecordsTest, WrittenPartsReadBack) {
     const int parts[] = {1, 9, 20};
     for (int part : parts) {
       auto data = pattern(400 + part, part);
-      ASSERT_EQ(p.write(1100, "", static_cast<std::int16_t>(part), data.data(), static_cast<std::uint16_t>(data.size())), 1);
+      ASSERT_EQ(p.write(1100, "", static_cast<std::int16_t>(part), data.data(),
+                        static_cast<std::uint16_t>(data.size())),
+                1);
     }
     for (int part : parts) {
       std::vector<std::uint8_t> buffer(400 + part);
-      ASSERT_EQ(p.read(1100, "", static_cast<std::int16_t>(part), buffer.data(), static_cast<std::uint16_t>(buffer.size())), 1)
+      ASSERT_EQ(p.read(1100, "", static_cast<std::int16_t>(part), buffer.data(),
+                       static_cast<std::uint16_t>(buffer.size())),
+                1)
           << p.cls << " " << part;
       EXPECT_EQ(buffer, pattern(400 + part, part)) << p.cls << " " << part;
     }
@@ -171,9 +176,11 @@ TEST_P(ConfigRecordsTest, AFailedWriteIsNotReportedAsSuccess) {
   EXPECT_EQ(scratch.read("config.btr"), "not a record-manager file");
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, ConfigRecordsTest, ::testing::Values(Profile::Deltas, Profile::MemberImport),
+INSTANTIATE_TEST_SUITE_P(Profiles, ConfigRecordsTest,
+                         ::testing::Values(Profile::Deltas, Profile::MemberImport),
                          [](const ::testing::TestParamInfo<Profile>& info) {
-                           return info.param == Profile::Deltas ? std::string("Deltas") : std::string("MemberImport");
+                           return info.param == Profile::Deltas ? std::string("Deltas")
+                                                                : std::string("MemberImport");
                          });
 
 class ConfigRecordsFileTest : public Ext2Test {};

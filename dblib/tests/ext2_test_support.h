@@ -31,21 +31,21 @@ using namespace dblib::schema;
 constexpr std::int16_t kPathClass = 4700;
 constexpr std::int16_t kPathStruct = 4701;  // i32 at 0, f32 at 4
 enum PathAttr : std::int16_t {
-  kI16 = 1,          // at 0
-  kI32 = 2,          // at 2
-  kF32 = 3,          // at 6
-  kF64 = 4,          // at 10
-  kChars10 = 5,      // at 18, one dimension of 10
-  kGrid = 6,         // at 28, 3 x 4 16-bit integers
-  kCharGrid = 7,     // at 52, 3 texts of 8 characters
-  kStruct = 8,       // at 76, one structure of class 4701
-  kStructs = 9,      // at 84, 3 structures
-  kTextPtr = 10,     // at 108
-  kObject = 11,      // at 112, an object of class 4701
-  kChar = 12,        // at 120, a single character
-  kRecNum16 = 10002, // at 122, 16-bit record-number attribute
-  kI32s = 13,        // at 124, 4 32-bit integers
-  kF64s = 14,        // at 140, 2 doubles
+  kI16 = 1,           // at 0
+  kI32 = 2,           // at 2
+  kF32 = 3,           // at 6
+  kF64 = 4,           // at 10
+  kChars10 = 5,       // at 18, one dimension of 10
+  kGrid = 6,          // at 28, 3 x 4 16-bit integers
+  kCharGrid = 7,      // at 52, 3 texts of 8 characters
+  kStruct = 8,        // at 76, one structure of class 4701
+  kStructs = 9,       // at 84, 3 structures
+  kTextPtr = 10,      // at 108
+  kObject = 11,       // at 112, an object of class 4701
+  kChar = 12,         // at 120, a single character
+  kRecNum16 = 10002,  // at 122, 16-bit record-number attribute
+  kI32s = 13,         // at 124, 4 32-bit integers
+  kF64s = 14,         // at 140, 2 doubles
 };
 
 using sampleschema::raw_attr;

@@ -86,12 +86,23 @@ TEST(FlatCheck, DamagedHeadersAreNamed) {
       {"negative slots", [](FlatFileHeader& h) { h.slots = -1; }},
       {"active past slots", [](FlatFileHeader& h) { h.active = 4; }},
       {"free head without free slots", [](FlatFileHeader& h) { h.free_head = 0; }},
-      {"free head outside", [](FlatFileHeader& h) { h.free_head = 9; h.free = 1; h.active = 2; }},
+      {"free head outside",
+       [](FlatFileHeader& h) {
+         h.free_head = 9;
+         h.free = 1;
+         h.active = 2;
+       }},
       {"too many indexes", [](FlatFileHeader& h) { h.index_count = 21; }},
       {"key too long", [](FlatFileHeader& h) { h.key_lengths[1] = 81; }},
       {"record area", [](FlatFileHeader& h) { h.record_area += 2; }},
       {"record too long", [](FlatFileHeader& h) { h.record_length = 2045; }},
-      {"more slots than the file", [](FlatFileHeader& h) { h.slots = 4; h.free = 1; h.free_head = 3; h.record_area = 56 + 2 * 2 * 7; }},
+      {"more slots than the file",
+       [](FlatFileHeader& h) {
+         h.slots = 4;
+         h.free = 1;
+         h.free_head = 3;
+         h.record_area = 56 + 2 * 2 * 7;
+       }},
   };
   for (const Case& c : cases) {
     std::string f = sample();
@@ -114,9 +125,14 @@ TEST(FlatCheck, DamagedIndexesAndFreeListsAreNamed) {
       {"record number outside", false,
        [](std::string& f, const FlatFileHeader& h) { put_i16(bytes(f) + flat_index_block_offset(h, 0), 7); }},
       {"record named twice", false,
-       [](std::string& f, const FlatFileHeader& h) { put_i16(bytes(f) + flat_index_block_offset(h, 1), get_i16(bytes(f) + flat_index_block_offset(h, 1) + 2)); }},
+       [](std::string& f, const FlatFileHeader& h) {
+         put_i16(bytes(f) + flat_index_block_offset(h, 1),
+                 get_i16(bytes(f) + flat_index_block_offset(h, 1) + 2));
+       }},
       {"position map off", false,
-       [](std::string& f, const FlatFileHeader& h) { put_i16(bytes(f) + flat_index_block_offset(h, 1) + 2 * h.active, 1); }},
+       [](std::string& f, const FlatFileHeader& h) {
+         put_i16(bytes(f) + flat_index_block_offset(h, 1) + 2 * h.active, 1);
+       }},
       {"free slot indexed", true,
        [](std::string& f, const FlatFileHeader& h) { put_i16(bytes(f) + flat_index_block_offset(h, 0), 1); }},
       {"free list cycle", true,

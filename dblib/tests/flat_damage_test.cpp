@@ -15,8 +15,8 @@
 #include "dblib/schema_cache.h"
 #include "dblib/schema_records.h"
 #include "dblib/search.h"
-#include "dblib/tests/objects_test_support.h"
 #include "dblib/tests/flat_bond_records.h"
+#include "dblib/tests/objects_test_support.h"
 #include "dblib/tests/support/flat_writer.h"
 
 namespace dblib {
@@ -60,8 +60,8 @@ class FlatDamageTest : public objtest::ObjectsTest {
       for (int type : {kSearchFirst, kSearchLast}) {
         ObjectNumber n = DMSearchNew(kBond, index, type, -1, SearchArgs{{}, 0, nullptr});
         for (int step = 0; n >= 0 && step < 20; ++step) {
-          ObjectNumber next = DMSearchNew(kBond, index, type == kSearchFirst ? kSearchNext : kSearchPrevious, n,
-                                          SearchArgs{{}, 0, nullptr});
+          ObjectNumber next = DMSearchNew(kBond, index, type == kSearchFirst ? kSearchNext : kSearchPrevious,
+                                          n, SearchArgs{{}, 0, nullptr});
           DMRelease(n);
           n = next;
         }
@@ -91,13 +91,14 @@ TEST_F(FlatDamageTest, TheUndamagedFileIsSoundAndAnswers) {
 TEST_F(FlatDamageTest, HeaderAndIndexWordsOfEveryEdgeValue) {
   const std::string good = good_file();
   const FlatFileHeader h = decode_flat_header(reinterpret_cast<const std::uint8_t*>(good.data()));
-  std::vector<std::size_t> places = {flat::kSlotsOff,        flat::kFreeOff,          flat::kActiveOff,
-                                     flat::kFreeHeadOff,     flat::kRecordAreaOff,    flat::kRecordAreaOff + 2,
-                                     flat::kRecordLengthOff, flat::kIndexCountOff,    flat::kKeyLengthsOff,
-                                     flat::kKeyLengthsOff + 2, flat::kKeyLengthsOff + 4};
+  std::vector<std::size_t> places = {
+      flat::kSlotsOff,      flat::kFreeOff,           flat::kActiveOff,        flat::kFreeHeadOff,
+      flat::kRecordAreaOff, flat::kRecordAreaOff + 2, flat::kRecordLengthOff,  flat::kIndexCountOff,
+      flat::kKeyLengthsOff, flat::kKeyLengthsOff + 2, flat::kKeyLengthsOff + 4};
   for (int i = 0; i < 2; ++i)
     for (int k = 0; k < h.slots + h.active; ++k)
-      places.push_back(static_cast<std::size_t>(flat_index_block_offset(h, i)) + 2 * static_cast<std::size_t>(k));
+      places.push_back(static_cast<std::size_t>(flat_index_block_offset(h, i)) +
+                       2 * static_cast<std::size_t>(k));
   // The free links of the two free slots.
   places.push_back(static_cast<std::size_t>(flat_record_offset(h, 2)));
   places.push_back(static_cast<std::size_t>(flat_record_offset(h, 5)));

@@ -9,15 +9,15 @@
 #include "dblib/class_files.h"
 #include "dblib/flat_cache.h"
 #include "dblib/flat_file.h"
+#include "dblib/pool_seams.h"
+#include "dblib/profile.h"
 #include "dblib/schema_cache.h"
 #include "dblib/schema_records.h"
 #include "dblib/search.h"
 #include "dblib/startup.h"
-#include "dblib/tests/objects_test_support.h"
 #include "dblib/tests/flat_bond_records.h"
+#include "dblib/tests/objects_test_support.h"
 #include "dblib/tests/support/flat_writer.h"
-#include "dblib/pool_seams.h"
-#include "dblib/profile.h"
 #include "platform/dos_clock.h"
 
 namespace dblib {
@@ -72,8 +72,8 @@ class FlatFileTest : public objtest::ObjectsTest {
 
 TEST_F(FlatFileTest, AnEmptyFileAnswersNothing) {
   write_bonds({});
-  for (int type : {kSearchEqual, kSearchGreater, kSearchGreaterOrEqual, kSearchLess, kSearchLessOrEqual, kSearchFirst,
-                   kSearchLast, kSearchDirect, kSearchKeyBuffer}) {
+  for (int type : {kSearchEqual, kSearchGreater, kSearchGreaterOrEqual, kSearchLess, kSearchLessOrEqual,
+                   kSearchFirst, kSearchLast, kSearchDirect, kSearchKeyBuffer}) {
     SearchArgs args{{KeyArg(5)}, 0, nullptr};
     std::uint8_t ready[80] = {};
     args.key_buffer = ready;
@@ -89,10 +89,10 @@ TEST_F(FlatFileTest, KeySearchesAroundTenTwentyThirty) {
     int type, key, expected;
   };
   const Case cases[] = {
-      {kSearchGreater, 20, 30},        {kSearchGreater, 30, -1},       {kSearchGreaterOrEqual, 25, 30},
-      {kSearchLessOrEqual, 25, 20},    {kSearchLess, 10, -1},          {kSearchEqual, 25, -1},
-      {kSearchEqual, 20, 20},          {kSearchLess, 20, 10},          {kSearchGreaterOrEqual, 31, -1},
-      {kSearchLessOrEqual, 5, -1},     {kSearchGreater, 5, 10},        {kSearchLess, 99, 30},
+      {kSearchGreater, 20, 30},     {kSearchGreater, 30, -1}, {kSearchGreaterOrEqual, 25, 30},
+      {kSearchLessOrEqual, 25, 20}, {kSearchLess, 10, -1},    {kSearchEqual, 25, -1},
+      {kSearchEqual, 20, 20},       {kSearchLess, 20, 10},    {kSearchGreaterOrEqual, 31, -1},
+      {kSearchLessOrEqual, 5, -1},  {kSearchGreater, 5, 10},  {kSearchLess, 99, 30},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(number(by_number(c.type, c.key)), c.expected) << c.type << " " << c.key;

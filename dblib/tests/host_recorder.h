@@ -29,7 +29,9 @@ class HostRecorder {
       errors.push_back({code, routine ? routine : "", flag, values});
     };
     hooks.DebugMessage = [this](const std::string& text) { debug.push_back(text); };
-    hooks.MsgBox = [this](int type, const std::string& text) { boxes.push_back(std::to_string(type) + ":" + text); };
+    hooks.MsgBox = [this](int type, const std::string& text) {
+      boxes.push_back(std::to_string(type) + ":" + text);
+    };
     dblib::set_host_hooks(hooks);
     ASSERT_EQ(dos::create(scratch.file("test.log"), &log_handle), dos::kOk);
     dblib::library_settings().log_file = log_handle;

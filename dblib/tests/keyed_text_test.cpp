@@ -40,7 +40,8 @@ std::string keyed_text_file(std::vector<Text> texts) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const Text& t = texts[i];
     std::size_t e = 4 + 16 * i;
-    std::int16_t lines = t.lines >= 0 ? t.lines : static_cast<std::int16_t>(std::count(t.bytes.begin(), t.bytes.end(), '\r'));
+    std::int16_t lines =
+        t.lines >= 0 ? t.lines : static_cast<std::int16_t>(std::count(t.bytes.begin(), t.bytes.end(), '\r'));
     put16(out, e + 0, static_cast<std::uint16_t>(t.k1));
     put16(out, e + 2, static_cast<std::uint16_t>(t.k2));
     put16(out, e + 4, static_cast<std::uint16_t>(t.k3));
@@ -133,15 +134,16 @@ TEST_F(KeyedTextTest, OneLineTexts) {
     std::string bytes;
     std::string text;
   } cases[] = {
-      {"word\r\n", "word \n"},         // the blank is not last: it stays
-      {"word\r", "word"},              // one trailing blank goes
+      {"word\r\n", "word \n"},  // the blank is not last: it stays
+      {"word\r", "word"},       // one trailing blank goes
       {"a\rb\rc\r", "a b c"},
       {std::string("a\0b", 3), "ab"},  // NUL bytes dropped
       {"two  ", "two "},               // only one blank goes
       {"", ""},
   };
   std::vector<Text> texts;
-  for (std::size_t i = 0; i < std::size(cases); ++i) texts.push_back({static_cast<std::int16_t>(10 + i), 0, 0, cases[i].bytes});
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    texts.push_back({static_cast<std::int16_t>(10 + i), 0, 0, cases[i].bytes});
   open(texts);
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(StrCacheText(static_cast<std::int16_t>(10 + i), 0, 0), cases[i].text) << i;
@@ -216,7 +218,10 @@ TEST_F(KeyedTextTest, KeysSharingACacheIdGetTheirOwnTexts) {
 TEST_F(KeyedTextTest, KeysWhoseCacheIdsAreTheLibrarysOwn) {
   // Cache ids 0, 1, 5 and 6: negated they would be the pool's own ids (a
   // text and its entry would meet, or the entry would be "free").
-  open({{0, 0, 0, "zero\r"}, {1, 0, 0, "one\r"}, {5, 0, 0, "five\r"}, {6, 0, 0, "six\r"},
+  open({{0, 0, 0, "zero\r"},
+        {1, 0, 0, "one\r"},
+        {5, 0, 0, "five\r"},
+        {6, 0, 0, "six\r"},
         {0, 0, -1, "negative\r"}});
   for (int round = 0; round < 2; ++round) {
     EXPECT_STREQ(StrCacheText(0, 0, 0), "zero");
@@ -231,7 +236,8 @@ TEST_F(KeyedTextTest, KeysWhoseCacheIdsAreTheLibrarysOwn) {
 
 TEST_F(KeyedTextTest, OldTextsMakeRoomAndATextTooLargeIsReported) {
   std::vector<Text> texts;
-  for (int i = 0; i < 12; ++i) texts.push_back({static_cast<std::int16_t>(100 + i), 0, 0, std::string(1000, 'a' + i) + "\r"});
+  for (int i = 0; i < 12; ++i)
+    texts.push_back({static_cast<std::int16_t>(100 + i), 0, 0, std::string(1000, 'a' + i) + "\r"});
   texts.push_back({200, 0, 0, std::string(6000, 'x')});
   open(texts);
   for (int round = 0; round < 2; ++round)

@@ -90,7 +90,6 @@ TEST_F(LockedChunkListTest, EvictionTakesTheLargestButNeverTheFirst) {
   EXPECT_EQ(evict_locked_chunk(oc.c), 1);
   EXPECT_EQ(evict_locked_chunk(oc.c), 0);
   EXPECT_EQ(listed(), (std::vector<std::int32_t>{1}));
-
 }
 
 TEST_F(LockedChunkListTest, ALargestFirstEntryDoesNotStopEviction) {

@@ -82,7 +82,8 @@ TEST_F(MemUtilTest, CurrentsFromCreateChunkWhenNearHeapIsShort) {
   EXPECT_EQ(currents_from_near_heap(), 0);
   EXPECT_EQ(dos::heap_in_use(HeapSource::Huge), 6144u);
   CloseCurrents();
-  EXPECT_EQ(log_lines(), (std::vector<std::string>{"close_chunk(Currents): total: 426 max: 0 outs: 0 ins: 0"}));
+  EXPECT_EQ(log_lines(),
+            (std::vector<std::string>{"close_chunk(Currents): total: 426 max: 0 outs: 0 ins: 0"}));
   EXPECT_EQ(dos::heap_in_use(HeapSource::Huge), 0u);
 }
 

@@ -80,8 +80,8 @@ TEST_F(ObjectsTest, ClassFileNamesFollowTheDotRule) {
       {4000, "STOCK", 7, "C:\\DATA\\STOCK.btr"},
       {4000, "STOCK.DAT", 7, "C:\\DATA\\STOCK.DAT"},
       {4000, "STOCK", 8, "C:\\V1.0\\STOCK"},
-      {4000, "STOCK", 99, "STOCK.btr"},    // no TypeRecord: no directory
-      {9010, "CLASSES", 7, "CLASSES.btr"}, // the schema's own kinds take none
+      {4000, "STOCK", 99, "STOCK.btr"},     // no TypeRecord: no directory
+      {9010, "CLASSES", 7, "CLASSES.btr"},  // the schema's own kinds take none
   };
   for (const Case& c : cases) {
     OwnClass own(c.cls, c.file, c.type);
@@ -108,11 +108,11 @@ TEST_F(ObjectsTest, TheFileDefinitionFlagsEachSegment) {
     int position, length, flags, type;
   };
   const Want want[] = {
-      {5, 2, 0x112, 1}, {7, 2, 0x102, 1},   // unique, two integer segments
-      {5, 2, 0x113, 1}, {7, 2, 0x103, 1},   // the same, not unique
-      {9, 4, 0x102, 15},                    // the record-number attribute
-      {13, 6, 0x133, 0}, {19, 4, 0x103, 2}, // characters, then a float
-      {5, 6, 0x122, 0},                     // an integer array is keyed as characters
+      {5, 2, 0x112, 1},  {7, 2, 0x102, 1},   // unique, two integer segments
+      {5, 2, 0x113, 1},  {7, 2, 0x103, 1},   // the same, not unique
+      {9, 4, 0x102, 15},                     // the record-number attribute
+      {13, 6, 0x133, 0}, {19, 4, 0x103, 2},  // characters, then a float
+      {5, 6, 0x122, 0},                      // an integer array is keyed as characters
   };
   for (int i = 0; i < 8; ++i) {
     const std::uint8_t* s = def.data() + 16 + 16 * i;
@@ -124,7 +124,8 @@ TEST_F(ObjectsTest, TheFileDefinitionFlagsEachSegment) {
   // More than 24 segments do not fit the buffer.
   OwnClass wide(4001, "WIDE", 0);
   for (int i = 0; i < 5; ++i)
-    wide.index(static_cast<std::int16_t>(i + 1), true, {seg(1, 0, 2, 1), seg(1, 2, 2, 1), seg(1, 4, 2, 1), seg(1, 6, 2, 1), seg(1, 8, 2, 1)});
+    wide.index(static_cast<std::int16_t>(i + 1), true,
+               {seg(1, 0, 2, 1), seg(1, 2, 2, 1), seg(1, 4, 2, 1), seg(1, 6, 2, 1), seg(1, 8, 2, 1)});
   EXPECT_EQ(fill_class_create_spec(wide.rec(), def.data()), 0u);
 }
 
@@ -157,7 +158,10 @@ TEST_F(ObjectsTest, WriteInsertsThenUpdatesThroughTheStoredPosition) {
   ObjectNumber b = DMNewObject(kCd);
   fill(b, [](std::uint8_t* p) { put_cd(p, "SECOND", 1, 3.0f); });
   EXPECT_EQ(DMWrite(b), b);
-  fill(a, [](std::uint8_t* p) { float r = 5.25f; std::memcpy(p + 12, &r, 4); });
+  fill(a, [](std::uint8_t* p) {
+    float r = 5.25f;
+    std::memcpy(p + 12, &r, 4);
+  });
   EXPECT_EQ(DMWrite(a), a);
   EXPECT_EQ(GetObjectPosition(a), position);
   ObjectNumber found = DMFind(kCd, 1, {"FIRST", 1});
@@ -185,7 +189,10 @@ TEST_F(ObjectsTest, WithoutTheHostsBufferRecordsAreStillLocated) {
   ObjectNumber a = DMNewObject(kCd);
   fill(a, [](std::uint8_t* p) { put_cd(p, "OWN", 1, 2.0f); });
   ASSERT_EQ(DMWrite(a), a);
-  fill(a, [](std::uint8_t* p) { float r = 6.5f; std::memcpy(p + 12, &r, 4); });
+  fill(a, [](std::uint8_t* p) {
+    float r = 6.5f;
+    std::memcpy(p + 12, &r, 4);
+  });
   ASSERT_EQ(DMWrite(a), a);
   ASSERT_EQ(DMWrite(a), a);
   EXPECT_NE(std::find(debug.begin(), debug.end(), "DMTEMP"), debug.end());
@@ -218,7 +225,10 @@ TEST_F(ObjectsTest, TheRecordManagerAssignsTheRecordNumber) {
   constexpr std::int16_t kBondRm = 3100;  // record-number attribute (32-bit) at 100
   ObjectNumber a = DMNewObject(kBondRm);
   ObjectNumber b = DMNewObject(kBondRm);
-  fill(a, [](std::uint8_t* p) { std::memcpy(p, "AAA", 3); put_i32(p + 100, 777); });
+  fill(a, [](std::uint8_t* p) {
+    std::memcpy(p, "AAA", 3);
+    put_i32(p + 100, 777);
+  });
   fill(b, [](std::uint8_t* p) { std::memcpy(p, "BBB", 3); });
   ASSERT_EQ(DMWrite(a), a);
   ASSERT_EQ(DMWrite(b), b);

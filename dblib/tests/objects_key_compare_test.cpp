@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "dblib/host_hooks.h"
 #include "dblib/key_compare.h"
 #include "dblib/le_bytes.h"
-#include "dblib/host_hooks.h"
 #include "dblib/search.h"
 #include "platform/dos_file.h"
 #include "platform/tests/support/scratch_dir.h"
@@ -123,15 +123,18 @@ TEST(KeyCompare, ExtractKeyCopiesValueSegmentsOnly) {
   IndexEntry tail = index_of({seg(0, 36, 1, 8)});
   EXPECT_EQ(ExtractKey(record, sizeof record, tail, key), 8);
   EXPECT_EQ(key[5], 0);
-  EXPECT_EQ(KeyLength(index_of({seg(0, 0, 1, 20), seg(1, 20, 2, 3), seg(2, 26, 4, 1), seg(4, 30, 8, 1), seg(7, 0, 4, 1)})),
+  EXPECT_EQ(KeyLength(index_of(
+                {seg(0, 0, 1, 20), seg(1, 20, 2, 3), seg(2, 26, 4, 1), seg(4, 30, 8, 1), seg(7, 0, 4, 1)})),
             20 + 6 + 4 + 8);
 }
 
 TEST(KeyCompare, SearchKeysAreAssembledPerSegmentType) {
-  IndexEntry e = index_of({seg(0, 0, 1, 20), seg(1, 20, 2, 1), seg(0, 22, 1, 1), seg(3, 23, 4, 1), seg(1, 27, 2, 2)});
+  IndexEntry e =
+      index_of({seg(0, 0, 1, 20), seg(1, 20, 2, 1), seg(0, 22, 1, 1), seg(3, 23, 4, 1), seg(1, 27, 2, 2)});
   std::int16_t pair[2] = {-1, 9};
   std::uint8_t key[80];
-  int n = assemble_search_key(e, {KeyArg("SMITH"), KeyArg(42), KeyArg(0x141), KeyArg(2.5), KeyArg(pair)}, key);
+  int n =
+      assemble_search_key(e, {KeyArg("SMITH"), KeyArg(42), KeyArg(0x141), KeyArg(2.5), KeyArg(pair)}, key);
   EXPECT_EQ(n, 20 + 2 + 1 + 4 + 4);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(key), 5), "SMITH");
   for (int i = 5; i < 20; ++i) EXPECT_EQ(key[i], 0) << i;

@@ -107,8 +107,7 @@ TEST_F(ObjectsTest, TheCacheDumpShowsClassAndSubtype) {
   clear_log();
   dump_chunks(schema_state().cache_pool);
   bool seen = false;
-  for (const std::string& line : log_lines())
-    seen = seen || line.find("  0  3105    4") != std::string::npos;
+  for (const std::string& line : log_lines()) seen = seen || line.find("  0  3105    4") != std::string::npos;
   EXPECT_TRUE(seen);
   clear_log();
   DumpObjectPage(0);

@@ -21,7 +21,9 @@ class SchemaSeamTest : public PoolTest {
     set_profile(Profile::MemberImport);
     PoolSeams& s = pool_seams();
     s.note_locked_chunk = [this](Chunk*, std::int32_t id) { calls.push_back("note " + std::to_string(id)); };
-    s.forget_locked_chunk = [this](Chunk*, std::int32_t id) { calls.push_back("forget " + std::to_string(id)); };
+    s.forget_locked_chunk = [this](Chunk*, std::int32_t id) {
+      calls.push_back("forget " + std::to_string(id));
+    };
     s.evict_locked_chunk = [this](Chunk*) {
       calls.push_back("evict");
       return evictions-- > 0;
@@ -58,7 +60,7 @@ TEST_F(SchemaSeamTest, MissFreesWithoutCountingUntilNothingIsLeft) {
   OwnedChunk oc(kSchemaRecordChunk, chunk_bytes_for_units(10));
   Chunk* c = oc.c;
   for (int id = 0; id < 5; ++id) alloc_chunk_units(c, id, 0);  // five one-unit records
-  alloc_chunk_units(c, 9, 4 * 14 - 28);                       // four units left: none free
+  alloc_chunk_units(c, 9, 4 * 14 - 28);                        // four units left: none free
   int misses = 0;
   pool_seams().schema_cache_miss = [&](Chunk* ch) {
     ++misses;

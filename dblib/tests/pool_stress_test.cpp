@@ -119,6 +119,8 @@ TEST_P(PoolStressTest, ContentSurvivesCompactionAndSwapping) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, PoolStressTest, ::testing::Values(Profile::Deltas, Profile::MemberImport),
-                         [](const auto& info) { return info.param == Profile::Deltas ? "Deltas" : "MemberImport"; });
+                         [](const auto& info) {
+                           return info.param == Profile::Deltas ? "Deltas" : "MemberImport";
+                         });
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include "dblib/host_hooks.h"
 #include "dblib/pool_reset.h"
 #include "dblib/profile.h"
+#include "dblib/tests/host_recorder.h"
 #include "platform/dos_file.h"
 #include "platform/dos_heap.h"
-#include "dblib/tests/host_recorder.h"
 #include "platform/tests/support/scratch_dir.h"
 
 namespace pooltest {

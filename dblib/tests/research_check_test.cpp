@@ -40,7 +40,8 @@ TEST_F(ResearchCheckTest, MissingPartnerClassMakesTheDatabaseMissingOnceAndQuiet
   EXPECT_EQ(CheckResearchDatabase(3070, -1), 0);
   EXPECT_EQ(ResearchDatabaseState(3070), 1);
   ASSERT_EQ(notices(), 1);
-  EXPECT_EQ(boxes[0], "5:* Notice *\nThe Mutual Fund database\nhas been removed from the RESEARCH directory.");
+  EXPECT_EQ(boxes[0],
+            "5:* Notice *\nThe Mutual Fund database\nhas been removed from the RESEARCH directory.");
   // Present now, but the run already knows the database as missing.
   scratch.write("bond.dat", "x");
   EXPECT_EQ(CheckResearchDatabase(3070, -1), 0);
@@ -132,11 +133,11 @@ TEST_F(MoreEqualTest, FirstRecordAtOrAfterTheKey) {
     const char* major;
     const char* expect;
   } cases[] = {
-      {40, "Food", "40/Food"},           // equal
-      {40, "Garden", "40/Housing"},      // between two keys: the larger
-      {40, "Zoo", "50/Federal"},         // past the last of the type
-      {10, "", "40/Food"},               // before everything
-      {50, "Zzz", "-"},                  // beyond the last key
+      {40, "Food", "40/Food"},       // equal
+      {40, "Garden", "40/Housing"},  // between two keys: the larger
+      {40, "Zoo", "50/Federal"},     // past the last of the type
+      {10, "", "40/Food"},           // before everything
+      {50, "Zzz", "-"},              // beyond the last key
   };
   for (const Case& c : cases) EXPECT_EQ(found(at_or_after(c.type, c.major)), c.expect) << c.type << c.major;
 }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "dblib/bt_file.h"
-#include "dblib/chunk.h"
 #include "dblib/bt_ops.h"
+#include "dblib/chunk.h"
 #include "dblib/le_bytes.h"
 #include "dblib/pool_seams.h"
 #include "dblib/schema_cache.h"
@@ -86,7 +86,8 @@ TEST_F(SchemaCacheTest, MemberImportEvictsFromItsLockedListBeforeEachAllocation)
 TEST_F(SchemaCacheTest, RecordsHandedOutAreBackedByTheirWriteSize) {
   struct {
     std::int16_t kind, number, subtype;
-  } const cases[] = {{9010, 3070, 0}, {9010, 4321, 0}, {9000, 1, 0}, {9030, 2, 3}, {9040, 1, 1}, {9050, 3, 4}};
+  } const cases[] = {{9010, 3070, 0}, {9010, 4321, 0}, {9000, 1, 0},
+                     {9030, 2, 3},    {9040, 1, 1},    {9050, 3, 4}};
   for (const auto& c : cases) {
     ASSERT_NE(DMGetSchema(c.kind, c.number, c.subtype), nullptr);
     EXPECT_GE(chunk_data_size(pool(), dmSchemaType(c.kind, c.number, c.subtype)), SchemaBufferSize(c.kind))
@@ -219,11 +220,11 @@ TEST_F(SchemaCacheSizeTest, SizesFromTheEnvironment) {
     const char* value;
     int bytes;
   } const cases[] = {
-      {100, "VKCH", nullptr, 2048}, {100, "VKCH", "4096", 4096}, {100, "VKCH", "10", 194}, {100, "VKCH", "70000", 65535},
-      {9000, "VKCT", nullptr, 688}, {9010, "VKCC", nullptr, 10266}, {9010, "VKCC", "2", 4260},
-      {9010, "VKCC", "33", 65535},  {9020, "VKCI", nullptr, 406},  {9030, "VKCA", nullptr, 616},
-      {9040, "VKCS", nullptr, 1942}, {9050, "VKCL", nullptr, 2536}, {9050, "VKCL", "-3", 256},
-      {9050, "VKCL", "2x", 408},    {1234, "VKCL", nullptr, 0},
+      {100, "VKCH", nullptr, 2048},  {100, "VKCH", "4096", 4096},   {100, "VKCH", "10", 194},
+      {100, "VKCH", "70000", 65535}, {9000, "VKCT", nullptr, 688},  {9010, "VKCC", nullptr, 10266},
+      {9010, "VKCC", "2", 4260},     {9010, "VKCC", "33", 65535},   {9020, "VKCI", nullptr, 406},
+      {9030, "VKCA", nullptr, 616},  {9040, "VKCS", nullptr, 1942}, {9050, "VKCL", nullptr, 2536},
+      {9050, "VKCL", "-3", 256},     {9050, "VKCL", "2x", 408},     {1234, "VKCL", nullptr, 0},
   };
   for (const auto& c : cases) {
     dos::set_env(c.var, c.value ? c.value : "");

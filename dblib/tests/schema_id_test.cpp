@@ -79,7 +79,7 @@ TEST(SchemaSizes, ReadAndWriteSizesByKind) {
   struct {
     std::int16_t kind;
     int read, write;
-  } const cases[] = {{9000, 108, 108}, {9010, 2002, 2002}, {9020, 50, 50}, {9030, 2002, 12},
+  } const cases[] = {{9000, 108, 108}, {9010, 2002, 2002}, {9020, 50, 50},    {9030, 2002, 12},
                      {9040, 562, 562}, {9050, 76, 76},     {1234, 2002, 2002}};
   for (const auto& c : cases) {
     EXPECT_EQ(schema_read_size(c.kind), c.read) << c.kind;
@@ -164,10 +164,10 @@ TEST(SchemaEntries, SchemaFileCreateDefinition) {
   std::memset(d, 0xCC, sizeof d);
   fill_schema_create_def(d);
   const std::uint8_t expected[64] = {
-      10, 0, 0x00, 0x08, 1, 0, 0, 0, 0, 0, 0x45, 0, 0, 0, 32, 0,               // file
-      5, 0, 2, 0, 0x12, 0x01, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0,                  // kind
-      7, 0, 2, 0, 0x12, 0x01, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0,                  // number
-      9, 0, 2, 0, 0x02, 0x01, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0,                  // subtype
+      10, 0, 0x00, 0x08, 1,    0,    0, 0, 0, 0, 0x45, 0, 0, 0, 32, 0,  // file
+      5,  0, 2,    0,    0x12, 0x01, 0, 0, 0, 0, 1,    0, 0, 0, 0,  0,  // kind
+      7,  0, 2,    0,    0x12, 0x01, 0, 0, 0, 0, 1,    0, 0, 0, 0,  0,  // number
+      9,  0, 2,    0,    0x02, 0x01, 0, 0, 0, 0, 1,    0, 0, 0, 0,  0,  // subtype
   };
   EXPECT_EQ(std::memcmp(d, expected, sizeof d), 0);
 }

@@ -42,7 +42,8 @@ class SchemaRecordsTest : public SampleSchemaTest {
     ASSERT_TRUE(encode_class(b, c));
     ASSERT_EQ(DMInsertClass(b), 1);
   }
-  AttributeEntry attribute(std::int16_t id, int type, int offset, int length, int dims = 0, int d1 = 0, int d2 = 0) {
+  AttributeEntry attribute(std::int16_t id, int type, int offset, int length, int dims = 0, int d1 = 0,
+                           int d2 = 0) {
     AttributeEntry e;
     e.id = id;
     e.dim1 = static_cast<std::int16_t>(d1);
@@ -51,7 +52,9 @@ class SchemaRecordsTest : public SampleSchemaTest {
                               static_cast<std::uint16_t>(offset), static_cast<std::uint16_t>(length)});
     return e;
   }
-  int locks(std::int16_t cls) { return chunk_lock_count(schema_state().record_pool, dmSchemaType(9010, cls, 0)); }
+  int locks(std::int16_t cls) {
+    return chunk_lock_count(schema_state().record_pool, dmSchemaType(9010, cls, 0));
+  }
 };
 
 TEST_F(SchemaRecordsTest, AttributePathLocators) {
@@ -120,7 +123,8 @@ TEST_F(SchemaRecordsTest, ADimensionOfSizeZeroOrAFullTableIsAnError) {
   EXPECT_EQ(locks(4000), 0);
 
   insert_class(4001, 200);
-  for (int i = 1; i <= 90; ++i) ASSERT_EQ(DMUpdateAttribute(4001, attribute(static_cast<std::int16_t>(i), 0, i, 1)), 1);
+  for (int i = 1; i <= 90; ++i)
+    ASSERT_EQ(DMUpdateAttribute(4001, attribute(static_cast<std::int16_t>(i), 0, i, 1)), 1);
   EXPECT_EQ(DMUpdateAttribute(4001, attribute(91, 0, 91, 1)), 0);
   EXPECT_EQ(DMClassAttribute(4001, 91), nullptr);
   DMReleaseAttribute(4001, 91);
@@ -264,8 +268,8 @@ TEST_F(SchemaRecordsTest, ClassRecordSizes) {
   struct {
     std::int16_t cls;
     int bytes;
-  } const cases[] = {{9000, 108}, {9010, 2002}, {9020, 50}, {9030, 12}, {9040, 562}, {9050, 76},
-                     {-1, 2048},  {-7, 2048},   {3070, 404}, {5100, 668}};
+  } const cases[] = {{9000, 108}, {9010, 2002}, {9020, 50}, {9030, 12},  {9040, 562},
+                     {9050, 76},  {-1, 2048},   {-7, 2048}, {3070, 404}, {5100, 668}};
   for (const auto& c : cases) EXPECT_EQ(ClassRecordSize(c.cls), c.bytes) << c.cls;
   insert_class(4004, 2040);
   std::uint8_t* rec = DMGetClass(4004);

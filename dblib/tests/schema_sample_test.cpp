@@ -17,7 +17,8 @@ bool element_at(const SampleClass& c, int offset, int type) {
   for (const RawAttributeRecord& a : c.attributes) {
     int n = a.dims == 0 ? 1 : a.dims == 1 ? a.dim1 : a.dim1 * a.dim2;
     int width = a.length / n;
-    if (a.type == type && offset >= a.offset && offset < a.offset + a.length && (offset - a.offset) % width == 0)
+    if (a.type == type && offset >= a.offset && offset < a.offset + a.length &&
+        (offset - a.offset) % width == 0)
       return true;
   }
   return false;
@@ -66,8 +67,8 @@ TEST_F(SchemaSampleTest, DerivedStatisticsFieldsHaveTheirTypes) {
   const int f = dblib::schema::kAttrFloat, s = dblib::schema::kAttrInteger;
   for (int off : {106, 110, 118, 122, 126, 130, 134, 138}) EXPECT_TRUE(element_at(cls(3070), off, f)) << off;
   for (int i = 0; i < 12; ++i) EXPECT_TRUE(element_at(cls(3070), 346 + 4 * i, f)) << i;
-  for (int off : {106, 110, 118, 122, 126, 130, 138, 142, 146, 172, 176, 192, 196, 200, 208, 212, 216, 236, 250,
-                  254, 266, 270, 274, 278})
+  for (int off : {106, 110, 118, 122, 126, 130, 138, 142, 146, 172, 176, 192,
+                  196, 200, 208, 212, 216, 236, 250, 254, 266, 270, 274, 278})
     EXPECT_TRUE(element_at(cls(3080), off, f)) << off;
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(element_at(cls(3080), 282 + 4 * i, f)) << i;
   for (int off : {152, 154, 156, 158, 160, 162, 180, 182, 186, 188, 190})

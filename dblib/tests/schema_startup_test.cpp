@@ -34,7 +34,8 @@ class SchemaStartupTest : public SchemaTest {
              std::to_string(r.attribute_count) + " " + std::to_string(r.index_count) + " " +
              std::to_string(r.record_number_attribute) + "\n";
       for (int i = 0; i < r.attribute_count; ++i)
-        out += " a" + std::to_string(r.attributes[i].id) + " " + std::to_string(r.attributes[i].locator) + "\n";
+        out +=
+            " a" + std::to_string(r.attributes[i].id) + " " + std::to_string(r.attributes[i].locator) + "\n";
       for (int i = 0; i < r.index_count; ++i) {
         out += " i" + std::to_string(r.indexes[i].id) + " " + std::to_string(r.indexes[i].key_bits);
         for (auto s : r.indexes[i].segments) out += " " + std::to_string(s);

@@ -15,13 +15,13 @@
 #include "dblib/profile.h"
 #include "dblib/schema_cache.h"
 #include "dblib/startup.h"
+#include "dblib/tests/host_recorder.h"
+#include "dblib/tests/support/sample_schema.h"
 #include "platform/dos_clock.h"
 #include "platform/dos_file.h"
 #include "platform/dos_heap.h"
 #include "platform/recmgr.h"
-#include "dblib/tests/host_recorder.h"
 #include "platform/tests/support/scratch_dir.h"
-#include "dblib/tests/support/sample_schema.h"
 
 namespace schematest {
 

@@ -52,8 +52,9 @@ class SearchTest : public objtest::ObjectsTest, public ::testing::WithParamInter
     subtype = GetParam();
     if (subtype == kFlat) {
       ASSERT_EQ(AddFlatClass(kCd, kFlat), 2);
-      std::vector<flattest::Slot> slots = {stored_cd(kRecords[3]), std::nullopt, stored_cd(kRecords[0]),
-                                           stored_cd(kRecords[4]), stored_cd(kRecords[2]), stored_cd(kRecords[1])};
+      std::vector<flattest::Slot> slots = {stored_cd(kRecords[3]), std::nullopt,
+                                           stored_cd(kRecords[0]), stored_cd(kRecords[4]),
+                                           stored_cd(kRecords[2]), stored_cd(kRecords[1])};
       std::vector<IndexEntry> indexes = flattest::class_indexes(kCd);
       ASSERT_EQ(indexes.size(), 2u);
       std::string file = flattest::build_flat_file(kCdLength, indexes, slots);
@@ -81,7 +82,9 @@ class SearchTest : public objtest::ObjectsTest, public ::testing::WithParamInter
     DMRelease(n);
     return b;
   }
-  static SearchArgs key(const char* bank, int type) { return SearchArgs{{KeyArg(bank), KeyArg(type)}, -1, nullptr}; }
+  static SearchArgs key(const char* bank, int type) {
+    return SearchArgs{{KeyArg(bank), KeyArg(type)}, -1, nullptr};
+  }
 
   std::int16_t subtype = 0;
 };
@@ -94,17 +97,25 @@ TEST_P(SearchTest, EachKeySearchGivesTheRecordItsOrderImplies) {
     const char* expected;
   };
   const Case cases[] = {
-      {kSearchEqual, "CHARLIE", 1, "CHARLIE"},      {kSearchEqual, "charlie", 1, "CHARLIE"},
-      {kSearchEqual, "CHARLIE", 2, "-"},            {kSearchGreater, "CHARLIE", 1, "DELTA"},
-      {kSearchGreater, "ECHO", 2, "-"},             {kSearchGreater, "BZ", 0, "CHARLIE"},
-      {kSearchGreaterOrEqual, "CHARLIE", 1, "CHARLIE"}, {kSearchGreaterOrEqual, "CA", 0, "CHARLIE"},
-      {kSearchGreaterOrEqual, "F", 0, "-"},         {kSearchLess, "CHARLIE", 1, "BRAVO"},
-      {kSearchLess, "ALPHA", 1, "-"},               {kSearchLess, "Z", 0, "ECHO"},
-      {kSearchLessOrEqual, "CHARLIE", 1, "CHARLIE"}, {kSearchLessOrEqual, "CA", 0, "BRAVO"},
+      {kSearchEqual, "CHARLIE", 1, "CHARLIE"},
+      {kSearchEqual, "charlie", 1, "CHARLIE"},
+      {kSearchEqual, "CHARLIE", 2, "-"},
+      {kSearchGreater, "CHARLIE", 1, "DELTA"},
+      {kSearchGreater, "ECHO", 2, "-"},
+      {kSearchGreater, "BZ", 0, "CHARLIE"},
+      {kSearchGreaterOrEqual, "CHARLIE", 1, "CHARLIE"},
+      {kSearchGreaterOrEqual, "CA", 0, "CHARLIE"},
+      {kSearchGreaterOrEqual, "F", 0, "-"},
+      {kSearchLess, "CHARLIE", 1, "BRAVO"},
+      {kSearchLess, "ALPHA", 1, "-"},
+      {kSearchLess, "Z", 0, "ECHO"},
+      {kSearchLessOrEqual, "CHARLIE", 1, "CHARLIE"},
+      {kSearchLessOrEqual, "CA", 0, "BRAVO"},
       {kSearchLessOrEqual, "A", 0, "-"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(bank(search(c.type, key(c.bank, c.cd_type))), c.expected) << c.type << " " << c.bank << " " << c.cd_type;
+    EXPECT_EQ(bank(search(c.type, key(c.bank, c.cd_type))), c.expected)
+        << c.type << " " << c.bank << " " << c.cd_type;
   }
   EXPECT_EQ(bank(search(kSearchFirst)), "ALPHA");
   EXPECT_EQ(bank(search(kSearchLast)), "ECHO");
@@ -259,7 +270,9 @@ TEST_P(SearchTest, MemberImportAsksBeforeItSearches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, SearchTest, ::testing::Values(kRecordManager, kFlat),
-                         [](const auto& info) { return info.param == kFlat ? std::string("Flat") : std::string("RecordManager"); });
+                         [](const auto& info) {
+                           return info.param == kFlat ? std::string("Flat") : std::string("RecordManager");
+                         });
 
 }  // namespace
 }  // namespace dblib

@@ -16,7 +16,7 @@ namespace {
 using ext2test::Ext2Test;
 using namespace ext2test;
 
-constexpr std::int16_t kCd = 3105;     // fixed-length: bank chars(10) at 0, type i16 at 10; record 56
+constexpr std::int16_t kCd = 3105;      // fixed-length: bank chars(10) at 0, type i16 at 10; record 56
 constexpr std::int16_t kBondRm = 3100;  // 32-bit record-number attribute 10001 at 100; record 104
 
 class WriteExTest : public Ext2Test {
@@ -65,7 +65,8 @@ TEST_F(WriteExTest, CreateDefinitionsByClass) {
     std::uint16_t flags;
   };
   const Case cases[] = {
-      {5100, 48, 0xC5}, {5150, 48, 0xC5}, {4800, 88, 0xC5}, {5500, 94, 0xC5}, {kCd, 60, 0xC4}, {5200, 176, 0xC4},
+      {5100, 48, 0xC5}, {5150, 48, 0xC5}, {4800, 88, 0xC5},
+      {5500, 94, 0xC5}, {kCd, 60, 0xC4},  {5200, 176, 0xC4},
   };
   for (const Case& c : cases) {
     std::array<std::uint8_t, classspec::kMaxSpecSize> def{};

@@ -36,7 +36,8 @@ std::vector<std::uint8_t> comm_payload(const std::string& modem, const std::stri
 
 // The record expected after a field of the stored record got a new text:
 // the text, zero-filled to the end of the field.
-void expect_field(std::vector<std::uint8_t>* record, std::size_t off, std::size_t size, const std::string& text) {
+void expect_field(std::vector<std::uint8_t>* record, std::size_t off, std::size_t size,
+                  const std::string& text) {
   std::uint8_t* f = record->data() + kConfigHeader + off;
   std::memset(f, 0, size);
   std::memcpy(f, text.data(), text.size());
@@ -97,10 +98,10 @@ struct LengthCase {
 TEST_F(CommSettingsTest, LongValuesKeepTheirFirstCharacters) {
   using namespace deltas::comm;
   const LengthCase cases[] = {
-      {"-M", 60, 50, kModemOff, kModemSize},       {"-M", 50, 50, kModemOff, kModemSize},
-      {"-m", 0, 0, kModemOff, kModemSize},         {"-R", 45, 40, kRouteOff, kRouteSize},
-      {"-R", 40, 40, kRouteOff, kRouteSize},       {"-C", 300, 20, kConnectOff, kConnectSize},
-      {"-c", 20, 20, kConnectOff, kConnectSize},   {"-C", 1, 1, kConnectOff, kConnectSize},
+      {"-M", 60, 50, kModemOff, kModemSize},     {"-M", 50, 50, kModemOff, kModemSize},
+      {"-m", 0, 0, kModemOff, kModemSize},       {"-R", 45, 40, kRouteOff, kRouteSize},
+      {"-R", 40, 40, kRouteOff, kRouteSize},     {"-C", 300, 20, kConnectOff, kConnectSize},
+      {"-c", 20, 20, kConnectOff, kConnectSize}, {"-C", 1, 1, kConnectOff, kConnectSize},
   };
   store_default();
   for (const LengthCase& c : cases) {
@@ -188,7 +189,8 @@ TEST_F(CommSettingsTest, ARecordTooShortForTheSettingsIsRefused) {
 
   EXPECT_EQ(comm({"deltas", "-COMM", "-MATZ", "-CCONNECT"}), 0);
   EXPECT_EQ(console, "Comm Config Record Too Short\n");
-  n = dblib::DMFind(modestest::kConfigClass, modestest::kConfigClass, {"         ", int{deltas::comm::kKind}, "", 0});
+  n = dblib::DMFind(modestest::kConfigClass, modestest::kConfigClass,
+                    {"         ", int{deltas::comm::kKind}, "", 0});
   ASSERT_NE(n, dblib::kNoObject);
   std::uint8_t* rec = dblib::DMObjectData(n);
   ASSERT_NE(rec, nullptr);

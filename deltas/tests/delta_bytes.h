@@ -37,7 +37,9 @@ struct DeltaBytes {
     t.resize(n, '\0');
     return raw(t);
   }
-  DeltaBytes& select(int cls, int index_id = -1, int mode = 0) { return byte('d').i16(cls).i16(index_id).i16(mode); }
+  DeltaBytes& select(int cls, int index_id = -1, int mode = 0) {
+    return byte('d').i16(cls).i16(index_id).i16(mode);
+  }
   DeltaBytes& add(const std::string& record) { return byte('e').raw(record); }
   DeltaBytes& del() { return byte('f'); }
   DeltaBytes& update() { return byte('g'); }
@@ -46,7 +48,8 @@ struct DeltaBytes {
 };
 
 // A record of n zero bytes with texts placed at offsets.
-inline std::string record_with(std::size_t n, std::initializer_list<std::pair<std::size_t, std::string>> texts) {
+inline std::string record_with(std::size_t n,
+                               std::initializer_list<std::pair<std::size_t, std::string>> texts) {
   std::string r(n, '\0');
   for (const auto& [off, t] : texts) r.replace(off, t.size(), t);
   return r;

@@ -8,7 +8,9 @@ using namespace deltas;
 
 namespace {
 
-std::string Bond(const std::string& key, const std::string& name) { return record_with(104, {{0, key}, {10, name}}); }
+std::string Bond(const std::string& key, const std::string& name) {
+  return record_with(104, {{0, key}, {10, name}});
+}
 
 class DeltaProcessTest : public ProcessTest {};
 
@@ -71,7 +73,15 @@ TEST_F(DeltaProcessTest, UpdateOfAMissingObjectConsumesItsCommands) {
   // bytes that look like values) are read, and the 'e' after them is read
   // correctly.
   DeltaBytes d;
-  d.select(3100).update().byte(110).i16(2).text("xxxxxxxxxx", 40).byte(160).i16(0).byte('Z').add(Bond("K1", "kept"));
+  d.select(3100)
+      .update()
+      .byte(110)
+      .i16(2)
+      .text("xxxxxxxxxx", 40)
+      .byte(160)
+      .i16(0)
+      .byte('Z')
+      .add(Bond("K1", "kept"));
   ASSERT_EQ(Apply(d), 0);
   EXPECT_EQ(Walk(3100, 1, 10, 40), (std::vector<std::string>{"kept"}));
   EXPECT_EQ(delta_run_state().totals.skipped, 1);
@@ -83,8 +93,19 @@ TEST_F(DeltaProcessTest, UpdateOfAMissingObjectConsumesItsCommands) {
 TEST_F(DeltaProcessTest, KeyItemsDeleteAndUpdateTheFoundRecord) {
   ASSERT_EQ(Apply(DeltaBytes{}.select(3100).add(Bond("K1", "one")).add(Bond("K2", "two"))), 0);
   DeltaBytes d;
-  d.select(3100).del_key("NOPE").del_key("K1").upd_key("K2").byte(190).i16(10).i16(3).raw("new").upd_key("NONE")
-      .byte(190).i16(10).i16(3).raw("bad");
+  d.select(3100)
+      .del_key("NOPE")
+      .del_key("K1")
+      .upd_key("K2")
+      .byte(190)
+      .i16(10)
+      .i16(3)
+      .raw("new")
+      .upd_key("NONE")
+      .byte(190)
+      .i16(10)
+      .i16(3)
+      .raw("bad");
   ASSERT_EQ(Apply(d), 0);
   EXPECT_EQ(Walk(3100, 1, 10, 40), (std::vector<std::string>{"new"}));
   EXPECT_TRUE(LogHas("Process: UPD_KEY_OBJECT"));
@@ -166,7 +187,8 @@ TEST(RecordDescription, ByClass) {
   mgr[0] = 7;
   mgr[2] = 9;
   auto desc = [](int cls, const std::string& r) {
-    return RecordDescription(static_cast<std::int16_t>(cls), reinterpret_cast<const std::uint8_t*>(r.data()), r.size());
+    return RecordDescription(static_cast<std::int16_t>(cls), reinterpret_cast<const std::uint8_t*>(r.data()),
+                             r.size());
   };
   EXPECT_EQ(desc(3070, fund), "   42 FUNDA Growth");
   EXPECT_EQ(desc(3080, record_with(330, {{0, "IBM"}, {8, "Intl Bus"}})), "IBM Intl Bus");
@@ -209,7 +231,8 @@ TEST_F(ProcMsgTest, RefreshesTheFieldsOfTheProgressBoxUnlessQuiet) {
   const std::string rec = record_with(104, {{0, "B1"}, {10, "Bond one"}});
   ProcMsg("New Record", 3100, reinterpret_cast<const std::uint8_t*>(rec.data()));
   const std::string& text = LastBoxText().text;
-  EXPECT_NE(text.find("(     New Record)\nB1 Bond one" + std::string(49, ' ') + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("(     New Record)\nB1 Bond one" + std::string(49, ' ') + "\n"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("\n     3        1         3        2"), std::string::npos) << text;
   delta_run_state().quiet = 1;
   ProcMsg("Delete Record", 3100, reinterpret_cast<const std::uint8_t*>(rec.data()));

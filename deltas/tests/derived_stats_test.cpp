@@ -39,7 +39,8 @@ TEST(DeltasReturnStats, ThreeMonthsCompoundInSinglePrecision) {
   EXPECT_NEAR(r.f(110), 6.1106f, 2e-5f);
   // The product is kept in single precision after each month.
   float acc = 1.0f;
-  for (float v : {1.0f, 2.0f, 3.0f}) acc = static_cast<float>((static_cast<long double>(v) * 0.01L + 1.0L) * acc);
+  for (float v : {1.0f, 2.0f, 3.0f})
+    acc = static_cast<float>((static_cast<long double>(v) * 0.01L + 1.0L) * acc);
   EXPECT_EQ(r.f(106), static_cast<float>((static_cast<long double>(acc) - 1.0L) * 100.0L));
 }
 
@@ -64,8 +65,8 @@ TEST(DeltasReturnStats, AnnualisedReturns) {
   r.f(122, kMissing);
   r.f(126, 100.0f);
   ComputeReturnStats(r.span());
-  EXPECT_EQ(r.f(130), 0.0f);       // no power computed for 0
-  EXPECT_EQ(r.f(134), kMissing);   // missing stays missing
+  EXPECT_EQ(r.f(130), 0.0f);      // no power computed for 0
+  EXPECT_EQ(r.f(134), kMissing);  // missing stays missing
   // Doubling over ten years: 2 ^ 0.1 - 1 a year.
   EXPECT_FLOAT_EQ(r.f(138), static_cast<float>((std::pow(2.0, 0.1) - 1.0) * 100.0));
 
@@ -94,7 +95,7 @@ TEST(DeltasDerivedStats, ShortRecordIsLeftAlone) {
 // A class 3080 record where every computation has its inputs.
 Record FullRatioRecord() {
   Record r;
-  r.f(118, 20.0f);   // price
+  r.f(118, 20.0f);  // price
   r.f(236, 4.0f);
   r.f(250, 500.0f);  // L
   r.f(192, 3.0f);
@@ -118,26 +119,26 @@ Record FullRatioRecord() {
 TEST(DeltasRatioStats, EveryStepWithItsInputs) {
   Record r = FullRatioRecord();
   EXPECT_EQ(ComputeRatioStats(r.span()), 1);
-  EXPECT_FLOAT_EQ(r.f(176), 5.0f);                     // 20 / 4
+  EXPECT_FLOAT_EQ(r.f(176), 5.0f);  // 20 / 4
   EXPECT_FLOAT_EQ(r.f(172), 3.0f / 500.0f * 1000.0f / 20.0f);
-  EXPECT_FLOAT_EQ(r.f(254), 10.0f);                    // 20 x 500 x 0.001
-  EXPECT_EQ(r.s(156), 10);                             // 20 / 2 + 0.5
-  EXPECT_EQ(r.s(160), 4);                              // 3.5 + 0.5 = 4.0
-  EXPECT_EQ(r.s(162), 5);                              // 4.5 + 0.5
-  EXPECT_EQ(r.s(158), 8);                              // 20 / 2.5 + 0.5
-  EXPECT_FLOAT_EQ(r.f(216), 62.5f);                    // 2.5 / 4 x 100
+  EXPECT_FLOAT_EQ(r.f(254), 10.0f);  // 20 x 500 x 0.001
+  EXPECT_EQ(r.s(156), 10);           // 20 / 2 + 0.5
+  EXPECT_EQ(r.s(160), 4);            // 3.5 + 0.5 = 4.0
+  EXPECT_EQ(r.s(162), 5);            // 4.5 + 0.5
+  EXPECT_EQ(r.s(158), 8);            // 20 / 2.5 + 0.5
+  EXPECT_FLOAT_EQ(r.f(216), 62.5f);  // 2.5 / 4 x 100
   EXPECT_EQ(r.s(186), -999);
-  EXPECT_EQ(r.s(188), 20);                             // 10 / 50 x 100
-  EXPECT_EQ(r.s(190), 75);                             // 30 / 40 x 100
+  EXPECT_EQ(r.s(188), 20);  // 10 / 50 x 100
+  EXPECT_EQ(r.s(190), 75);  // 30 / 40 x 100
   EXPECT_EQ(r.s(180), -999);
-  EXPECT_EQ(r.s(182), 25);                             // (50 - 40) / 40 x 100
-  EXPECT_EQ(r.s(152), 25);                             // (2.5 - 2) / 2 x 100
-  EXPECT_EQ(r.s(154), 24);                             // (2 - 1.6) / 1.6 x 100 is 24.9999.. in singles
+  EXPECT_EQ(r.s(182), 25);  // (50 - 40) / 40 x 100
+  EXPECT_EQ(r.s(152), 25);  // (2.5 - 2) / 2 x 100
+  EXPECT_EQ(r.s(154), 24);  // (2 - 1.6) / 1.6 x 100 is 24.9999.. in singles
   EXPECT_FLOAT_EQ(r.f(266), 1.0f);
   EXPECT_NEAR(r.f(270), 3.0301f, 1e-4f);
   EXPECT_NEAR(r.f(274), 5.10101f, 1e-4f);
   EXPECT_NEAR(r.f(278), 10.4622f, 1e-3f);
-  EXPECT_FLOAT_EQ(r.f(106), 2.5f);                     // 0.5 / 20 x 100, one decimal
+  EXPECT_FLOAT_EQ(r.f(106), 2.5f);  // 0.5 / 20 x 100, one decimal
 }
 
 TEST(DeltasRatioStats, TargetsStayMissingWhenConditionsFail) {
@@ -166,7 +167,10 @@ TEST(DeltasRatioStats, PriceRatiosWithoutPositiveF130) {
 TEST(DeltasRatioStats, DivisorForF216) {
   struct Case {
     float f138, f130, expected;
-  } cases[] = {{2.0f, 3.0f, 50.0f}, {0.0f, 3.0f, 75.0f}, {kMissing, 3.0f, 75.0f}, {0.0f, kMissing, kMissing},
+  } cases[] = {{2.0f, 3.0f, 50.0f},
+               {0.0f, 3.0f, 75.0f},
+               {kMissing, 3.0f, 75.0f},
+               {0.0f, kMissing, kMissing},
                {kMissing, 0.0f, 0.0f}};
   for (const Case& c : cases) {
     Record r;

@@ -19,8 +19,8 @@ class FieldPatchTest : public ProcessTest {
     return o;
   }
   // Applies the command bytes to the object; the record afterwards.
-  std::string Patch(std::int16_t cls, dblib::ObjectNumber o, const DeltaBytes& cmds, std::int16_t* changed_out = nullptr,
-                    DeltaStream* keep = nullptr) {
+  std::string Patch(std::int16_t cls, dblib::ObjectNumber o, const DeltaBytes& cmds,
+                    std::int16_t* changed_out = nullptr, DeltaStream* keep = nullptr) {
     EXPECT_EQ(dos::write_file(scratch.file("cmds.bin"), cmds.bytes), dos::kOk);
     DeltaStream local;
     DeltaStream* s = keep ? keep : &local;
@@ -49,10 +49,10 @@ class FieldPatchTest : public ProcessTest {
 TEST(CommandValueWidth, Table) {
   struct {
     int command, width;
-  } const cases[] = {{110, 1}, {111, 2}, {112, 4}, {113, 4}, {114, 8}, {115, 0}, {120, 1}, {124, 8}, {134, 8},
-                     {140, 1}, {141, 4}, {142, 8}, {143, 0}, {150, 0}, {160, 1}, {172, 4}, {183, 4}, {190, 0},
-                     {204, 8}, {210, 1}, {222, 4}, {230, 1}, {231, 4}, {232, 8}, {240, 0}, {127, 0}, {250, 0},
-                     {'d', 0}};
+  } const cases[] = {{110, 1}, {111, 2}, {112, 4}, {113, 4}, {114, 8}, {115, 0}, {120, 1},
+                     {124, 8}, {134, 8}, {140, 1}, {141, 4}, {142, 8}, {143, 0}, {150, 0},
+                     {160, 1}, {172, 4}, {183, 4}, {190, 0}, {204, 8}, {210, 1}, {222, 4},
+                     {230, 1}, {231, 4}, {232, 8}, {240, 0}, {127, 0}, {250, 0}, {'d', 0}};
   for (const auto& c : cases) EXPECT_EQ(CommandValueWidth(c.command), c.width) << c.command;
 }
 
@@ -79,16 +79,22 @@ TEST_F(FieldPatchTest, TheCommandFormsWriteWhereTheirLocatorsSay) {
   const std::string forty(40, 'T');
   std::vector<Case> cases;
   cases.push_back({"110+1 whole field", DeltaBytes{}.byte(111).i16(4).raw(twelve), 72, twelve});
-  cases.push_back({"120+1 element 2", DeltaBytes{}.byte(121).i16(4).byte(2).i16(77), 72, Shorts({1, 2, 77, 4})});
-  cases.push_back({"130+1 push", DeltaBytes{}.byte(131).i16(4).i16(9), 72, Shorts({9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})});
+  cases.push_back(
+      {"120+1 element 2", DeltaBytes{}.byte(121).i16(4).byte(2).i16(77), 72, Shorts({1, 2, 77, 4})});
+  cases.push_back({"130+1 push", DeltaBytes{}.byte(131).i16(4).i16(9), 72,
+                   Shorts({9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})});
   cases.push_back({"140 first count bytes", DeltaBytes{}.byte(140).i16(2).raw(forty), 2, forty});
   cases.push_back({"160+1 at offset", DeltaBytes{}.byte(161).i16(74).i16(-5), 72, Shorts({1, -5, 3})});
-  cases.push_back({"170+1 offset + index", DeltaBytes{}.byte(171).i16(72).byte(5).i16(66), 72, Shorts({1, 2, 3, 4, 5, 66, 7})});
-  cases.push_back({"180+1 push into array", DeltaBytes{}.byte(181).i16(72).i16(3).i16(0), 72, Shorts({0, 1, 2, 4, 5})});
+  cases.push_back({"170+1 offset + index", DeltaBytes{}.byte(171).i16(72).byte(5).i16(66), 72,
+                   Shorts({1, 2, 3, 4, 5, 66, 7})});
+  cases.push_back(
+      {"180+1 push into array", DeltaBytes{}.byte(181).i16(72).i16(3).i16(0), 72, Shorts({0, 1, 2, 4, 5})});
   cases.push_back({"190 bytes", DeltaBytes{}.byte(190).i16(0).i16(10).raw("0123456789"), 0, "0123456789"});
   cases.push_back({"200+1 byte attribute", DeltaBytes{}.byte(201).byte(4).raw(twelve), 72, twelve});
-  cases.push_back({"210+1 byte attribute element", DeltaBytes{}.byte(211).byte(4).byte(0).i16(50), 72, Shorts({50, 2, 3})});
-  cases.push_back({"220+1 byte attribute push", DeltaBytes{}.byte(221).byte(4).i16(11), 72, Shorts({11, 1, 2, 3})});
+  cases.push_back({"210+1 byte attribute element", DeltaBytes{}.byte(211).byte(4).byte(0).i16(50), 72,
+                   Shorts({50, 2, 3})});
+  cases.push_back(
+      {"220+1 byte attribute push", DeltaBytes{}.byte(221).byte(4).i16(11), 72, Shorts({11, 1, 2, 3})});
   cases.push_back({"230 byte attribute bytes", DeltaBytes{}.byte(230).byte(2).raw(forty), 2, forty});
   for (auto& c : cases) {
     dblib::ObjectNumber o = Make(3110, base);
@@ -119,14 +125,16 @@ TEST_F(FieldPatchTest, PushOfNLongsAndOfAnArrayAtAnOffset) {
   b2.replace(40, 24, six.bytes);
   dblib::ObjectNumber p = Make(3080, b2);
   r = Patch(3080, p, DeltaBytes{}.byte(182).i16(40).i16(6).i32(99));
-  EXPECT_EQ((std::vector<int>{I32(r, 40), I32(r, 44), I32(r, 48), I32(r, 60)}), (std::vector<int>{99, 1, 2, 5}));
+  EXPECT_EQ((std::vector<int>{I32(r, 40), I32(r, 44), I32(r, 48), I32(r, 60)}),
+            (std::vector<int>{99, 1, 2, 5}));
   EXPECT_EQ(I32(r, 64), 0);
 }
 
 TEST_F(FieldPatchTest, InvalidCommandsAreLoggedOneByteAtATime) {
   dblib::ObjectNumber o = Make(3080, std::string(330, '\0'));
   std::int16_t changed = 0;
-  std::string r = Patch(3080, o, DeltaBytes{}.byte(127).byte(250).byte(190).i16(0).i16(2).raw("OK"), &changed);
+  std::string r =
+      Patch(3080, o, DeltaBytes{}.byte(127).byte(250).byte(190).i16(0).i16(2).raw("OK"), &changed);
   EXPECT_TRUE(LogHas("ProcessNonRecordCommands(): invalid command 127"));
   EXPECT_TRUE(LogHas("ProcessNonRecordCommands(): invalid command -6"));
   EXPECT_EQ(r.substr(0, 2), "OK");
@@ -138,12 +146,29 @@ TEST_F(FieldPatchTest, CommandsOutsideTheRecordWriteNothingAndKeepTheStreamInSte
   base.replace(72, 24, Shorts({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
   dblib::ObjectNumber o = Make(3110, base);
   DeltaBytes d;
-  d.byte(121).i16(4).byte(12).i16(111)          // element 12 of 12
-      .byte(121).i16(4).byte(200).i16(112)      // element index 200
-      .byte(190).i16(95).i16(10).raw("0123456789")  // past the record's end
-      .byte(161).i16(-2).i16(113)               // negative offset
-      .byte(121).i16(99).byte(0).i16(114)       // an attribute the class lacks
-      .byte(190).i16(0).i16(3).raw("END");
+  d.byte(121)
+      .i16(4)
+      .byte(12)
+      .i16(111)  // element 12 of 12
+      .byte(121)
+      .i16(4)
+      .byte(200)
+      .i16(112)  // element index 200
+      .byte(190)
+      .i16(95)
+      .i16(10)
+      .raw("0123456789")  // past the record's end
+      .byte(161)
+      .i16(-2)
+      .i16(113)  // negative offset
+      .byte(121)
+      .i16(99)
+      .byte(0)
+      .i16(114)  // an attribute the class lacks
+      .byte(190)
+      .i16(0)
+      .i16(3)
+      .raw("END");
   std::string r = Patch(3110, o, d);
   EXPECT_EQ(r.substr(72, 24), base.substr(72, 24));
   EXPECT_EQ(r.substr(0, 3), "END");

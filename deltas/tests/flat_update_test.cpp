@@ -92,7 +92,8 @@ class FlatUpdateTest : public objtest::ObjectsTest {
     return dblib::decode_flat_header(reinterpret_cast<const std::uint8_t*>(b.data()));
   }
   std::string check() {
-    return dblib::check_flat_file(dat(), dblib::flat_index_order(flattest::class_indexes(kFund), kFundLength));
+    return dblib::check_flat_file(dat(),
+                                  dblib::flat_index_order(flattest::class_indexes(kFund), kFundLength));
   }
   int select() {
     std::int16_t id = 0;
@@ -121,9 +122,7 @@ class FlatUpdateTest : public objtest::ObjectsTest {
       o = n;
     }
   }
-  dblib::ObjectNumber find(int number) {
-    return dblib::DMFind(kFund, 1, {dblib::KeyArg(number)});
-  }
+  dblib::ObjectNumber find(int number) { return dblib::DMFind(kFund, 1, {dblib::KeyArg(number)}); }
   bool delete_number(int number) {
     dblib::ObjectNumber o = find(number);
     if (o < 0) return false;
@@ -138,7 +137,8 @@ class FlatUpdateTest : public objtest::ObjectsTest {
     dblib::FlatFileHeader h = dblib::decode_flat_header(reinterpret_cast<const std::uint8_t*>(b.data()));
     std::vector<int> out;
     for (int n = 0; n < h.slots; ++n)
-      out.push_back(dblib::get_i16(reinterpret_cast<const std::uint8_t*>(b.data()) + dblib::flat_record_offset(h, n) + 4));
+      out.push_back(dblib::get_i16(reinterpret_cast<const std::uint8_t*>(b.data()) +
+                                   dblib::flat_record_offset(h, n) + 4));
     return out;
   }
   bool logged(const char* part) {
@@ -281,8 +281,8 @@ TEST_F(FlatUpdateTest, RecordsNoItemVisitedStayAsTheyWere) {
 }
 
 TEST_F(FlatUpdateTest, TiesOfTheThirdIndexFollowTheSecond) {
-  std::vector<Fund> funds = {{1, "X", "Delta"}, {2, "X", "Alpha"}, {3, "A", "Zeta"}, {4, "X", "Charlie"},
-                             {5, "A", "Bravo"}};
+  std::vector<Fund> funds = {
+      {1, "X", "Delta"}, {2, "X", "Alpha"}, {3, "A", "Zeta"}, {4, "X", "Charlie"}, {5, "A", "Bravo"}};
   write_funds(slots_of(funds));
   ASSERT_EQ(select(), 0);
   keep_all();
@@ -524,7 +524,8 @@ TEST(FlatUpdateShuffle, SwapsAnEighthOfTheEntriesRepeatably) {
   ShuffleOrder(small);
   EXPECT_EQ(small, (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6, 7}));
   std::vector<std::uint16_t> a(64), b(64);
-  for (int i = 0; i < 64; ++i) a[static_cast<std::size_t>(i)] = b[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(i);
+  for (int i = 0; i < 64; ++i)
+    a[static_cast<std::size_t>(i)] = b[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(i);
   dos::srand(1);
   ShuffleOrder(a);
   dos::srand(1);

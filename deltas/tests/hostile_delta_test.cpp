@@ -19,7 +19,9 @@ using namespace deltas;
 
 namespace {
 
-std::string Bond(const std::string& key, const std::string& name) { return record_with(104, {{0, key}, {10, name}}); }
+std::string Bond(const std::string& key, const std::string& name) {
+  return record_with(104, {{0, key}, {10, name}});
+}
 
 // A delta file that uses every item and most command groups on
 // record-manager classes, no class at all and, last, an unknown class.
@@ -30,14 +32,31 @@ DeltaBytes RichDelta() {
   d.update().byte(190).i16(10).i16(4).raw("ONE!").byte(110).i16(2).text("x", 40).update().del();
   d.upd_key("B2").byte(160).i16(10).byte('Q').byte(127).byte(250);
   d.del_key("B9").del_key("B3");
-  d.select(3110, -1).add(record_with(100, {})).update().byte(121).i16(4).byte(3).i16(77).byte(131).i16(4).i16(5);
+  d.select(3110, -1)
+      .add(record_with(100, {}))
+      .update()
+      .byte(121)
+      .i16(4)
+      .byte(3)
+      .i16(77)
+      .byte(131)
+      .i16(4)
+      .i16(5);
   d.byte(141).i16(4).i16(2).i32(1).i32(2).byte(182).i16(72).i16(6).i32(9).byte(150).i16(1).byte(240).byte(1);
   d.byte(230).byte(0).byte(231).byte(0).i16(1).i32(3).byte(200).byte(1).raw("abcd");
   d.select(3080, 7, 3).add(record_with(330, {{0, "IBM"}})).update().byte(190).i16(0).i16(3).raw("XYZ");
   d.select(3100, 1).update().byte(174).i16(40).byte(2).raw("12345678");
   // A class the schema lacks: its commands find no field, and its record
   // image cannot be measured, so the file ends there.
-  d.select(4321).update().byte(110).i16(1).i32(5).del().add(Bond("U", "u")).select(3100).add(Bond("NO", "never"));
+  d.select(4321)
+      .update()
+      .byte(110)
+      .i16(1)
+      .i32(5)
+      .del()
+      .add(Bond("U", "u"))
+      .select(3100)
+      .add(Bond("NO", "never"));
   return d;
 }
 
@@ -66,7 +85,8 @@ class HostileDeltaTest : public ProcessTest {
 TEST_F(HostileDeltaTest, EveryCutOfARichFileEndsWithZero) {
   delta_run_state().quiet = 1;
   const std::string all = RichDelta().bytes;
-  for (std::size_t n = 0; n <= all.size(); ++n) EXPECT_EQ(ApplyBytes(all.substr(0, n), static_cast<int>(n)), 0) << n;
+  for (std::size_t n = 0; n <= all.size(); ++n)
+    EXPECT_EQ(ApplyBytes(all.substr(0, n), static_cast<int>(n)), 0) << n;
   // The library still works: the class can be walked and written.
   EXPECT_EQ(ApplyBytes(DeltaBytes{}.select(3100).add(Bond("LAST", "last")).bytes, 9999), 0);
   bool found = false, after_unknown = false;
@@ -123,7 +143,8 @@ TEST_F(HostileDeltaTest, RecordImagesOfAnUnknownLengthAreNeverReadAsItems) {
     EXPECT_EQ(ApplyBytes(c.d.bytes, n++), 0) << c.what;
     EXPECT_EQ(Walk(3100, 1, 10, 40), (std::vector<std::string>{"one", "two"})) << c.what;
   }
-  EXPECT_TRUE(LogHas("Process: NEW_RECORD of class 4321 of unknown length: the rest of the delta file is skipped"));
+  EXPECT_TRUE(
+      LogHas("Process: NEW_RECORD of class 4321 of unknown length: the rest of the delta file is skipped"));
 }
 
 TEST_F(HostileDeltaTest, OddClassesAndIndexIdsSelectNothingOrTheirClass) {
@@ -166,7 +187,10 @@ TEST_F(HostileDeltaTest, HugeCountsAndLengthsReadAndWriteNothingOutside) {
   for (const Case& c : cases) {
     for (int cut = 0; cut <= 1; ++cut) {
       DeltaBytes d;
-      d.select(3100).add(Bond("H" + std::to_string(n), "huge")).upd_key("H" + std::to_string(n)).raw(c.cmds.bytes);
+      d.select(3100)
+          .add(Bond("H" + std::to_string(n), "huge"))
+          .upd_key("H" + std::to_string(n))
+          .raw(c.cmds.bytes);
       std::string b = d.bytes;
       if (cut) b.pop_back();
       EXPECT_EQ(ApplyBytes(b, n++), 0) << c.what;
@@ -181,7 +205,9 @@ std::string Budget(const std::string& key_text, const std::string& major) {
   r[0] = 7;
   return r;
 }
-std::string BudgetKey(const std::string& key_text, const std::string& major) { return Budget(key_text, major).substr(0, 64); }
+std::string BudgetKey(const std::string& key_text, const std::string& major) {
+  return Budget(key_text, major).substr(0, 64);
+}
 
 TEST_F(HostileDeltaTest, KeyItemsOfALongKeyReadOnlyTheirSixtyFourBytes) {
   struct Case {
@@ -217,9 +243,12 @@ TEST_F(HostileDeltaTest, KeyItemsOfALongKeyReadOnlyTheirSixtyFourBytes) {
     dblib::DMRelease(o);
     // 'j' with the same key deletes it.
     if (!c.work_area) dblib::CloseCurrents();
-    ASSERT_EQ(ApplyBytes(DeltaBytes{}.select(1400).raw(std::string(1, 'j') + BudgetKey(text, "major")).bytes, 300 + n), 0);
+    ASSERT_EQ(ApplyBytes(DeltaBytes{}.select(1400).raw(std::string(1, 'j') + BudgetKey(text, "major")).bytes,
+                         300 + n),
+              0);
     if (!c.work_area) dblib::OpenCurrents();
-    EXPECT_EQ(dblib::DMFindByKey(1400, reinterpret_cast<const std::uint8_t*>(k.data())), dblib::kNoObject) << n;
+    EXPECT_EQ(dblib::DMFindByKey(1400, reinterpret_cast<const std::uint8_t*>(k.data())), dblib::kNoObject)
+        << n;
     ++n;
   }
 }
@@ -277,7 +306,16 @@ TEST_F(HostileFlatTest, OddIndexIdsOfAFlatClassLeaveTheDatFileWhole) {
   int n = 0;
   for (int index_id : {9999, 0, -500, 3, 2}) {
     DeltaBytes d;
-    d.select(3090, index_id).update().byte(190).i16(2).i16(5).raw("Aleph").del().add(fresh).update().del_key("");
+    d.select(3090, index_id)
+        .update()
+        .byte(190)
+        .i16(2)
+        .i16(5)
+        .raw("Aleph")
+        .del()
+        .add(fresh)
+        .update()
+        .del_key("");
     int r = ApplyBytes(d.bytes, n++);
     EXPECT_TRUE(r == 0 || r == -2 || r == -3 || r == -4) << index_id << " " << r;
     EXPECT_EQ(Check(), "") << index_id;
@@ -291,7 +329,8 @@ TEST_F(HostileFlatTest, KeyItemsOnTheSameFlatRecordTwice) {
   DeltaBytes d;
   // 10 deleted twice and then patched; 20 patched, deleted, patched again.
   d.select(3090).del_key(k10).del_key(k10).upd_key(k10).byte(190).i16(2).i16(4).raw("Zeta");
-  d.upd_key(k20).byte(190).i16(2).i16(4).raw("Bet2").del_key(k20).upd_key(k20).byte(190).i16(2).i16(4).raw("Bet3");
+  d.upd_key(k20).byte(190).i16(2).i16(4).raw("Bet2").del_key(k20).upd_key(k20).byte(190).i16(2).i16(4).raw(
+      "Bet3");
   EXPECT_EQ(ApplyBytes(d.bytes, 1), 0);
   EXPECT_EQ(Check(), "");
   EXPECT_EQ(Walk(3090, 1, 2, 40), (std::vector<std::string>{"Gamma"}));
@@ -308,7 +347,19 @@ TEST_F(HostileFlatTest, ADuplicateKeyOfAUniqueIndex) {
 TEST_F(HostileFlatTest, RandomlyChangedFlatDeltasLeaveTheDatFileWhole) {
   const std::string fresh = WriteBonds(false);
   DeltaBytes d;
-  d.select(3090).update().byte(190).i16(2).i16(5).raw("Aleph").update().del().add(fresh).update().byte(160).i16(0).byte(9);
+  d.select(3090)
+      .update()
+      .byte(190)
+      .i16(2)
+      .i16(5)
+      .raw("Aleph")
+      .update()
+      .del()
+      .add(fresh)
+      .update()
+      .byte(160)
+      .i16(0)
+      .byte(9);
   const std::string all = d.bytes;
   std::mt19937 rng(777);
   for (int run = 0; run < 120; ++run) {
@@ -325,7 +376,10 @@ namespace {
 // The program itself with odd settings of its environment.
 TEST(HostileDeltasProgram, HugeMemorySettingsEndAsTooLittleMemory) {
   testsupport::ScratchDir dir;
-  ASSERT_EQ(std::system(("'" + testsupport::build_dir() + "/bin/make_sample_schema' '" + dir.path() + "' >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(
+                ("'" + testsupport::build_dir() + "/bin/make_sample_schema' '" + dir.path() + "' >/dev/null")
+                    .c_str()),
+            0);
   struct Case {
     const char* env;
     int exit_code;
@@ -336,12 +390,14 @@ TEST(HostileDeltasProgram, HugeMemorySettingsEndAsTooLittleMemory) {
       {"VKAAM=-5 VKMAM=-7", 255},
   };
   for (const Case& c : cases) {
-    std::string cmd = "cd '" + dir.path() + "' && env -u TESS_KEYS -u VKAAM -u VKMAM TESS_SCREEN=headless " + c.env + " '" +
-                      testsupport::build_dir() + "/bin/deltas' -stop </dev/null >stdout.txt 2>stderr.txt";
+    std::string cmd = "cd '" + dir.path() + "' && env -u TESS_KEYS -u VKAAM -u VKMAM TESS_SCREEN=headless " +
+                      c.env + " '" + testsupport::build_dir() +
+                      "/bin/deltas' -stop </dev/null >stdout.txt 2>stderr.txt";
     int st = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(st)) << c.env;
     EXPECT_EQ(WEXITSTATUS(st), c.exit_code) << c.env;
-    EXPECT_EQ(dir.read("stderr.txt").find("runtime error"), std::string::npos) << c.env << dir.read("stderr.txt");
+    EXPECT_EQ(dir.read("stderr.txt").find("runtime error"), std::string::npos)
+        << c.env << dir.read("stderr.txt");
   }
 }
 

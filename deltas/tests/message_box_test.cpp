@@ -18,7 +18,8 @@ using namespace deltas;
 
 // The progress box of a delta run.
 constexpr const char* kProgress =
-    "** Processing Database Update **\n(%15s)\n%-60s\n\n Added  Deleted  Modified  Skipped\n%6ld   %6ld    %6ld   %6ld";
+    "** Processing Database Update **\n(%15s)\n%-60s\n\n Added  Deleted  Modified  Skipped\n%6ld   %6ld    "
+    "%6ld   %6ld";
 
 class DeltasMessageBoxTest : public DeltasScreenTest {
  protected:
@@ -61,7 +62,7 @@ TEST_F(DeltasMessageBoxTest, ThreeLineBoxGeometryShadowBodyAndFrame) {
   EXPECT_EQ(gfx::get_pixel(x1 + 3, y1 + 3), 3);
   EXPECT_EQ(gfx::get_pixel(x1 + 4, y1 + 4), 11);
   EXPECT_EQ(gfx::get_pixel(x1 + 7, y1 + 7), 11);
-  EXPECT_EQ(gfx::get_pixel(x2 - 8, y1), 3);      // pass 0's right edge
+  EXPECT_EQ(gfx::get_pixel(x2 - 8, y1), 3);         // pass 0's right edge
   EXPECT_EQ(gfx::get_pixel(x2 - 23, y1 + 20), 11);  // pass 15's right edge
   EXPECT_EQ(gfx::get_pixel(x1 + 12, 45), 15);
   // Lines on rows 3, 4, 5 (u odd: top + 1), centred on column 40.
@@ -133,7 +134,8 @@ TEST_F(DeltasMessageBoxTest, ProgressBoxAndItsPicture) {
   std::filesystem::remove(png);
   MsgBox(kBoxOpen, kProgress, {"Open Delta", "", 0L, 0L, 0L, 0L});
   // Six lines: rows 0 .. 8 of 16 pixels, the text from row 0.
-  MsgBox(kBoxRepaint, kProgress, {"Update Record", " 1234 IBM International Business Mach", 12L, 3L, 140L, 9L});
+  MsgBox(kBoxRepaint, kProgress,
+         {"Update Record", " 1234 IBM International Business Mach", 12L, 3L, 140L, 9L});
   EXPECT_EQ(TextAt(GlyphX(40 - 30), GlyphY(2), 37, 0), " 1234 IBM International Business Mach");
   EXPECT_EQ(TextAt(GlyphX(40 - 17), GlyphY(5), 34, 0), "    12        3       140        9");
   EXPECT_EQ(TextAt(GlyphX(40 - 8), GlyphY(1), 17, 0), "(  Update Record)");
@@ -224,7 +226,8 @@ TEST_F(DeltasMessageBoxTest, BoxWithoutMemoryIsLogged) {
   const auto before = Frame();
   EXPECT_EQ(OpenBox(2, 32, 6, 48, 15, 3), -1);
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), "allocate of " + std::to_string(gfx::image_size(256, 32, 391, 111)) + " bytes failed");
+  EXPECT_EQ(log.back(),
+            "allocate of " + std::to_string(gfx::image_size(256, 32, 391, 111)) + " bytes failed");
   EXPECT_EQ(Frame(), before);
   CloseBox();
   EXPECT_EQ(OpenBoxCount(), 0);

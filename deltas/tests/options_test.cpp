@@ -14,11 +14,21 @@ TEST(OptionIs, PrefixOfNCharactersWithoutCase) {
     int n;
     bool match;
   } const cases[] = {
-      {"-quiet", "-quiet", 6, true},      {"-QUIET", "-quiet", 6, true},   {"-quietly", "-quiet", 6, true},
-      {"-quie", "-quiet", 6, false},      {"-unfla", "-unflat", 5, true},  {"-unflX", "-unflat", 5, true}, {"-unfxx", "-unflat", 5, false},
-      {"-logfile", "-log", 4, true},      {"-lo", "-log", 4, false},       {"-nolog", "-log", 4, false},
-      {"-TRESDBDATE", "-TRESDBDATE", 10, true}, {"-tresdbdatx", "-TRESDBDATE", 10, true},
-      {"-term", "-term", 5, true},        {"-terminate", "-term", 5, true}, {"-stdout", "-stop", 5, false},
+      {"-quiet", "-quiet", 6, true},
+      {"-QUIET", "-quiet", 6, true},
+      {"-quietly", "-quiet", 6, true},
+      {"-quie", "-quiet", 6, false},
+      {"-unfla", "-unflat", 5, true},
+      {"-unflX", "-unflat", 5, true},
+      {"-unfxx", "-unflat", 5, false},
+      {"-logfile", "-log", 4, true},
+      {"-lo", "-log", 4, false},
+      {"-nolog", "-log", 4, false},
+      {"-TRESDBDATE", "-TRESDBDATE", 10, true},
+      {"-tresdbdatx", "-TRESDBDATE", 10, true},
+      {"-term", "-term", 5, true},
+      {"-terminate", "-term", 5, true},
+      {"-stdout", "-stop", 5, false},
       {"", "-log", 4, false},
   };
   for (const auto& c : cases) EXPECT_EQ(OptionIs(c.arg, c.name, c.n), c.match) << c.arg << " " << c.name;

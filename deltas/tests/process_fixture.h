@@ -87,7 +87,8 @@ class ProcessTest : public objtest::ObjectsTest {
     dblib::DMRelease(o);
     return r;
   }
-  std::vector<std::string> LogLinesWithout(const char* prefix_a = "dump_chunks", const char* prefix_b = "     ") {
+  std::vector<std::string> LogLinesWithout(const char* prefix_a = "dump_chunks",
+                                           const char* prefix_b = "     ") {
     std::vector<std::string> out;
     for (const std::string& l : log_lines())
       if (l.rfind(prefix_a, 0) != 0 && l.rfind(prefix_b, 0) != 0) out.push_back(l);

@@ -18,12 +18,15 @@ namespace {
 class DeltasProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(std::system(("'" + testsupport::build_dir() + "/bin/make_sample_schema' '" + dir_.path() + "' >/dev/null").c_str()),
+    ASSERT_EQ(std::system(("'" + testsupport::build_dir() + "/bin/make_sample_schema' '" + dir_.path() +
+                           "' >/dev/null")
+                              .c_str()),
               0);
   }
   int Run(const std::string& args, const std::string& env = "") {
-    std::string cmd = "cd '" + dir_.path() + "' && env -u TESS_KEYS -u VKAAM -u VKMAM TESS_SCREEN=headless " + env + " '" +
-                      testsupport::build_dir() + "/bin/deltas' " + args + " </dev/null >stdout.txt 2>stderr.txt";
+    std::string cmd = "cd '" + dir_.path() + "' && env -u TESS_KEYS -u VKAAM -u VKMAM TESS_SCREEN=headless " +
+                      env + " '" + testsupport::build_dir() + "/bin/deltas' " + args +
+                      " </dev/null >stdout.txt 2>stderr.txt";
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
@@ -57,7 +60,8 @@ class DeltasProgramTest : public ::testing::Test {
 TEST_F(DeltasProgramTest, NoArgumentsPrintsTheUsageAndTouchesNothing) {
   EXPECT_EQ(Run(""), 0);
   const std::string out = dir_.read("stdout.txt");
-  EXPECT_EQ(out.rfind("VELMO -options....\nOptions are:\n\t-TRESDBDATE to Update Research DB dates\n", 0), 0u);
+  EXPECT_EQ(out.rfind("VELMO -options....\nOptions are:\n\t-TRESDBDATE to Update Research DB dates\n", 0),
+            0u);
   EXPECT_NE(out.find("\t-stop terminate\n"), std::string::npos);
   EXPECT_FALSE(dir_.exists("deltas.log"));
   EXPECT_FALSE(dir_.exists("_Schema.btr"));
@@ -67,7 +71,8 @@ TEST_F(DeltasProgramTest, AppliesADeltaFileAndLogsTheRun) {
   DeltaBytes d;
   d.select(3100).add(record_with(104, {{0, "B1"}, {10, "Bond one"}})).add(record_with(104, {{0, "B2"}}));
   dir_.write("one.dlt", d.bytes);
-  dir_.write("two.dlt", DeltaBytes{}.select(3100).update().byte(190).i16(10).i16(3).raw("new").update().bytes);
+  dir_.write("two.dlt",
+             DeltaBytes{}.select(3100).update().byte(190).i16(10).i16(3).raw("new").update().bytes);
   ASSERT_EQ(Run("-undelta one.dlt -quiet -QUIET -undelta two.dlt"), 0) << dir_.read("stderr.txt");
   auto log = Log();
   ASSERT_FALSE(log.empty());

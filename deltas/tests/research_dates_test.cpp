@@ -75,7 +75,8 @@ TEST_F(ResearchDatesTest, EveryDatabaseByItsName) {
     const char* option;
     int index;
   };
-  const Case cases[] = {{"-ISTOCK", 0}, {"-ifund", 1}, {"-IBond", 2}, {"-ICDMM", 3}, {"-INEWS", 4}, {"-Istocks", 0}};
+  const Case cases[] = {{"-ISTOCK", 0}, {"-ifund", 1}, {"-IBond", 2},
+                        {"-ICDMM", 3},  {"-INEWS", 4}, {"-Istocks", 0}};
   std::vector<std::uint8_t> payload = default_payload();
   int year = 1990;
   for (const Case& c : cases) {
@@ -137,8 +138,14 @@ TEST_F(ResearchDatesTest, DatesAreDaysOfTheCalendar) {
     dblib::DayNumber stored;  // -1: refused
   };
   const Case cases[] = {
-      {"-D13/01/95", -1},  {"-D00/15/95", -1}, {"-D02/29/95", -1}, {"-D04/31/95", -1},
-      {"-Dab/cd/ef", -1},  {"-D01/00/95", -1}, {"-D00/00/95", 0},  {"-D02/28/95", dblib::day_number(2, 28, 1995)},
+      {"-D13/01/95", -1},
+      {"-D00/15/95", -1},
+      {"-D02/29/95", -1},
+      {"-D04/31/95", -1},
+      {"-Dab/cd/ef", -1},
+      {"-D01/00/95", -1},
+      {"-D00/00/95", 0},
+      {"-D02/28/95", dblib::day_number(2, 28, 1995)},
       {"-D03-15-00", dblib::day_number(3, 15, 1900)},
   };
   for (const Case& c : cases) {
@@ -159,7 +166,8 @@ TEST_F(ResearchDatesTest, DatesAreDaysOfTheCalendar) {
 // -term is meant to follow the mode's option, and -trace may stand beside
 // it: neither is taken for a wrong type.
 TEST_F(ResearchDatesTest, TheProgramsOwnOptionsMayStandBeside) {
-  EXPECT_EQ(dates({"deltas", "-trace", "-TRESDBDATE", "-ICDMM", "-D06/30/95", "-Y1995", "-TERM", "-quiet"}), 1);
+  EXPECT_EQ(dates({"deltas", "-trace", "-TRESDBDATE", "-ICDMM", "-D06/30/95", "-Y1995", "-TERM", "-quiet"}),
+            1);
   EXPECT_EQ(console, "");
   std::vector<std::uint8_t> payload = default_payload();
   set_entry(&payload, 3, dblib::day_number(6, 30, 1995), 1995);

@@ -43,12 +43,12 @@ TEST_F(DeltasScreenTextTest, GlyphCellFromThePosition) {
     int x, y;
     int glyph_x, glyph_y;  // where 'A' is painted
   } cases[] = {
-      {312, 42, 312, 28},   // y = 14 k: the cell of row k - 1
-      {312, 43, 312, 42},   // odd y: one row further down
-      {317, 56, 312, 42},   // x rounds down to its character column
-      {-20, 42, 0, 28},     // columns below 0 are clamped
-      {700, 42, 632, 28},   // and past the last column too
-      {0, 349, 0, 336},     // odd: row 24 + 1 - 1
+      {312, 42, 312, 28},  // y = 14 k: the cell of row k - 1
+      {312, 43, 312, 42},  // odd y: one row further down
+      {317, 56, 312, 42},  // x rounds down to its character column
+      {-20, 42, 0, 28},    // columns below 0 are clamped
+      {700, 42, 632, 28},  // and past the last column too
+      {0, 349, 0, 336},    // odd: row 24 + 1 - 1
   };
   for (const Case& c : cases) {
     Paint(1);
@@ -149,10 +149,10 @@ TEST_F(DeltasBiosTextTest, CursorMovesAndWraps) {
     int end_row, end_col;
     int last_row, last_col;  // where the last visible character went
   } cases[] = {
-      {3, 5, "A\nB", 4, 1, 4, 0},     // line feed: column 0 of the next row
-      {24, 5, "A\nB", 0, 1, 0, 0},    // after row 24 to row 0
-      {3, 79, "PQ", 4, 1, 4, 0},      // from column 79 to the next row
-      {24, 78, "XY", 0, 0, 24, 79},   // ending at row 24, column 79: top left
+      {3, 5, "A\nB", 4, 1, 4, 0},    // line feed: column 0 of the next row
+      {24, 5, "A\nB", 0, 1, 0, 0},   // after row 24 to row 0
+      {3, 79, "PQ", 4, 1, 4, 0},     // from column 79 to the next row
+      {24, 78, "XY", 0, 0, 24, 79},  // ending at row 24, column 79: top left
       {24, 78, "XYZ", 0, 1, 0, 0},
   };
   for (const Case& c : cases) {

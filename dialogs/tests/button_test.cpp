@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include <ostream>
 #include "dialogs/keys.h"
 #include "dialogs/mouse.h"
-#include <ostream>
 
 #include "dialogs/tests/screen_fixture.h"
 #include "platform/graphics.h"
@@ -65,7 +65,6 @@ struct HotKeyCase {
 };
 void PrintTo(const HotKeyCase& c, std::ostream* os) { *os << "hot key " << c.hot_key << ", key " << c.key; }
 
-
 class DlgButtonHotKeyTest : public DlgButtonTest, public ::testing::WithParamInterface<HotKeyCase> {};
 
 TEST_P(DlgButtonHotKeyTest, HotKeyMatching) {
@@ -80,14 +79,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, DlgButtonHotKeyTest,
                                            HotKeyCase{276, 276, true}, HotKeyCase{276, 'T', false},
                                            HotKeyCase{276, 20, false}, HotKeyCase{10, 13, false},
                                            HotKeyCase{'1', '1', true}, HotKeyCase{'[', '{', false}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 struct HitCase {
   int column, row;
   bool taken;
 };
 void PrintTo(const HitCase& c, std::ostream* os) { *os << "click at " << c.column << "," << c.row; }
-
 
 class DlgButtonHitTest : public DlgButtonTest, public ::testing::WithParamInterface<HitCase> {};
 
@@ -103,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, DlgButtonHitTest,
                          ::testing::Values(HitCase{29, 9, false}, HitCase{30, 9, true}, HitCase{35, 9, true},
                                            HitCase{36, 9, false}, HitCase{30, 10, false},
                                            HitCase{30, 8, false}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(DlgButtonTest, TextModeHasNoBevelOrAnimation) {
   EXPECT_EQ(ButtonBevel(1, 1, 4, 1), -1);

@@ -27,21 +27,11 @@ std::int16_t ProbeHandler(void* data, std::int16_t message, std::int16_t a, std:
   std::string& log = *p->log;
   log += std::to_string(p->index);
   switch (message) {
-    case kMsgDraw:
-      log += "d ";
-      return 0;
-    case kMsgTakeFocus:
-      log += "+ ";
-      return 0;
-    case kMsgLoseFocus:
-      log += "- ";
-      return 0;
-    case kMsgKey:
-      log += "k" + std::to_string(a) + " ";
-      return p->on_key(a);
-    case kMsgClick:
-      log += "c" + std::to_string(a) + "," + std::to_string(b) + " ";
-      return p->on_click(a, b);
+    case kMsgDraw: log += "d "; return 0;
+    case kMsgTakeFocus: log += "+ "; return 0;
+    case kMsgLoseFocus: log += "- "; return 0;
+    case kMsgKey: log += "k" + std::to_string(a) + " "; return p->on_key(a);
+    case kMsgClick: log += "c" + std::to_string(a) + "," + std::to_string(b) + " "; return p->on_click(a, b);
   }
   return 0;
 }
@@ -134,11 +124,11 @@ TEST_F(DialogRunTest, TabWrapsAndShiftTabAndUpGoBack) {
   EXPECT_EQ(Run(), 3);
   EXPECT_EQ(log,
             "0d 1d 2d 3d 0+ "
-            "1k9 3k9 0k9 0- 2+ "       // Tab: 0 -> 2 (the button between is skipped)
-            "1k9 3k9 2k9 2- 0+ "       // Tab from the last wraps to the first
-            "1k271 3k271 0k271 0- 2+ " // Shift-Tab wraps backwards
-            "1k328 3k328 2k328 2- 0+ " // Up goes back
-            "1k336 3k336 0k336 0- 2+ " // Down goes forward
+            "1k9 3k9 0k9 0- 2+ "        // Tab: 0 -> 2 (the button between is skipped)
+            "1k9 3k9 2k9 2- 0+ "        // Tab from the last wraps to the first
+            "1k271 3k271 0k271 0- 2+ "  // Shift-Tab wraps backwards
+            "1k328 3k328 2k328 2- 0+ "  // Up goes back
+            "1k336 3k336 0k336 0- 2+ "  // Down goes forward
             "1k27 3k27 2- 3+ ");
 }
 

@@ -64,7 +64,7 @@ TEST_F(DlgEditTest, TakingTheFocusSelectsTheWholeTextAndTypingReplacesIt) {
   EXPECT_EQ(field.cursor, 1);
   EXPECT_EQ(field.sel_start, -1);
   EXPECT_EQ(Char(23, 7), 'X');
-  EXPECT_EQ(Char(24, 7), 0);     // the cursor cell at the end of the text
+  EXPECT_EQ(Char(24, 7), 0);  // the cursor cell at the end of the text
   EXPECT_EQ(Char(25, 7), ' ');
   EXPECT_EQ(Attr(24, 7), 0x1F);
   EXPECT_EQ(Attr(23, 7), 0xF1);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/keys.h"
 #include <ostream>
+#include "dialogs/keys.h"
 
 #include "dialogs/tests/screen_fixture.h"
 
@@ -244,8 +244,9 @@ struct BarClick {
   int start_selected, start_top;
   int selected, top;
 };
-void PrintTo(const BarClick& c, std::ostream* os) { *os << "bar row " << c.rb << " with selected " << c.start_selected << ", top " << c.start_top; }
-
+void PrintTo(const BarClick& c, std::ostream* os) {
+  *os << "bar row " << c.rb << " with selected " << c.start_selected << ", top " << c.start_top;
+}
 
 class DlgListBarTest : public DlgListTest, public ::testing::WithParamInterface<BarClick> {};
 
@@ -260,13 +261,13 @@ TEST_P(DlgListBarTest, ScrollBarZones) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, DlgListBarTest,
-                         ::testing::Values(BarClick{0, 12, 10, 11, 10},   // up arrow: Up
-                                           BarClick{9, 12, 10, 13, 10},   // down arrow: Down
-                                           BarClick{4, 12, 10, 10, 10},   // upper half: PgUp
-                                           BarClick{5, 12, 10, 19, 10},   // lower half: PgDn
-                                           BarClick{-1, 10, 10, 0, 0},    // above the first row: PgUp
+                         ::testing::Values(BarClick{0, 12, 10, 11, 10},  // up arrow: Up
+                                           BarClick{9, 12, 10, 13, 10},  // down arrow: Down
+                                           BarClick{4, 12, 10, 10, 10},  // upper half: PgUp
+                                           BarClick{5, 12, 10, 19, 10},  // lower half: PgDn
+                                           BarClick{-1, 10, 10, 0, 0},   // above the first row: PgUp
                                            BarClick{0, 0, 0, 0, 0}),     // Up at the first entry
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace dialogs_test

@@ -65,7 +65,6 @@ struct ClipCase {
 };
 void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.what; }
 
-
 class DlgScreenClipTest : public ScreenTest, public ::testing::WithParamInterface<ClipCase> {};
 
 TEST_P(DlgScreenClipTest, PaddedWritesAreClipped) {
@@ -80,21 +79,23 @@ TEST_P(DlgScreenClipTest, PaddedWritesAreClipped) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, DlgScreenClipTest,
-    ::testing::Values(ClipCase{"full row", 0, 3, 80, 0, 79}, ClipCase{"wider than the screen", 0, 3, 200, 0, 79},
-                      ClipCase{"past the right edge", 70, 3, 20, 70, 79},
-                      ClipCase{"from a negative column", -5, 3, 10, 0, 4},
-                      ClipCase{"right of the screen", 85, 3, 10, -1, -1},
-                      ClipCase{"below the screen", 0, 25, 10, -1, -1},
-                      ClipCase{"above the screen", 0, -1, 10, -1, -1},
-                      ClipCase{"negative width", 5, 3, -4, -1, -1}),
-    [](const ::testing::TestParamInfo<ClipCase>& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Edges, DlgScreenClipTest,
+                         ::testing::Values(ClipCase{"full row", 0, 3, 80, 0, 79},
+                                           ClipCase{"wider than the screen", 0, 3, 200, 0, 79},
+                                           ClipCase{"past the right edge", 70, 3, 20, 70, 79},
+                                           ClipCase{"from a negative column", -5, 3, 10, 0, 4},
+                                           ClipCase{"right of the screen", 85, 3, 10, -1, -1},
+                                           ClipCase{"below the screen", 0, 25, 10, -1, -1},
+                                           ClipCase{"above the screen", 0, -1, 10, -1, -1},
+                                           ClipCase{"negative width", 5, 3, -4, -1, -1}),
+                         [](const ::testing::TestParamInfo<ClipCase>& info) {
+                           return "case" + std::to_string(info.index);
+                         });
 
 TEST_F(DlgScreenCellsTest, CellsOffTheGridReadAsZeroAndAreNotWritten) {
   FillScreen(0x0758);
-  ScrPutCell(80, 0, 0x1F41);   // would be cell (0, 1) without clipping
-  ScrPutCell(-1, 1, 0x1F41);   // would be cell (79, 0)
+  ScrPutCell(80, 0, 0x1F41);  // would be cell (0, 1) without clipping
+  ScrPutCell(-1, 1, 0x1F41);  // would be cell (79, 0)
   ScrPutCell(0, 25, 0x1F41);
   EXPECT_EQ(Char(0, 1), 'X');
   EXPECT_EQ(Char(79, 0), 'X');

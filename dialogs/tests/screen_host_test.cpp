@@ -41,7 +41,8 @@ TEST(DlgScreenHostMonoTest, MonochromeAdapterGivesB000hAndZero) {
         dos::set_env("TESS_VIDEO", "mono");
         screen::start_headless("");
         const int colour = DetectScreenPc();
-        std::exit(colour == 0 && screen_host().screen_seg == 0xB000 && screen_host().graphics_mode == 0 ? 0 : 1);
+        std::exit(colour == 0 && screen_host().screen_seg == 0xB000 && screen_host().graphics_mode == 0 ? 0
+                                                                                                        : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -1,5 +1,5 @@
-#include "dialogs/frames.h"
 #include "dialogs/screen_save.h"
+#include "dialogs/frames.h"
 
 #include <vector>
 
@@ -42,8 +42,9 @@ struct SaveCase {
   int x, y, width, height;
   int saved_width, saved_height;
 };
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << "at " << c.x << "," << c.y << " size " << c.width << "x" << c.height; }
-
+void PrintTo(const SaveCase& c, std::ostream* os) {
+  *os << "at " << c.x << "," << c.y << " size " << c.width << "x" << c.height;
+}
 
 class DlgSaveClipTest : public ScreenTest, public ::testing::WithParamInterface<SaveCase> {};
 
@@ -70,7 +71,8 @@ TEST_P(DlgSaveClipTest, SavedSizeIsClippedAndRestoreTouchesOnlyTheGrid) {
   for (int y = 0; y < 25; ++y) {
     for (int x = 0; x < 80; ++x) {
       const bool inside = x >= c.x && x < c.x + c.saved_width && y >= c.y && y < c.y + c.saved_height;
-      ASSERT_EQ(ScrGetCell(x, y), inside ? before[static_cast<std::size_t>(y * 80 + x)] : 0x1F20) << x << "," << y;
+      ASSERT_EQ(ScrGetCell(x, y), inside ? before[static_cast<std::size_t>(y * 80 + x)] : 0x1F20)
+          << x << "," << y;
     }
   }
   EXPECT_EQ(dos::heap_blocks_out(dos::HeapSource::Far), 0u);
@@ -79,11 +81,12 @@ TEST_P(DlgSaveClipTest, SavedSizeIsClippedAndRestoreTouchesOnlyTheGrid) {
 INSTANTIATE_TEST_SUITE_P(Edges, DlgSaveClipTest,
                          ::testing::Values(SaveCase{70, 20, 20, 10, 10, 5},  // past the right and bottom edge
                                            SaveCase{0, 0, 80, 25, 80, 25},   // whole screen
-                                           SaveCase{0, 0, 120, 40, 80, 25},  // wider and taller than the screen
-                                           SaveCase{-3, -2, 6, 4, 6, 4},     // from above and left of the screen
-                                           SaveCase{85, 3, 5, 5, 0, 5},      // right of the screen
-                                           SaveCase{3, 30, 5, 5, 5, 0}),    // below the screen
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                                           SaveCase{0, 0, 120, 40, 80,
+                                                    25},                  // wider and taller than the screen
+                                           SaveCase{-3, -2, 6, 4, 6, 4},  // from above and left of the screen
+                                           SaveCase{85, 3, 5, 5, 0, 5},   // right of the screen
+                                           SaveCase{3, 30, 5, 5, 5, 0}),  // below the screen
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(DlgScreenSaveTest, SaveWithoutMemoryForTheBufferSavesNothing) {
   dos::heap_set_capacity(dos::HeapSource::Far, 64);
@@ -143,7 +146,6 @@ struct FrameCase {
 };
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << "type " << c.type; }
 
-
 class DlgFrameSetTest : public ScreenTest, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(DlgFrameSetTest, DrawsEveryCharacterOfTheSet) {
@@ -166,15 +168,14 @@ TEST_P(DlgFrameSetTest, DrawsEveryCharacterOfTheSet) {
   EXPECT_EQ(Attr(14, 8), 0x3F);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sets, DlgFrameSetTest,
-    ::testing::Values(FrameCase{1, {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xCD, 0xB3, 0xB3}},
-                      FrameCase{2, {0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xC4, 0xBA, 0xBA}},
-                      FrameCase{3, {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xCD, 0xBA, 0xBA}},
-                      FrameCase{4, {0x20, 0x20, 0x20, 0x20, 0x20, 0xDF, 0x20, 0x20}},
-                      FrameCase{0, {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3}},
-                      FrameCase{99, {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Sets, DlgFrameSetTest,
+                         ::testing::Values(FrameCase{1, {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xCD, 0xB3, 0xB3}},
+                                           FrameCase{2, {0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xC4, 0xBA, 0xBA}},
+                                           FrameCase{3, {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xCD, 0xBA, 0xBA}},
+                                           FrameCase{4, {0x20, 0x20, 0x20, 0x20, 0x20, 0xDF, 0x20, 0x20}},
+                                           FrameCase{0, {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3}},
+                                           FrameCase{99, {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3}}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(DlgScreenSaveTest, FramesOfHeightOrWidthOne) {
   DrawFrame(10, 5, 5, 1, 0x3F, 3);  // bottom corners over the top ones

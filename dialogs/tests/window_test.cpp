@@ -1,5 +1,5 @@
-#include "dialogs/progress_message.h"
 #include "dialogs/window.h"
+#include "dialogs/progress_message.h"
 
 #include <cstdio>
 #include <vector>
@@ -21,7 +21,7 @@ TEST_F(DlgWindowTest, ColoursFollowTheScreen) {
   EXPECT_EQ(w.attr_normal, 0xF8);
   EXPECT_EQ(w.attr_second, 0x0F);
   EXPECT_EQ(w.attr_frame, 0x3F);
-  screen_host().DetectScreen = [] () -> std::int16_t { return 0; };
+  screen_host().DetectScreen = []() -> std::int16_t { return 0; };
   EXPECT_EQ(WinColours(&w), 0);
   EXPECT_EQ(w.attr_normal, 0xF7);
 }
@@ -43,8 +43,8 @@ TEST_F(DlgWindowTest, OpenDrawsFillFrameTitleAndShadow) {
   EXPECT_EQ(Attr(17, 4), 0x3F);
   EXPECT_EQ(Char(15, 6), ' ');
   EXPECT_EQ(Attr(15, 6), 0xF8);
-  EXPECT_EQ(Attr(30, 5), 0x08);  // shadow right
-  EXPECT_EQ(Attr(12, 10), 0x08); // shadow below
+  EXPECT_EQ(Attr(30, 5), 0x08);   // shadow right
+  EXPECT_EQ(Attr(12, 10), 0x08);  // shadow below
   EXPECT_EQ(Char(12, 10), 'X');
 }
 
@@ -138,7 +138,6 @@ struct BarCase {
 };
 void PrintTo(const BarCase& c, std::ostream* os) { *os << c.percent << "%"; }
 
-
 class DlgProgressBarTest : public ScreenTest, public ::testing::WithParamInterface<BarCase> {};
 
 TEST_P(DlgProgressBarTest, BarShowsThePercentage) {
@@ -155,16 +154,19 @@ TEST_P(DlgProgressBarTest, BarShowsThePercentage) {
   EXPECT_EQ(Char(w.x + 35, w.y + w.height - 2), ' ');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, DlgProgressBarTest,
-    ::testing::Values(BarCase{-1, ".............................."}, BarCase{0, ".............................."},
-                      BarCase{50, "###############..............."}, BarCase{100, "##############################"},
-                      BarCase{101, "##############################"}, BarCase{104, "++++++++++++++++++++++++++++++"},
-                      BarCase{-3, ".............................."}, BarCase{-4, "------------------------------"}),
-    [](const ::testing::TestParamInfo<BarCase>& info) {
-      const int p = info.param.percent;
-      return (p < 0 ? "minus" + std::to_string(-p) : std::to_string(p));
-    });
+INSTANTIATE_TEST_SUITE_P(Ends, DlgProgressBarTest,
+                         ::testing::Values(BarCase{-1, ".............................."},
+                                           BarCase{0, ".............................."},
+                                           BarCase{50, "###############..............."},
+                                           BarCase{100, "##############################"},
+                                           BarCase{101, "##############################"},
+                                           BarCase{104, "++++++++++++++++++++++++++++++"},
+                                           BarCase{-3, ".............................."},
+                                           BarCase{-4, "------------------------------"}),
+                         [](const ::testing::TestParamInfo<BarCase>& info) {
+                           const int p = info.param.percent;
+                           return (p < 0 ? "minus" + std::to_string(-p) : std::to_string(p));
+                         });
 
 TEST_F(DlgWindowTest, ProgressWindowLayout) {
   ProgressOpen("Reading files");

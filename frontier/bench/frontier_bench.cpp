@@ -30,8 +30,8 @@ void BM_ComputeFrontier(benchmark::State& state) {
   for (auto _ : state) {
     const testinputs::FrontierInputs& in = inputs[next++ % inputs.size()];
     const auto start = std::chrono::steady_clock::now();
-    const int r = ComputeFrontier(7, 8, in.mu.data(), in.sd.data(), in.corr.data(),
-                                  in.lo.data(), in.hi.data(), t, W);
+    const int r =
+        ComputeFrontier(7, 8, in.mu.data(), in.sd.data(), in.corr.data(), in.lo.data(), in.hi.data(), t, W);
     const auto stop = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(W);
     const double seconds = std::chrono::duration<double>(stop - start).count();
@@ -45,8 +45,7 @@ void BM_ComputeFrontier(benchmark::State& state) {
   state.counters["median_us"] = times.empty() ? 0.0 : times[times.size() / 2] * 1e6;
   state.counters["pivots_per_solve"] = solves ? static_cast<double>(pivots) / solves : 0.0;
   state.counters["failure_rate"] =
-      state.iterations() ? static_cast<double>(failed) / static_cast<double>(state.iterations())
-                         : 0.0;
+      state.iterations() ? static_cast<double>(failed) / static_cast<double>(state.iterations()) : 0.0;
 }
 BENCHMARK(BM_ComputeFrontier)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 

@@ -13,8 +13,7 @@ std::vector<double> NegCovariance(const std::vector<double>& sd, const std::vect
   const std::size_t n = sd.size();
   std::vector<double> H(n * n);
   for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = 0; j < n; ++j)
-      H[i * n + j] = -(i == j ? 1.0 : corr[i * n + j]) * sd[i] * sd[j];
+    for (std::size_t j = 0; j < n; ++j) H[i * n + j] = -(i == j ? 1.0 : corr[i * n + j]) * sd[i] * sd[j];
   return H;
 }
 
@@ -94,15 +93,20 @@ TEST(FrontierCheckNegativeSemidefinite, IsScaleFree) {
     int part_test;  // what the leading-minor test says
   };
   const Case cases[] = {
-      {"indefinite correlations 0.9, 0.9, -0.9", {0.1, 0.1, 0.1},
-       {1, 0.9, 0.9, 0.9, 1, -0.9, 0.9, -0.9, 1}, 0, 1},
-      {"same matrix at deviations of 100%", {1, 1, 1}, {1, 0.9, 0.9, 0.9, 1, -0.9, 0.9, -0.9, 1},
-       0, 0},
+      {"indefinite correlations 0.9, 0.9, -0.9",
+       {0.1, 0.1, 0.1},
+       {1, 0.9, 0.9, 0.9, 1, -0.9, 0.9, -0.9, 1},
+       0,
+       1},
+      {"same matrix at deviations of 100%", {1, 1, 1}, {1, 0.9, 0.9, 0.9, 1, -0.9, 0.9, -0.9, 1}, 0, 0},
       {"all deviations zero", {0, 0, 0}, {1, 0.3, 0.2, 0.3, 1, 0.1, 0.2, 0.1, 1}, 1, 1},
       {"correlations exactly 1", {0.1, 0.2, 0.3}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 1, 1},
       {"correlation exactly -1", {0.1, 0.2}, {1, -1, -1, 1}, 1, 1},
-      {"positive definite, tiny deviations", {0.001, 0.002, 0.001},
-       {1, 0.5, 0.2, 0.5, 1, 0.3, 0.2, 0.3, 1}, 1, 1},
+      {"positive definite, tiny deviations",
+       {0.001, 0.002, 0.001},
+       {1, 0.5, 0.2, 0.5, 1, 0.3, 0.2, 0.3, 1},
+       1,
+       1},
       {"one deviation zero", {0.1, 0.0, 0.2}, {1, 0.5, 0.2, 0.5, 1, 0.3, 0.2, 0.3, 1}, 1, 0},
       {"correlation above one", {0.1, 0.1}, {1, 1.01, 1.01, 1}, 0, 1},
   };

@@ -21,9 +21,9 @@ TEST(FrontierFiles, ReadsEveryFieldInItsPlace) {
     in.mu[i] = 3.5f + i;
     in.sd_percent[i] = 10.0f + i;
   }
-  in.corr[1] = 0.25f;   // row 0, column 1
-  in.corr[7] = -0.5f;   // row 1, column 0
-  in.corr[48] = 7.0f;   // the diagonal is read but never used
+  in.corr[1] = 0.25f;  // row 0, column 1
+  in.corr[7] = -0.5f;  // row 1, column 0
+  in.corr[48] = 7.0f;  // the diagonal is read but never used
   dir.write("in", filebytes::Encode(in) + "extra bytes are not read");
   dos::Handle h = -1;
   ASSERT_EQ(dos::open(dir.file("in"), dos::Access::Read, &h), dos::kOk);

@@ -22,8 +22,7 @@ int RunProgram(std::vector<std::string> args) {
 }
 
 std::string Fixture(const char* name) {
-  std::ifstream in(testsupport::source_dir() + "/frontier/tests/data/" + name,
-                   std::ios::binary);
+  std::ifstream in(testsupport::source_dir() + "/frontier/tests/data/" + name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -45,8 +45,8 @@ struct Agreement {
 bool CheckAgainstReference(const FrontierInputs& in, Agreement* stats) {
   const int n = in.n, m = 8;
   std::vector<double> t(m), W(m * n);
-  const int r = ComputeFrontier(n, m, in.mu.data(), in.sd.data(), in.corr.data(), in.lo.data(),
-                                in.hi.data(), t.data(), W.data());
+  const int r = ComputeFrontier(n, m, in.mu.data(), in.sd.data(), in.corr.data(), in.lo.data(), in.hi.data(),
+                                t.data(), W.data());
   std::vector<double> want;
   if (!reference::Solve(ReferenceProgram(in, 0.0), &want)) {
     EXPECT_EQ(r, kFrontierFailed);
@@ -87,8 +87,7 @@ bool CheckAgainstReference(const FrontierInputs& in, Agreement* stats) {
     EXPECT_LE(last[i], in.hi[i] + 1e-15);
     for (int j = 0; j < n; ++j)
       if (in.mu[j] > in.mu[i]) {
-        EXPECT_TRUE(last[i] <= in.lo[i] + 1e-12 || last[j] >= in.hi[j] - 1e-12)
-            << i << " -> " << j;
+        EXPECT_TRUE(last[i] <= in.lo[i] + 1e-12 || last[j] >= in.hi[j] - 1e-12) << i << " -> " << j;
       }
   }
   EXPECT_NEAR(sum, 1.0, 1e-5);
@@ -110,8 +109,7 @@ TEST(FrontierAgreement, PointsMatchAnIndependentSolver) {
 }
 
 TEST(FrontierAgreement, SampleInputMatchesTheReference) {
-  std::ifstream f(testsupport::source_dir() + "/frontier/tests/data/sample.in",
-                  std::ios::binary);
+  std::ifstream f(testsupport::source_dir() + "/frontier/tests/data/sample.in", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(f)), {});
   ASSERT_EQ(bytes.size(), 364u);
   FrontierInputs in;
@@ -119,11 +117,14 @@ TEST(FrontierAgreement, SampleInputMatchesTheReference) {
   for (int i = 0; i < 7; ++i) {
     in.lo.push_back(std::bit_cast<double>(filebytes::GetLE(bytes, 8 * i, 8)));
     in.hi.push_back(std::bit_cast<double>(filebytes::GetLE(bytes, 56 + 8 * i, 8)));
-    in.mu.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(filebytes::GetLE(bytes, 112 + 4 * i, 4))));
-    in.sd.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(filebytes::GetLE(bytes, 140 + 4 * i, 4))) / 100.0);
+    in.mu.push_back(
+        std::bit_cast<float>(static_cast<std::uint32_t>(filebytes::GetLE(bytes, 112 + 4 * i, 4))));
+    in.sd.push_back(
+        std::bit_cast<float>(static_cast<std::uint32_t>(filebytes::GetLE(bytes, 140 + 4 * i, 4))) / 100.0);
   }
   for (int i = 0; i < 49; ++i)
-    in.corr.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(filebytes::GetLE(bytes, 168 + 4 * i, 4))));
+    in.corr.push_back(
+        std::bit_cast<float>(static_cast<std::uint32_t>(filebytes::GetLE(bytes, 168 + 4 * i, 4))));
   Agreement stats;
   ASSERT_TRUE(CheckAgainstReference(in, &stats));
   EXPECT_LT(stats.worst_weight, 1e-5);
@@ -148,8 +149,7 @@ TEST(FrontierCheckWeightBounds, Cases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(CheckWeightBounds(static_cast<std::int32_t>(c.lo.size()), c.lo.data(), c.hi.data()),
-              c.want);
+    EXPECT_EQ(CheckWeightBounds(static_cast<std::int32_t>(c.lo.size()), c.lo.data(), c.hi.data()), c.want);
   }
 }
 
@@ -202,9 +202,9 @@ struct Frontier {
 
 Frontier Compute(const FrontierInputs& in, int m = 8) {
   Frontier f{0, std::vector<double>(m > 0 ? m : 1), std::vector<double>((m > 0 ? m : 1) * in.n)};
-  f.result = ComputeFrontier(static_cast<std::int16_t>(in.n), static_cast<std::int16_t>(m),
-                             in.mu.data(), in.sd.data(), in.corr.data(), in.lo.data(),
-                             in.hi.data(), f.t.data(), f.W.data());
+  f.result =
+      ComputeFrontier(static_cast<std::int16_t>(in.n), static_cast<std::int16_t>(m), in.mu.data(),
+                      in.sd.data(), in.corr.data(), in.lo.data(), in.hi.data(), f.t.data(), f.W.data());
   return f;
 }
 
@@ -324,16 +324,16 @@ TEST(FrontierSolveFrontierPoint, OneTarget) {
   in.sd = {0.1, 0.1};
   std::vector<double> w(2);
   // Target 2.5 with sum 1 (within 1e-6): w1 = 0.75.
-  ASSERT_EQ(SolveFrontierPoint(2, in.mu.data(), in.sd.data(), in.corr.data(), in.lo.data(),
-                               in.hi.data(), 2.5, w.data()),
+  ASSERT_EQ(SolveFrontierPoint(2, in.mu.data(), in.sd.data(), in.corr.data(), in.lo.data(), in.hi.data(), 2.5,
+                               w.data()),
             1);
   EXPECT_NEAR(w[1], 0.75, 2e-6);
-  EXPECT_EQ(SolveFrontierPoint(2, in.mu.data(), in.sd.data(), in.corr.data(), in.lo.data(),
-                               in.hi.data(), 3.5, w.data()),
+  EXPECT_EQ(SolveFrontierPoint(2, in.mu.data(), in.sd.data(), in.corr.data(), in.lo.data(), in.hi.data(), 3.5,
+                               w.data()),
             0);
   in.hi[0] = -1.0;
-  EXPECT_EQ(SolveFrontierPoint(2, in.mu.data(), in.sd.data(), in.corr.data(), in.lo.data(),
-                               in.hi.data(), 2.0, w.data()),
+  EXPECT_EQ(SolveFrontierPoint(2, in.mu.data(), in.sd.data(), in.corr.data(), in.lo.data(), in.hi.data(), 2.0,
+                               w.data()),
             7);
 }
 

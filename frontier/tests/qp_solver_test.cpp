@@ -37,25 +37,41 @@ TEST(FrontierQPSolve, ClosedFormAnswers) {
     std::vector<double> want;
   };
   const Case cases[] = {
-      {{"nearest point with x0 + x1 >= 1", 2, 1, {-1, -1}, {-1}, {-1, 0, 0, -1}, {0, 0}},
-       {0.5, 0.5}},
-      {{"nearest point with x0 + 2 x1 >= 2", 2, 1, {-1, -2}, {-2}, {-1, 0, 0, -1}, {0, 0}},
-       {0.4, 0.8}},
-      {{"interior maximum of 2 x0 + 4 x1 - |x|^2", 2, 1, {1, 1}, {10}, {-1, 0, 0, -1}, {2, 4}},
-       {1.0, 2.0}},
-      {{"maximum on the bound x1 >= 0", 2, 1, {1, 1}, {10}, {-1, 0, 0, -1}, {2, -4}},
-       {1.0, 0.0}},
-      {{"two assets, least variance", 2, 2, {1, 1, -1, -1}, {1.000001, -0.999999},
-        {-0.01, 0, 0, -0.04}, {0, 0}},
+      {{"nearest point with x0 + x1 >= 1", 2, 1, {-1, -1}, {-1}, {-1, 0, 0, -1}, {0, 0}}, {0.5, 0.5}},
+      {{"nearest point with x0 + 2 x1 >= 2", 2, 1, {-1, -2}, {-2}, {-1, 0, 0, -1}, {0, 0}}, {0.4, 0.8}},
+      {{"interior maximum of 2 x0 + 4 x1 - |x|^2", 2, 1, {1, 1}, {10}, {-1, 0, 0, -1}, {2, 4}}, {1.0, 2.0}},
+      {{"maximum on the bound x1 >= 0", 2, 1, {1, 1}, {10}, {-1, 0, 0, -1}, {2, -4}}, {1.0, 0.0}},
+      {{"two assets, least variance",
+        2,
+        2,
+        {1, 1, -1, -1},
+        {1.000001, -0.999999},
+        {-0.01, 0, 0, -0.04},
+        {0, 0}},
        {0.8 * 0.999999, 0.2 * 0.999999}},
-      {{"two assets, first capped at 0.6", 2, 3, {1, 1, -1, -1, 1, 0}, {1, -1, 0.6},
-        {-0.01, 0, 0, -0.04}, {0, 0}},
+      {{"two assets, first capped at 0.6",
+        2,
+        3,
+        {1, 1, -1, -1, 1, 0},
+        {1, -1, 0.6},
+        {-0.01, 0, 0, -0.04},
+        {0, 0}},
        {0.6, 0.4}},
-      {{"three weights on the simplex", 3, 2, {1, 1, 1, -1, -1, -1}, {1, -1},
-        {-1, 0, 0, 0, -2, 0, 0, 0, -1}, {0, 0, 0}},
+      {{"three weights on the simplex",
+        3,
+        2,
+        {1, 1, 1, -1, -1, -1},
+        {1, -1},
+        {-1, 0, 0, 0, -2, 0, 0, 0, -1},
+        {0, 0, 0}},
        {0.4, 0.2, 0.4}},
-      {{"three weights with a target return", 3, 3, {1, 1, 1, -1, -1, -1, -1, -2, -3},
-        {1, -1, -2.5}, {-1, 0, 0, 0, -1, 0, 0, 0, -1}, {0, 0, 0}},
+      {{"three weights with a target return",
+        3,
+        3,
+        {1, 1, 1, -1, -1, -1, -1, -2, -3},
+        {1, -1, -2.5},
+        {-1, 0, 0, 0, -1, 0, 0, 0, -1},
+        {0, 0, 0}},
        {1.0 / 12, 1.0 / 3, 7.0 / 12}},
       {{"correlated pair", 2, 2, {1, 1, -1, -1}, {1, -1}, {-0.04, -0.01, -0.01, -0.09}, {0, 0}},
        // w0 = (s1^2 - c) / (s0^2 + s1^2 - 2c) = 0.08 / 0.11
@@ -206,8 +222,7 @@ TEST(FrontierQPSolve, AgreesWithReferenceOnRandomPrograms) {
     QPWorkspace work;
     AllocateQPWorkspace(n, m, &work);
     std::vector<double> x(n);
-    const int r =
-        QPSolve(n, m, p.A.data(), p.b.data(), p.H.data(), p.c.data(), x.data(), &work);
+    const int r = QPSolve(n, m, p.A.data(), p.b.data(), p.H.data(), p.c.data(), x.data(), &work);
     if (!feasible) {
       EXPECT_EQ(r, 3);
       continue;

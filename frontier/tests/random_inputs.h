@@ -42,12 +42,10 @@ inline FrontierInputs RandomInputs(std::uint32_t seed, int n = 7) {
   }
   std::vector<double> cov(n * n);
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j)
-      cov[i * n + j] = f1[i] * f1[j] + f2[i] * f2[j] + (i == j ? idio[i] : 0.0);
+    for (int j = 0; j < n; ++j) cov[i * n + j] = f1[i] * f1[j] + f2[i] * f2[j] + (i == j ? idio[i] : 0.0);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
-      in.corr[i * n + j] =
-          i == j ? 1.0 : Single(cov[i * n + j] / std::sqrt(cov[i * n + i] * cov[j * n + j]));
+      in.corr[i * n + j] = i == j ? 1.0 : Single(cov[i * n + j] / std::sqrt(cov[i * n + i] * cov[j * n + j]));
   double lo_sum = 0.0;
   for (int i = 0; i < n; ++i) {
     in.lo[i] = unit(gen) < 0.5 ? 0.0 : 0.08 * unit(gen);

@@ -13,8 +13,7 @@ namespace reference {
 
 // Solves the dense system M z = r (size k) by Gaussian elimination with
 // partial pivoting; false when it is singular.
-inline bool SolveLinear(std::vector<double> M, std::vector<double> r, int k,
-                        std::vector<double>* z) {
+inline bool SolveLinear(std::vector<double> M, std::vector<double> r, int k, std::vector<double>* z) {
   for (int col = 0; col < k; ++col) {
     int piv = col;
     for (int i = col + 1; i < k; ++i)

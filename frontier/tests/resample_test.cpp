@@ -37,8 +37,7 @@ Resampled Resample(const std::vector<FrontierRecord>& points) {
   static Resampled r;
   ClearFrontierTable(r.table);
   r.count = -7;
-  r.result = ResampleFrontier(points.data(), r.table, static_cast<std::int32_t>(points.size()),
-                              &r.count);
+  r.result = ResampleFrontier(points.data(), r.table, static_cast<std::int32_t>(points.size()), &r.count);
   return r;
 }
 
@@ -48,9 +47,8 @@ TEST(FrontierResample, RecordCountFromTheSpan) {
     int result, count;
   };
   const Case cases[] = {
-      {0.0, 1, 1},        {0.006778, 1, 1}, {0.007, 1, 2},     {0.3389, 1, 50}, {0.338901, 0, -7},
-      {0.5, 0, -7},       {-0.005, 1, 1},       {-0.01, 1, 0},   {-0.0136, 0, -7},
-      {NAN, 0, -7},       {INFINITY, 0, -7},
+      {0.0, 1, 1},    {0.006778, 1, 1}, {0.007, 1, 2},    {0.3389, 1, 50}, {0.338901, 0, -7}, {0.5, 0, -7},
+      {-0.005, 1, 1}, {-0.01, 1, 0},    {-0.0136, 0, -7}, {NAN, 0, -7},    {INFINITY, 0, -7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.span);

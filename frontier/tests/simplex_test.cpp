@@ -17,12 +17,11 @@ struct Tableau {
   }
   double& at(int i, int j) { return T[i * columns + j]; }
   int Pivot() {
-    return SimplexPivot(rows, columns, basis.data(), ids.data(), limit, T.data(), rhs.data(),
-                        cost.data());
+    return SimplexPivot(rows, columns, basis.data(), ids.data(), limit, T.data(), rhs.data(), cost.data());
   }
   int RunAll(long* pivots, long bound = kMaxSimplexPivots) {
-    return SimplexRun(rows, columns, basis.data(), ids.data(), limit, T.data(), rhs.data(),
-                      cost.data(), pivots, bound);
+    return SimplexRun(rows, columns, basis.data(), ids.data(), limit, T.data(), rhs.data(), cost.data(),
+                      pivots, bound);
   }
 };
 
@@ -71,13 +70,13 @@ TEST(FrontierChoosePivotRow, RatioTestWithDegenerateBonus) {
     int want_result, want_row;
   };
   const Case cases[] = {
-      {{1.0, 2.0, 1.0}, {4.0, 4.0, 1.0}, 1, 2},          // smallest ratio r / e
-      {{1.0, 1.0}, {2.0, 2.0}, 1, 0},                    // first of equal ones
-      {{0.5, 1.0}, {0.0, 1e-7}, 1, 1},                   // a later degenerate row wins
-      {{2.0, 1e-7}, {0.0, 1.0}, 1, 0},                   // entries <= 1e-6 are skipped
-      {{1e-6, -3.0, 0.0}, {1.0, 1.0, 0.0}, 4, -1},       // unbounded
-      {{1.0, 5.0}, {0.0, 1.0}, 1, 0},                    // the bonus beats an ordinary row
-      {{1.0, 1e7}, {0.0, 2.0}, 1, 1},                    // unless its e / r exceeds e + 1e6
+      {{1.0, 2.0, 1.0}, {4.0, 4.0, 1.0}, 1, 2},     // smallest ratio r / e
+      {{1.0, 1.0}, {2.0, 2.0}, 1, 0},               // first of equal ones
+      {{0.5, 1.0}, {0.0, 1e-7}, 1, 1},              // a later degenerate row wins
+      {{2.0, 1e-7}, {0.0, 1.0}, 1, 0},              // entries <= 1e-6 are skipped
+      {{1e-6, -3.0, 0.0}, {1.0, 1.0, 0.0}, 4, -1},  // unbounded
+      {{1.0, 5.0}, {0.0, 1.0}, 1, 0},               // the bonus beats an ordinary row
+      {{1.0, 1e7}, {0.0, 2.0}, 1, 1},               // unless its e / r exceeds e + 1e6
   };
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];

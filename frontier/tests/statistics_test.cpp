@@ -137,8 +137,7 @@ TEST(FrontierShuffledRandom, FirstCallStartsFromANonNegativeSeed) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        const bool ok = ShuffledRandom(5) == 0.8461762543328315 &&
-                        ShuffledRandom(5) == 0.7702601449529078;
+        const bool ok = ShuffledRandom(5) == 0.8461762543328315 && ShuffledRandom(5) == 0.7702601449529078;
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

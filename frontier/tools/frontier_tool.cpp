@@ -13,8 +13,8 @@ namespace fmt = frontier_format;
 
 namespace {
 
-const char* const kClassNames[fmt::kClasses] = {"Money", "ShortBd", "LongBd", "LargeCap",
-                                                "SmallCap", "Intl", "RealEst"};
+const char* const kClassNames[fmt::kClasses] = {"Money",    "ShortBd", "LongBd", "LargeCap",
+                                                "SmallCap", "Intl",    "RealEst"};
 
 int WriteSample(const char* path) {
   const double lower[7] = {0.05, 0.0, 0.0, 0.10, 0.0, 0.0, 0.0};
@@ -39,15 +39,14 @@ int WriteSample(const char* path) {
     for (int j = 0; j < 7; ++j)
       fmt::put_single(buf + fmt::kInCorrOffset + (i * 7 + j) * fmt::kSingleSize, corr[i][j]);
   }
-  if (dos::write_file(path, std::string(reinterpret_cast<const char*>(buf), sizeof buf)) !=
-      dos::kOk) {
+  if (dos::write_file(path, std::string(reinterpret_cast<const char*>(buf), sizeof buf)) != dos::kOk) {
     std::fprintf(stderr, "cannot write %s\n", path);
     return 1;
   }
   std::printf("%-9s %7s %7s %7s %7s\n", "class", "lower", "upper", "return", "sd %");
   for (int i = 0; i < 7; ++i)
-    std::printf("%-9s %7.2f %7.2f %7.2f %7.2f\n", kClassNames[i], lower[i], upper[i],
-                returns[i], std_devs[i]);
+    std::printf("%-9s %7.2f %7.2f %7.2f %7.2f\n", kClassNames[i], lower[i], upper[i], returns[i],
+                std_devs[i]);
   return 0;
 }
 
@@ -68,8 +67,7 @@ int Dump(const char* path) {
   for (const char* name : kClassNames) std::printf(" %8s", name);
   std::printf("   return   risk %%\n");
   for (unsigned r = 0; r < count && r < fmt::kTableRecords; ++r) {
-    const FrontierRecord rec =
-        DecodeFrontierRecord(bytes + fmt::kOutTableOffset + r * fmt::kRecordSize);
+    const FrontierRecord rec = DecodeFrontierRecord(bytes + fmt::kOutTableOffset + r * fmt::kRecordSize);
     std::printf("%3u", r);
     for (double w : rec.weights) std::printf(" %8.2f", w * 100.0);
     std::printf(" %8.3f %7.3f\n", rec.expected_return, rec.risk * 100.0);

@@ -45,9 +45,10 @@ TEST_F(BalanceSheetTest, EmptySessionWritesSixPartsHoldingOnlyTheFixedTexts) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(std::get<2>(memory.writes[static_cast<std::size_t>(i)]), parts[i]);
 
   const std::vector<std::pair<int, std::string>> texts = {
-      {264, "Savings"},           {286, "Money Market Funds"}, {2444, "Education Loans"},
-      {2466, "Installment Loans"}, {2488, "Personal Loans"},   {2510, "Life Insurance Loans"},
-      {2532, "Margin Balance"},   {2554, "Back Taxes Owed"}};
+      {264, "Savings"},          {286, "Money Market Funds"},
+      {2444, "Education Loans"}, {2466, "Installment Loans"},
+      {2488, "Personal Loans"},  {2510, "Life Insurance Loans"},
+      {2532, "Margin Balance"},  {2554, "Back Taxes Owed"}};
   std::set<int> text_bytes;
   for (const auto& [off, text] : texts) {
     EXPECT_EQ(TextAt(block, off, kBalanceTextSize), text);
@@ -69,10 +70,10 @@ TEST_F(BalanceSheetTest, RatesAreStoredAsFractionsAndAmountsUnchanged) {
     bool percent;
   };
   const Case cases[] = {
-      {95, 0, 7.5f, 32, true},    {96, 0, 3.25f, 142, true},   {84, 0, 4.0f, 388, true},
-      {19, 0, 9.9f, 496, true},   {17, 0, 1.5f, 520, true},    {4, 2, 6.5f, 596 + 16, true},
-      {88, 5, 2.0f, 746, true},   {86, 0, 8.0f, 750 + 16, true}, {49, 0, 1234.5f, 28, false},
-      {59, 0, 77.0f, 248, false}, {44, 0, 55.5f, 328, false},  {3, 4, 999.0f, 592 + 32, false},
+      {95, 0, 7.5f, 32, true},    {96, 0, 3.25f, 142, true},       {84, 0, 4.0f, 388, true},
+      {19, 0, 9.9f, 496, true},   {17, 0, 1.5f, 520, true},        {4, 2, 6.5f, 596 + 16, true},
+      {88, 5, 2.0f, 746, true},   {86, 0, 8.0f, 750 + 16, true},   {49, 0, 1234.5f, 28, false},
+      {59, 0, 77.0f, 248, false}, {44, 0, 55.5f, 328, false},      {3, 4, 999.0f, 592 + 32, false},
       {87, 5, 12.0f, 754, false}, {87, 0, 13.0f, 754 + 16, false},
   };
   for (const Case& c : cases) SetF32(7, c.id, c.element, c.value);

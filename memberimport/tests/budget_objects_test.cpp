@@ -72,7 +72,8 @@ TEST_F(BudgetObjectsTest, MinorExistsNeedsTheExactMajorName) {
 TEST(MinorBudgetTypeTest, MinorTypes) {
   const std::pair<int, int> cases[] = {{10, 11}, {20, 21}, {30, 31}, {40, 41}, {50, 51},
                                        {70, 71}, {60, 0},  {200, 0}, {11, 0},  {0, 0}};
-  for (auto [major, minor] : cases) EXPECT_EQ(MinorBudgetType(static_cast<std::int16_t>(major)), minor) << major;
+  for (auto [major, minor] : cases)
+    EXPECT_EQ(MinorBudgetType(static_cast<std::int16_t>(major)), minor) << major;
 }
 
 TEST(BudgetRecordTest, LayoutOfARecord) {

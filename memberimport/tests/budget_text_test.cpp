@@ -13,9 +13,9 @@ using namespace memberimport;
 
 TEST(LeadingNumberTest, ReadsAsAtofDoes) {
   const std::pair<const char*, double> cases[] = {
-      {"12.5", 12.5},   {"  -500", -500}, {"+3", 3},    {"1.5e2x", 150}, {"7e", 7},  {".25", 0.25},
-      {"abc", 0},       {"", 0},          {"-", 0},     {"inf", 0},      {"nan", 0}, {"0x10", 0},
-      {"1e400", 0},     {"12,5", 12},     {" 42 ", 42},
+      {"12.5", 12.5}, {"  -500", -500}, {"+3", 3},    {"1.5e2x", 150}, {"7e", 7},
+      {".25", 0.25},  {"abc", 0},       {"", 0},      {"-", 0},        {"inf", 0},
+      {"nan", 0},     {"0x10", 0},      {"1e400", 0}, {"12,5", 12},    {" 42 ", 42},
   };
   for (auto [text, value] : cases) EXPECT_EQ(LeadingNumber(text), value) << text;
 }

@@ -36,7 +36,8 @@ namespace fs = std::filesystem;
 // Every file and directory below `root`, relative to it, sorted.
 std::vector<std::string> Tree(const fs::path& root) {
   std::vector<std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) out.push_back(fs::relative(e.path(), root).string());
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    out.push_back(fs::relative(e.path(), root).string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -225,9 +226,10 @@ TEST_F(HostileBudgetFileTest, OddMymFilesEndWithADocumentedResult) {
 // Texts made of the pieces the parsers look for, in an order of a simple
 // generator.
 std::string GeneratedText(std::uint32_t seed) {
-  static const char* const kPieces[] = {"N", "D", "E", "I", "^", "T", "L", "P", "!Type:Cat", "!Type:Bank",
-                                        "!Type:Class", ":", ",", "\"", "-", "12.5", "1e3", "Tax", "Food",
-                                        "Opening Balance", "\n", "\n", "\r\n", "\x1a", " "};
+  static const char* const kPieces[] = {
+      "N",           "D",  "E",    "I",    "^", "T",    "L",   "P",   "!Type:Cat", "!Type:Bank",
+      "!Type:Class", ":",  ",",    "\"",   "-", "12.5", "1e3", "Tax", "Food",      "Opening Balance",
+      "\n",          "\n", "\r\n", "\x1a", " "};
   std::string out;
   XorShift g{seed * 2654435761u + 1u};
   for (int i = 0; i < 60; ++i) out += kPieces[g.next() % (sizeof kPieces / sizeof kPieces[0])];
@@ -289,14 +291,15 @@ class HostileExtractTest : public convtest::ConvertTest {
 };
 
 TEST_F(HostileExtractTest, NamesOfOtherPlacesWriteNothingOutsideTheTarget) {
-  const char* const names[] = {"..\\X",     "C:\\X",  "..",      ".",        "../X",    "/tmp/X", "A\\B",
-                               "X\\..\\..\\Y", "A:B",    "*.*",     "A?.DBF",   ".DBF",    "A.",     "A..B",
-                               "ABCDEFGHI.DB", "A.DBFX", "A B.DBF", "A\tB",     "\x7f",    "A|B",    "A>B"};
+  const char* const names[] = {"..\\X",        "C:\\X",  "..",      ".",      "../X", "/tmp/X", "A\\B",
+                               "X\\..\\..\\Y", "A:B",    "*.*",     "A?.DBF", ".DBF", "A.",     "A..B",
+                               "ABCDEFGHI.DB", "A.DBFX", "A B.DBF", "A\tB",   "\x7f", "A|B",    "A>B"};
   for (const char* n : names) {
     SCOPED_TRACE(n);
     image = OldSessionImage{};
     EXPECT_EQ(Extract(convtest::EmbeddedSession({{n, "data"}, {"OK.DBF", "ok"}})), kImportDone);
-    EXPECT_EQ(Tree(scratch.file("imp")), (std::vector<std::string>{"s.qv", "workport.por", "workport.por/OK.DBF"}));
+    EXPECT_EQ(Tree(scratch.file("imp")),
+              (std::vector<std::string>{"s.qv", "workport.por", "workport.por/OK.DBF"}));
     fs::remove(scratch.file("imp/workport.por/OK.DBF"));
   }
   // A name of all 14 bytes without its NUL is no DOS name.
@@ -310,8 +313,12 @@ TEST_F(HostileExtractTest, OffsetsAndSizesOutsideTheFileAreReadErrors) {
     std::int32_t offset, size;
     std::int16_t result;
   } cases[] = {
-      {-1, 4, kImportReadError},          {INT_MAX, 4, kImportReadError},     {INT_MAX, INT_MAX, kImportReadError},
-      {INT_MIN, INT_MAX, kImportReadError}, {0, INT_MAX, kImportReadError},   {4, INT_MIN, kImportDone},
+      {-1, 4, kImportReadError},
+      {INT_MAX, 4, kImportReadError},
+      {INT_MAX, INT_MAX, kImportReadError},
+      {INT_MIN, INT_MAX, kImportReadError},
+      {0, INT_MAX, kImportReadError},
+      {4, INT_MIN, kImportDone},
       {0, 1, kImportDone},
   };
   for (const Case& c : cases) {
@@ -335,8 +342,10 @@ std::string GeneratedSession(std::uint32_t seed) {
     const int id = static_cast<int>(g.next() % 100);
     const int field = OldSessionFieldPlace(group, id).size;
     const int pick = static_cast<int>(g.next() % 4);
-    const int size = pick == 0 ? field : pick == 1 ? field + 1 : pick == 2 ? (field > 0 ? field - 1 : 0)
-                                                                         : static_cast<int>(g.next() % 600);
+    const int size = pick == 0   ? field
+                     : pick == 1 ? field + 1
+                     : pick == 2 ? (field > 0 ? field - 1 : 0)
+                                 : static_cast<int>(g.next() % 600);
     std::string data(static_cast<std::size_t>(size), '\0');
     for (char& c : data) c = static_cast<char>(g.next());
     b.Record(group, id, data);

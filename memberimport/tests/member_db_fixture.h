@@ -48,7 +48,8 @@ class MemberDbTest : public schematest::SchemaTest {
   // empty for 29 blanks), the totals as "200|v0 .. v6".
   std::vector<std::string> budget() {
     std::vector<std::string> out;
-    for (dblib::ObjectNumber o = dblib::DMFirst(memberimport::kBudgetClass, memberimport::kBudgetIndex); o >= 0;) {
+    for (dblib::ObjectNumber o = dblib::DMFirst(memberimport::kBudgetClass, memberimport::kBudgetIndex);
+         o >= 0;) {
       std::uint8_t* rec = dblib::DMObjectData(o);
       if (!rec) break;
       const memberimport::BudgetCategory c = memberimport::ReadBudgetRecord(rec);
@@ -59,7 +60,8 @@ class MemberDbTest : public schematest::SchemaTest {
                       c.values[3], c.values[4], c.values[5], c.values[6]);
       } else {
         std::snprintf(buf, sizeof buf, "%d|%s|%s|%g", c.type, c.major.c_str(),
-                      c.minor == memberimport::kBlankName ? "" : c.minor.c_str(), static_cast<double>(c.amount()));
+                      c.minor == memberimport::kBlankName ? "" : c.minor.c_str(),
+                      static_cast<double>(c.amount()));
       }
       out.push_back(buf);
       dblib::ObjectNumber next = dblib::DMNext(o, memberimport::kBudgetClass, memberimport::kBudgetIndex);

@@ -53,8 +53,9 @@ TEST_F(MymBudgetTest, IncomeUntilTheFirstLineSortingBelowThePrevious) {
 }
 
 TEST_F(MymBudgetTest, RunningMinorSumCarriesAcrossMajorsUntilALineWithoutMinor) {
-  ASSERT_EQ(parse("Budget\r\nZ, , ,0\r\nCar:Gas, , ,5\r\nHome:Rent, , ,7\r\nFood, , ,1\r\nHome:Phone, , ,2\r\n", 0),
-            0);
+  ASSERT_EQ(
+      parse("Budget\r\nZ, , ,0\r\nCar:Gas, , ,5\r\nHome:Rent, , ,7\r\nFood, , ,1\r\nHome:Phone, , ,2\r\n", 0),
+      0);
   // "Home" is first written with 5 + 7 and then, after Food reset the sum,
   // rewritten with 2.
   EXPECT_EQ(categories(), Strings({"30|Z||0", "40|Car||5", "40|Food||1", "40|Home||2", "41|Car|Gas|5",

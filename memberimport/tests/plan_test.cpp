@@ -38,7 +38,9 @@ class PlanTest : public convtest::ConvertTest {
     }
     return r;
   }
-  bool HasPlan(std::int32_t number) const { return memory.find(kPlanRecordKind, PlanName(number), 0) != nullptr; }
+  bool HasPlan(std::int32_t number) const {
+    return memory.find(kPlanRecordKind, PlanName(number), 0) != nullptr;
+  }
   std::vector<std::uint8_t> Index() const {
     const std::vector<std::uint8_t>* index = memory.find(kPlanIndexKind, "", kPlanIndexPart);
     return index ? *index : std::vector<std::uint8_t>();
@@ -102,9 +104,9 @@ TEST_F(PlanTest, NewKind8RecordTakesItsInitialValuesAndTheIndexValues) {
     EXPECT_EQ(I32At(r, e + 46), today);
     EXPECT_EQ(I16At(r, e + 50), 1);
   }
-  const std::vector<std::pair<int, float>> kind8 = {{710, 4.0f},  {714, 0.2f},  {718, 0.06f},  {722, 0.09f},
-                                                    {726, 30.0f}, {730, 6.0f},  {734, 7.0f},   {738, 6.0f},
-                                                    {742, 50000.0f}, {746, 0.28f}, {750, 0.33f}, {754, 400.0f}};
+  const std::vector<std::pair<int, float>> kind8 = {
+      {710, 4.0f}, {714, 0.2f}, {718, 0.06f},    {722, 0.09f}, {726, 30.0f}, {730, 6.0f},
+      {734, 7.0f}, {738, 6.0f}, {742, 50000.0f}, {746, 0.28f}, {750, 0.33f}, {754, 400.0f}};
   for (const auto& [off, v] : kind8) EXPECT_EQ(F32At(r, off), v) << off;
   EXPECT_EQ(F32At(r, 1894), static_cast<float>(dblib::year_fraction(end)));
   for (int off = 1292; off < 1894; ++off) ASSERT_EQ(r[static_cast<std::size_t>(off)], 0) << off;
@@ -346,7 +348,8 @@ TEST_F(PlanTest, WithoutRoomInTheCurrentsPoolTheResultIsNoMemory) {
   dblib::Chunk* pool = dblib::OpenCurrents();
   ASSERT_NE(pool, nullptr);
   dblib::library_settings().quiet_alloc = 1;
-  ASSERT_NE(dblib::alloc_chunk_units(pool, 1, static_cast<std::uint32_t>(dblib::check_chunks(pool)) - 40), nullptr);
+  ASSERT_NE(dblib::alloc_chunk_units(pool, 1, static_cast<std::uint32_t>(dblib::check_chunks(pool)) - 40),
+            nullptr);
   ASSERT_NE(dblib::lock_chunk(pool, 1), nullptr);
   SetI16(3, 2, 0, 1);
   EXPECT_EQ(ConvertPlans(image, memory.store()), 7);

@@ -37,12 +37,15 @@ class PortfolioExtractTest : public convtest::ConvertTest {
   }
   bool Exists(const std::string& name) const { return fs::exists(scratch.file("imp/workport.por/" + name)); }
   std::string Read(const std::string& name) const { return scratch.read("imp/workport.por/" + name); }
-  std::vector<std::string> Listing() const { return convtest::DirectoryListing(scratch.file("imp/workport.por")); }
+  std::vector<std::string> Listing() const {
+    return convtest::DirectoryListing(scratch.file("imp/workport.por"));
+  }
 };
 
 TEST_F(PortfolioExtractTest, EachEntryIsCopiedExactlyUnderItsName) {
   const std::string sec = Pattern(1300, 1), port = Pattern(512, 2), trans = Pattern(1, 3);
-  EXPECT_EQ(Extract(EmbeddedSession({{"KDZSEC.DBF", sec}, {"KDZPORT.DBF", port}, {"", "", 0, 0}, {"KDZTRANS.DBF", trans}})),
+  EXPECT_EQ(Extract(EmbeddedSession(
+                {{"KDZSEC.DBF", sec}, {"KDZPORT.DBF", port}, {"", "", 0, 0}, {"KDZTRANS.DBF", trans}})),
             0);
   EXPECT_EQ(Read("KDZSEC.DBF"), sec);
   EXPECT_EQ(Read("KDZPORT.DBF"), port);
@@ -70,9 +73,10 @@ TEST_F(PortfolioExtractTest, NegativeSizeMakesAnEmptyFileAndCountsAsAFile) {
 }
 
 TEST_F(PortfolioExtractTest, NamesThatAreNoPlainFileNamesAreRefused) {
-  const std::vector<std::string> refused = {"..\\OUT.DBF", "../OUT.DBF", "SUB\\X.DBF", "C:OUT.DBF", "..", ".",
-                                            "TOOLONGNAME.DBF", "A.DBFX", "A*.DBF", "A.B.C", "A B.DBF", "\x01.DBF",
-                                            "12345678901234"};
+  const std::vector<std::string> refused = {
+      "..\\OUT.DBF", "../OUT.DBF",      "SUB\\X.DBF",    "C:OUT.DBF", "..",
+      ".",           "TOOLONGNAME.DBF", "A.DBFX",        "A*.DBF",    "A.B.C",
+      "A B.DBF",     "\x01.DBF",        "12345678901234"};
   for (const std::string& name : refused) EXPECT_FALSE(IsPlainDosFileName(name)) << name;
   for (const char* name : {"KDZSEC.DBF", "A", "A.B", "12345678.123", "~$#!.@@@", "NAME-1_2"})
     EXPECT_TRUE(IsPlainDosFileName(name)) << name;
@@ -114,7 +118,8 @@ TEST_F(PortfolioExtractTest, DiskFullRemovesThePartialFileAndGives11) {
   std::error_code ec;
   fs::create_symlink("/dev/full", scratch.file("imp/workport.por/KDZPORT.DBF"), ec);
   if (ec) GTEST_SKIP() << "no /dev/full";
-  EXPECT_EQ(Extract(EmbeddedSession({{"KDZSEC.DBF", "kept"}, {"KDZPORT.DBF", Pattern(700, 4)}, {"KDZTRANS.DBF", "t"}})),
+  EXPECT_EQ(Extract(EmbeddedSession(
+                {{"KDZSEC.DBF", "kept"}, {"KDZPORT.DBF", Pattern(700, 4)}, {"KDZTRANS.DBF", "t"}})),
             11);
   EXPECT_EQ(Listing(), std::vector<std::string>{"KDZSEC.DBF"});
   EXPECT_EQ(debug, "Not enough space to open portfolio files");

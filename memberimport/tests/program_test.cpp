@@ -45,8 +45,9 @@ class MemberImportProgramTest : public ::testing::Test {
       dir.write("keys.txt", keys);
       key_env += " TESS_KEYS=keys.txt";
     }
-    const std::string cmd = "cd '" + dir.path() + "' && " + key_env + " TESS_SCREEN=headless TESS_CLOCK=virtual " +
-                            env + " '" + Bin("memberimport") + "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
+    const std::string cmd = "cd '" + dir.path() + "' && " + key_env +
+                            " TESS_SCREEN=headless TESS_CLOCK=virtual " + env + " '" + Bin("memberimport") +
+                            "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
     const int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
@@ -170,9 +171,7 @@ TEST_F(MemberImportProgramTest, NoSchemaEndsWith5) {
   EXPECT_EQ(Log(), "The database library cannot start\r\n");
 }
 
-TEST_F(MemberImportProgramTest, SessionModeWithoutSessionsIs12) {
-  EXPECT_EQ(Run("db/ member imp/ w x"), 12);
-}
+TEST_F(MemberImportProgramTest, SessionModeWithoutSessionsIs12) { EXPECT_EQ(Run("db/ member imp/ w x"), 12); }
 
 TEST_F(MemberImportProgramTest, OlderSessionBudgetIsConverted) {
   SessionFileBuilder b;

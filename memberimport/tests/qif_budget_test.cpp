@@ -59,7 +59,7 @@ TEST_F(QifBudgetTest, OtherSectionFirstEndsTheListAtOnce) {
 
 TEST_F(QifBudgetTest, TypesOfCategories) {
   ASSERT_EQ(parse("!Type:Cat\n"
-                  "NTax:Fed\nE\n^\n"          // a name beginning with Tax is a major
+                  "NTax:Fed\nE\n^\n"  // a name beginning with Tax is a major
                   "N_DivInc\nI\n^\n"
                   "NSalary\nI\n^\n"
                   "!Type:Bank\n"
@@ -106,18 +106,22 @@ TEST_F(QifRewriteTest, CategoryListFromTheTransactions) {
   scratch.write("qvbudget.qif",
                 "!Type:Bank\r\nD1/1/94\r\nT1,000.00\r\nPOpening Balance\r\nL[Checking]\r\n^\r\n"
                 "D1/2/94\r\nT-20.00\r\nPGrocer\r\nLFood\r\n^\r\n"
-                "D1/3/94\r\nT500\r\nP" + payee + "\r\nLSalary\r\n^\r\n"
-                "D1/4/94\r\nT-5\r\nPNo category\r\n^\r\n");
+                "D1/3/94\r\nT500\r\nP" +
+                    payee +
+                    "\r\nLSalary\r\n^\r\n"
+                    "D1/4/94\r\nT-5\r\nPNo category\r\n^\r\n");
   ASSERT_EQ(RewriteQifTransactions(scratch.path() + "/"), 0);
   EXPECT_FALSE(scratch.exists("xxxx1234.txt"));
   EXPECT_EQ(scratch.read("qvbudget.qif"),
             "!Type:Cat\r\n"
             "NFood\r\nDGrocer\r\nE\r\n^\r\n"
-            "NSalary\r\nD" + payee.substr(0, 38) + "\r\nI\r\n^\r\n"
-            "!Type:Bank\r\nD1/1/94\r\nT1,000.00\r\nL[Checking]\r\n^\r\n"
-            "D1/2/94\r\nT-20.00\r\nLFood\r\n^\r\n"
-            "D1/3/94\r\nT500\r\nLSalary\r\n^\r\n"
-            "D1/4/94\r\nT-5\r\n^\r\n");
+            "NSalary\r\nD" +
+                payee.substr(0, 38) +
+                "\r\nI\r\n^\r\n"
+                "!Type:Bank\r\nD1/1/94\r\nT1,000.00\r\nL[Checking]\r\n^\r\n"
+                "D1/2/94\r\nT-20.00\r\nLFood\r\n^\r\n"
+                "D1/3/94\r\nT500\r\nLSalary\r\n^\r\n"
+                "D1/4/94\r\nT-5\r\n^\r\n");
 }
 
 TEST_F(QifRewriteTest, FailuresKeepTheUsersFile) {

@@ -180,9 +180,8 @@ TEST_F(MiSessionChoiceTest, SessionsWithoutNameOrPasswordRecords) {
   Put("D.qv", SessionFileBuilder().Filled(15, 5, 10, 'd').Text(15, 6, 9, "dd"));
   EXPECT_EQ(Choose("DOWN CTRL-ENTER CTRL-ENTER \"pw\" CTRL-ENTER"), 0);
   EXPECT_EQ(chosen_, "B.QV");
-  EXPECT_EQ(log_,
-            "Files Found A.QV\nSession \nFiles Found B.QV\nSession Beta\nFiles Found C.QV\nSession " +
-                std::string(79, 'c') + "\nFiles Found D.qv\nSession \nQV File found B.QV\n");
+  EXPECT_EQ(log_, "Files Found A.QV\nSession \nFiles Found B.QV\nSession Beta\nFiles Found C.QV\nSession " +
+                      std::string(79, 'c') + "\nFiles Found D.qv\nSession \nQV File found B.QV\n");
 }
 
 TEST_F(MiSessionChoiceTest, ANameRecordOfAnotherSizeLeavesTheFileInStep) {
@@ -244,8 +243,11 @@ class MiFindRecordTest : public ::testing::Test {
 };
 
 TEST_F(MiFindRecordTest, SearchesForwardAndCopiesText) {
-  Open(SessionFileBuilder().Text(15, 6, 9, "early").Filled(1, 2, 80, 'z').Text(15, 5, 80, "Name").Text(15, 6, 9,
-                                                                                                       "late"));
+  Open(SessionFileBuilder()
+           .Text(15, 6, 9, "early")
+           .Filled(1, 2, 80, 'z')
+           .Text(15, 5, 80, "Name")
+           .Text(15, 6, 9, "late"));
   char name[80] = "unchanged";
   char pw[9] = "none";
   EXPECT_EQ(FindSessionRecord(file_, image_, 15, 5, name, sizeof name), 1);

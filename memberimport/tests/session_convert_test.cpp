@@ -56,7 +56,9 @@ class SessionConvertTest : public convtest::ConvertTest {
     scratch.write("imp/old.qv", session);
     return ConvertOldSession("imp/", "old.qv", host);
   }
-  std::vector<std::string> Extracted() const { return convtest::DirectoryListing(scratch.file("imp/workport.por")); }
+  std::vector<std::string> Extracted() const {
+    return convtest::DirectoryListing(scratch.file("imp/workport.por"));
+  }
 
   SessionConvertHost host;
   std::vector<float> budget_calls;
@@ -103,7 +105,8 @@ TEST_F(SessionConvertTest, BalanceSheetWithoutMemoryStopsBeforeThePlans) {
   dblib::Chunk* pool = dblib::OpenCurrents();
   ASSERT_NE(pool, nullptr);
   dblib::library_settings().quiet_alloc = 1;
-  ASSERT_NE(dblib::alloc_chunk_units(pool, 1, static_cast<std::uint32_t>(dblib::check_chunks(pool)) - 2000), nullptr);
+  ASSERT_NE(dblib::alloc_chunk_units(pool, 1, static_cast<std::uint32_t>(dblib::check_chunks(pool)) - 2000),
+            nullptr);
   ASSERT_NE(dblib::lock_chunk(pool, 1), nullptr);
   EXPECT_EQ(Convert(EmbeddedSession({{"KDZSEC.DBF", "x"}}, SessionRecords())), 7);
   EXPECT_EQ(budget_calls.size(), 1u);
@@ -119,7 +122,8 @@ TEST_F(SessionConvertTest, SessionWithoutEmbeddedFilesIsConvertedAndGives14) {
 }
 
 TEST_F(SessionConvertTest, SessionCutInsideAnEmbeddedFileGives3AfterTheConversions) {
-  std::string session = EmbeddedSession({{"KDZSEC.DBF", "kept"}, {"KDZPORT.DBF", Pattern(600, 8)}}, SessionRecords());
+  std::string session =
+      EmbeddedSession({{"KDZSEC.DBF", "kept"}, {"KDZPORT.DBF", Pattern(600, 8)}}, SessionRecords());
   session.resize(session.size() - 100);
   EXPECT_EQ(Convert(session), 3);
   EXPECT_EQ(Extracted(), std::vector<std::string>{"KDZSEC.DBF"});

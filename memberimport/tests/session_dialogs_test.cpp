@@ -9,8 +9,8 @@
 #include <string>
 
 #include "dialogs/screen_host.h"
-#include "dialogs/window.h"
 #include "dialogs/tests/screen_fixture.h"
+#include "dialogs/window.h"
 #include "memberimport/screen_setup.h"
 #include "platform/dos_clock.h"
 #include "platform/tests/support/test_paths.h"
@@ -100,7 +100,8 @@ TEST_F(MiDialogTest, ChooserResults) {
       {"DOWN ESC", -1},
       {"DOWN ENTER TAB CTRL-ENTER", 1},  // Enter is the list's and moves nothing
   };
-  for (const Case& c : cases) EXPECT_EQ(Choose(c.keys, kSessions, 3, "QV Session Names", kNotices), c.result) << c.keys;
+  for (const Case& c : cases)
+    EXPECT_EQ(Choose(c.keys, kSessions, 3, "QV Session Names", kNotices), c.result) << c.keys;
 }
 
 TEST_F(MiDialogTest, ChooserButtonsTakeClicks) {
@@ -112,7 +113,8 @@ TEST_F(MiDialogTest, ChooserButtonsTakeClicks) {
 
 TEST_F(MiDialogTest, MonthChooserWithoutNotices) {
   const std::string png = Picture("month-list.png");
-  EXPECT_EQ(Choose("PGDN PGDN PNG " + png + " CTRL-ENTER", kMonths, 12, "Select Month To Import", nullptr), 11);
+  EXPECT_EQ(Choose("PGDN PGDN PNG " + png + " CTRL-ENTER", kMonths, 12, "Select Month To Import", nullptr),
+            11);
   EXPECT_TRUE(std::filesystem::exists(png));
   // rows 5 to 20; the list from row 7, the buttons on row 18
   EXPECT_EQ(Text(28, 5, 22), "Select Month To Import");
@@ -155,7 +157,7 @@ TEST_F(MiDialogTest, PasswordDialogResults) {
       {"ESC", -1, ""},
       {"\"abc\" ESC", -1, "abc"},
       {"CTRL-ENTER", 0, ""},
-      {"\"abcdefghij\" CTRL-ENTER", 0, "abcdefgj"},  // a full field: the last character is replaced
+      {"\"abcdefghij\" CTRL-ENTER", 0, "abcdefgj"},            // a full field: the last character is replaced
       {"\"abc\" BACKSPACE \"d\" ENTER CTRL-ENTER", 0, "abd"},  // Enter moves nowhere
       {"\"abc\" CLICK 45 14", 0, "abc"},
       {"\"abc\" CLICK 25 14", -1, "abc"},
@@ -175,7 +177,8 @@ TEST_F(MiDialogTest, GraphicsScreenDialogsWithTheMouse) {
   EXPECT_EQ(dialogs::screen_host().graphics_mode, 1);
   EXPECT_EQ(dialogs::screen_host().screen_seg, 0xA700);
   const std::string list_png = Picture("session-list-graphics.png");
-  EXPECT_EQ(Choose("CLICK 25 11 PNG " + list_png + " CLICK 45 20", kSessions, 3, "QV Session Names", kNotices), 2);
+  EXPECT_EQ(
+      Choose("CLICK 25 11 PNG " + list_png + " CLICK 45 20", kSessions, 3, "QV Session Names", kNotices), 2);
   EXPECT_TRUE(std::filesystem::exists(list_png));
   const std::string pw_png = Picture("password-graphics.png");
   char buffer[kPasswordMaxLength + 1];
@@ -211,8 +214,8 @@ TEST(MiScreenMonoTest, MonochromeAdapterGivesMonochromeWindows) {
         const dialogs::ScreenHost& host = dialogs::screen_host();
         dialogs::Window w;
         const int colour = dialogs::WinColours(&w);
-        std::exit(colour == 0 && host.screen_seg == 0xB000 && host.graphics_mode == 0 && host.have_mouse == 0 &&
-                          w.attr_normal == 0xF7
+        std::exit(colour == 0 && host.screen_seg == 0xB000 && host.graphics_mode == 0 &&
+                          host.have_mouse == 0 && w.attr_normal == 0xF7
                       ? 0
                       : 1);
       },

@@ -61,12 +61,12 @@ TEST(MiSessionLayoutTest, FieldSizesOfTheTable) {
   struct Case {
     int group, id, size;
   } cases[] = {
-      {1, 1, 2},    {1, 2, 80},   {1, 3, 0},    {1, 9, 0},    {1, 12, 2},  {2, 15, 8},   {2, 19, 32},
-      {3, 1, 180},  {3, 19, 12},  {4, 20, 24},  {5, 13, 40},  {6, 1, 0},   {6, 31, 4},   {7, 5, 0},
-      {7, 94, 4960}, {7, 96, 4},  {7, 97, 0},   {8, 3, 3},    {9, 52, 4},  {9, 53, 0},   {10, 14, 40},
-      {11, 5, 4},   {12, 60, 0},  {12, 62, 144}, {13, 2, 0},  {13, 14, 200}, {14, 1, 0}, {15, 1, 308},
-      {15, 5, 80},  {15, 6, 9},   {15, 7, 0},   {16, 1, 0},   {0, 0, 0},   {-1, 1, 0},   {1, -1, 0},
-      {1, 1000, 0}, {32767, 1, 0},
+      {1, 1, 2},     {1, 2, 80},    {1, 3, 0},     {1, 9, 0},   {1, 12, 2},    {2, 15, 8}, {2, 19, 32},
+      {3, 1, 180},   {3, 19, 12},   {4, 20, 24},   {5, 13, 40}, {6, 1, 0},     {6, 31, 4}, {7, 5, 0},
+      {7, 94, 4960}, {7, 96, 4},    {7, 97, 0},    {8, 3, 3},   {9, 52, 4},    {9, 53, 0}, {10, 14, 40},
+      {11, 5, 4},    {12, 60, 0},   {12, 62, 144}, {13, 2, 0},  {13, 14, 200}, {14, 1, 0}, {15, 1, 308},
+      {15, 5, 80},   {15, 6, 9},    {15, 7, 0},    {16, 1, 0},  {0, 0, 0},     {-1, 1, 0}, {1, -1, 0},
+      {1, 1000, 0},  {32767, 1, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(OldSessionFieldPlace(c.group, c.id).size, c.size) << c.group << "," << c.id;
@@ -97,7 +97,7 @@ TEST(MiSessionLayoutTest, AccessorsStayInsideTheirField) {
   EXPECT_TRUE(SetSessionF32(image, 7, 85, 5, 6.5f));   // last of six floats
   EXPECT_FALSE(SetSessionF32(image, 7, 85, 6, 1.0f));  // one past the field
   EXPECT_FALSE(SetSessionF32(image, 7, 85, -1, 1.0f));
-  EXPECT_FALSE(SetSessionF32(image, 8, 3, 0, 1.0f));   // a 3-byte field holds no float
+  EXPECT_FALSE(SetSessionF32(image, 8, 3, 0, 1.0f));  // a 3-byte field holds no float
   EXPECT_FALSE(SetSessionF32(image, 14, 1, 0, 1.0f));
   EXPECT_EQ(SessionF32(image, 7, 85, 5), 6.5f);
   EXPECT_EQ(SessionF32(image, 7, 85, 6), 0.0f);
@@ -170,12 +170,14 @@ TEST_F(MiSessionLoadTest, ShortRecordsFillTheStartOfTheLargeFields) {
 TEST_F(MiSessionLoadTest, LongerRecordOfALargeFieldIsNeverWrittenPastIt) {
   SessionField next = OldSessionLayout(image_, 7, 95);  // the field right after (7,94)
   std::fill(next.data, next.data + next.size, 0x55);
-  EXPECT_EQ(Load(SessionFileBuilder().Filled(7, 94, 5000, 'n').Filled(12, 62, 145, 'm').Record(9, 1, "abcd")), 3);
+  EXPECT_EQ(Load(SessionFileBuilder().Filled(7, 94, 5000, 'n').Filled(12, 62, 145, 'm').Record(9, 1, "abcd")),
+            3);
   EXPECT_EQ(Field(7, 94), std::string(4960, '\0'));
   EXPECT_EQ(Field(7, 95), std::string(4, '\x55'));
   EXPECT_EQ(Field(12, 62), std::string(144, '\0'));
   EXPECT_EQ(Field(9, 1), "abcd");
-  EXPECT_EQ(log_, "Size mismatch group 7 Id 94 appl 4960 file 5000Size mismatch group 12 Id 62 appl 144 file 145");
+  EXPECT_EQ(log_,
+            "Size mismatch group 7 Id 94 appl 4960 file 5000Size mismatch group 12 Id 62 appl 144 file 145");
 }
 
 TEST_F(MiSessionLoadTest, TheSharedFieldHoldsTheLastRecord) {

@@ -6,7 +6,7 @@ namespace {
 
 TEST(BiosClock, TickRate) {
   EXPECT_EQ(bios::ticks_for_nanoseconds(0), 0);
-  EXPECT_EQ(bios::ticks_for_nanoseconds(1000000000LL), 18);      // 18.2 a second
+  EXPECT_EQ(bios::ticks_for_nanoseconds(1000000000LL), 18);  // 18.2 a second
   EXPECT_EQ(bios::ticks_for_nanoseconds(10000000000LL), 182);
   EXPECT_EQ(bios::ticks_for_nanoseconds(86400LL * 1000000000LL), 0x1800B0);  // a day
 }

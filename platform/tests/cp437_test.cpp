@@ -11,12 +11,11 @@ TEST(Cp437, CharactersTheDialogsDraw) {
     int code;
     char32_t u;
   } cases[] = {
-      {0xC9, U'╔'}, {0xBB, U'╗'}, {0xC8, U'╚'}, {0xBC, U'╝'}, {0xCD, U'═'}, {0xBA, U'║'},
-      {0xDA, U'┌'}, {0xBF, U'┐'}, {0xC0, U'└'}, {0xD9, U'┘'}, {0xC4, U'─'}, {0xB3, U'│'},
-      {0xD5, U'╒'}, {0xB8, U'╕'}, {0xD4, U'╘'}, {0xBE, U'╛'}, {0xD6, U'╓'}, {0xB7, U'╖'},
-      {0xD3, U'╙'}, {0xBD, U'╜'}, {0xDF, U'▀'}, {0xDB, U'█'}, {0xB0, U'░'}, {0x11, U'◄'},
-      {0x1E, U'▲'}, {0x1F, U'▼'}, {0x01, U'☺'}, {0x7F, U'⌂'}, {0x80, U'Ç'}, {0xE1, U'ß'},
-      {0xFF, U'\u00A0'}, {'A', U'A'}, {' ', U' '},
+      {0xC9, U'╔'}, {0xBB, U'╗'}, {0xC8, U'╚'},      {0xBC, U'╝'}, {0xCD, U'═'}, {0xBA, U'║'}, {0xDA, U'┌'},
+      {0xBF, U'┐'}, {0xC0, U'└'}, {0xD9, U'┘'},      {0xC4, U'─'}, {0xB3, U'│'}, {0xD5, U'╒'}, {0xB8, U'╕'},
+      {0xD4, U'╘'}, {0xBE, U'╛'}, {0xD6, U'╓'},      {0xB7, U'╖'}, {0xD3, U'╙'}, {0xBD, U'╜'}, {0xDF, U'▀'},
+      {0xDB, U'█'}, {0xB0, U'░'}, {0x11, U'◄'},      {0x1E, U'▲'}, {0x1F, U'▼'}, {0x01, U'☺'}, {0x7F, U'⌂'},
+      {0x80, U'Ç'}, {0xE1, U'ß'}, {0xFF, U'\u00A0'}, {'A', U'A'},  {' ', U' '},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cp437::to_unicode(static_cast<std::uint8_t>(c.code)), c.u) << c.code;

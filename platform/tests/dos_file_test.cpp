@@ -60,8 +60,7 @@ TEST(DosFile, RenameRemoveMakeDirAccess) {
   EXPECT_TRUE(dos::is_dir(dir.path() + "\\workport.por"));
   ASSERT_EQ(dos::write_file(dir.path() + "\\workport.por\\A.TMP", "x"), dos::kOk);
   EXPECT_EQ(dos::access(dir.path() + "/WORKPORT.POR/a.tmp", dos::AccessTest::Exists), dos::kOk);
-  ASSERT_EQ(dos::rename(dir.path() + "/workport.por/a.tmp", dir.path() + "/workport.por/B.TMP"),
-            dos::kOk);
+  ASSERT_EQ(dos::rename(dir.path() + "/workport.por/a.tmp", dir.path() + "/workport.por/B.TMP"), dos::kOk);
   EXPECT_TRUE(dir.exists("WORKPORT.POR/B.TMP"));  // spelled as made
   ASSERT_EQ(dos::remove(dir.path() + "/workport.por/b.tmp"), dos::kOk);
   EXPECT_NE(dos::access(dir.path() + "/workport.por/b.tmp", dos::AccessTest::Exists), dos::kOk);
@@ -73,12 +72,10 @@ TEST(DosFile, RenameRemoveMakeDirAccess) {
 
 TEST(DosFind, WildcardsFollowDosRules) {
   const std::tuple<const char*, const char*, bool> cases[] = {
-      {"*.*", "anything", true},      {"*.*", "a.b", true},
-      {"*.qv", "BUDGET.QV", true},    {"*.qv", "budget.qvx", false},
-      {"*", "noext", true},           {"*", "has.ext", false},
-      {"A?C.DBF", "abc.dbf", true},   {"AB??.*", "ab.x", true},
-      {"AB?.*", "abcd.x", false},     {"k*.dbf", "KDZSEC.DBF", true},
-      {"*.dbf", "kdzsec.dbt", false},
+      {"*.*", "anything", true},      {"*.*", "a.b", true},           {"*.qv", "BUDGET.QV", true},
+      {"*.qv", "budget.qvx", false},  {"*", "noext", true},           {"*", "has.ext", false},
+      {"A?C.DBF", "abc.dbf", true},   {"AB??.*", "ab.x", true},       {"AB?.*", "abcd.x", false},
+      {"k*.dbf", "KDZSEC.DBF", true}, {"*.dbf", "kdzsec.dbt", false},
   };
   for (auto [pat, name, want] : cases) {
     SCOPED_TRACE(std::string(pat) + " " + name);

@@ -36,7 +36,8 @@ TEST(DosClockInput, AFixedDateWithoutARealMonthHasAWeekdayAndReadsNoTable) {
 // The setting is read once per process: each case runs in a fresh one.
 TEST(DosClockInput, ASettingWithoutARealMonthOrDayFixesNothing) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const char* setting : {"1999-13-05 10:00:00", "1999-00-05", "1999-02-00", "1999-02-32", "1999--3-05"}) {
+  for (const char* setting :
+       {"1999-13-05 10:00:00", "1999-00-05", "1999-02-00", "1999-02-32", "1999--3-05"}) {
     EXPECT_EXIT(
         {
           ::setenv("TESS_FAKE_NOW", setting, 1);
@@ -55,11 +56,11 @@ TEST(DosClockInput, ASettingWithoutARealMonthOrDayFixesNothing) {
 
 TEST(DosPathInput, OddShapesResolveWithoutFault) {
   const std::string long_name(300, 'N');
-  for (const std::string& path : {std::string(""), std::string(":"), std::string("C:"), std::string("\\"),
-                                 std::string("\\\\"), std::string("a:b:c"), std::string("..\\..\\x"),
-                                 std::string("C:..\\"), std::string("./.\\./"), long_name,
-                                 "C:\\" + long_name + "\\" + long_name + ".DAT", std::string("1:\\x"),
-                                 std::string("\xff\xfe:"), std::string("z")}) {
+  for (const std::string& path :
+       {std::string(""), std::string(":"), std::string("C:"), std::string("\\"), std::string("\\\\"),
+        std::string("a:b:c"), std::string("..\\..\\x"), std::string("C:..\\"), std::string("./.\\./"),
+        long_name, "C:\\" + long_name + "\\" + long_name + ".DAT", std::string("1:\\x"),
+        std::string("\xff\xfe:"), std::string("z")}) {
     std::string host = dos::host_path(path);
     EXPECT_FALSE(host.empty()) << path;
     dos::Handle h = -1;

@@ -76,7 +76,7 @@ TEST_F(EgaGraphics, DitheredShadowWithFillMaskAndAnd) {
   gfx::set_write_mode(gfx::WriteMode::And);
   gfx::set_color(0);
   gfx::rectangle(gfx::Fill::Interior, 0, 0, 15, 15);
-  EXPECT_EQ(gfx::get_pixel(0, 0), 0);   // bit 7 of AAh
+  EXPECT_EQ(gfx::get_pixel(0, 0), 0);  // bit 7 of AAh
   EXPECT_EQ(gfx::get_pixel(1, 0), 15);
   EXPECT_EQ(gfx::get_pixel(0, 1), 15);  // 55h
   EXPECT_EQ(gfx::get_pixel(1, 1), 0);
@@ -93,9 +93,8 @@ TEST_F(EgaGraphics, WriteModes) {
     gfx::WriteMode mode;
     int old, colour, result;
   } cases[] = {
-      {gfx::WriteMode::Pset, 5, 3, 3},  {gfx::WriteMode::Preset, 5, 3, 12},
-      {gfx::WriteMode::And, 5, 3, 1},   {gfx::WriteMode::Or, 5, 3, 7},
-      {gfx::WriteMode::Xor, 5, 3, 6},
+      {gfx::WriteMode::Pset, 5, 3, 3}, {gfx::WriteMode::Preset, 5, 3, 12}, {gfx::WriteMode::And, 5, 3, 1},
+      {gfx::WriteMode::Or, 5, 3, 7},   {gfx::WriteMode::Xor, 5, 3, 6},
   };
   for (const Case& c : cases) {
     gfx::set_write_mode(gfx::WriteMode::Pset);
@@ -146,7 +145,7 @@ TEST_F(EgaGraphics, EverythingIsClippedToTheScreen) {
 
 TEST_F(EgaGraphics, GlyphPaintsOnlyItsSetBits) {
   const std::uint8_t* font = video::rom_font_8x14();
-  gfx::paint_glyph(80, 28, font + 219 * 14, 1);  // background box
+  gfx::paint_glyph(80, 28, font + 219 * 14, 1);   // background box
   gfx::paint_glyph(83, 28, font + 'A' * 14, 14);  // column rounds down to 80
   int yellow = 0, blue = 0;
   for (int r = 0; r < 14; ++r) {

@@ -21,12 +21,10 @@ TEST(KeyScript, KeyNames) {
     const char* name;
     int code;
   } cases[] = {
-      {"ENTER", 13},      {"CTRL-ENTER", 10}, {"ESC", 27},       {"TAB", 9},
-      {"SHIFT-TAB", 271}, {"BACKSPACE", 8},   {"SPACE", 32},     {"UP", 328},
-      {"DOWN", 336},      {"LEFT", 331},      {"RIGHT", 333},    {"HOME", 327},
-      {"END", 335},       {"PGUP", 329},      {"PGDN", 337},     {"INS", 338},
-      {"DEL", 339},       {"F1", 315},        {"F10", 324},      {"ALT-T", 276},
-      {"ALT-A", 286},     {"ALT-0", 385},     {"CTRL-A", 1},     {"CTRL-J", 10},
+      {"ENTER", 13}, {"CTRL-ENTER", 10}, {"ESC", 27},    {"TAB", 9},     {"SHIFT-TAB", 271}, {"BACKSPACE", 8},
+      {"SPACE", 32}, {"UP", 328},        {"DOWN", 336},  {"LEFT", 331},  {"RIGHT", 333},     {"HOME", 327},
+      {"END", 335},  {"PGUP", 329},      {"PGDN", 337},  {"INS", 338},   {"DEL", 339},       {"F1", 315},
+      {"F10", 324},  {"ALT-T", 276},     {"ALT-A", 286}, {"ALT-0", 385}, {"CTRL-A", 1},      {"CTRL-J", 10},
   };
   for (const auto& c : cases) EXPECT_EQ(screen::key_code_for_name(c.name), c.code) << c.name;
   EXPECT_EQ(screen::key_code_for_name("F11"), -1);
@@ -40,7 +38,7 @@ TEST(KeyScript, TextWordsCommentsAndCodes) {
   EXPECT_EQ(codes_of("\"say \\\"hi\\\"\""), (std::vector<int>{'s', 'a', 'y', ' ', '"', 'h', 'i', '"'}));
   EXPECT_EQ(codes_of("CODE 10 CODE 328 Enter"), (std::vector<int>{10, 328, 'E', 'n', 't', 'e', 'r'}));
   EXPECT_EQ(codes_of("\"\xC3\xA9\""), (std::vector<int>{0x82}));  // UTF-8 into code page 437
-  EXPECT_EQ(codes_of("OK"), (std::vector<int>{'O', 'K'}));         // not a key name: its letters
+  EXPECT_EQ(codes_of("OK"), (std::vector<int>{'O', 'K'}));        // not a key name: its letters
 }
 
 TEST(KeyScript, MouseAndPictures) {

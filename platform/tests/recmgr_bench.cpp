@@ -32,7 +32,8 @@ recmgr_test::FileLayout class_def() {
   s.record_length = kRecordLength;
   s.file_flags = 0xC4;
   s.keys = {{{5, 4, kExt, recmgr::kTypeInteger}},
-            {{9, 20, kExt | kMod | kDup | kAcs, recmgr::kTypeString}, {29, 2, kExt | kMod | kDup, recmgr::kTypeInteger}}};
+            {{9, 20, kExt | kMod | kDup | kAcs, recmgr::kTypeString},
+             {29, 2, kExt | kMod | kDup, recmgr::kTypeInteger}}};
   return s;
 }
 
@@ -91,7 +92,9 @@ void BM_RecmgrGetNext(benchmark::State& state) {
   std::string out;
   for (auto _ : state) {
     int n = 0;
-    for (std::int16_t st = c.get(recmgr::kOpGetFirst, 1, &out); st == 0; st = c.get(recmgr::kOpGetNext, 1, &out)) ++n;
+    for (std::int16_t st = c.get(recmgr::kOpGetFirst, 1, &out); st == 0;
+         st = c.get(recmgr::kOpGetNext, 1, &out))
+      ++n;
     if (n != kRecords) std::abort();
   }
   state.counters["ops_per_sec"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
@@ -106,11 +109,12 @@ struct Direct {
   explicit Direct(const std::string& path) {
     remove_db(path);
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                 "CREATE TABLE records(position INTEGER PRIMARY KEY, data BLOB, k0 BLOB, k1 BLOB, s1 INTEGER);"
-                 "CREATE UNIQUE INDEX key0 ON records(k0); CREATE INDEX key1 ON records(k1, s1);",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+        "CREATE TABLE records(position INTEGER PRIMARY KEY, data BLOB, k0 BLOB, k1 BLOB, s1 INTEGER);"
+        "CREATE UNIQUE INDEX key0 ON records(k0); CREATE INDEX key1 ON records(k1, s1);",
+        nullptr, nullptr, nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO records VALUES(?1, ?2, ?3, ?4, ?1)", -1, &insert, nullptr);
   }
   ~Direct() {
@@ -165,8 +169,9 @@ void BM_SqliteGetNext(benchmark::State& state) {
   d.fill(kRecords);
   // One statement per record, going on from the previous key, as a Get Next does.
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(d.db, "SELECT position, data, k1, s1 FROM records WHERE (k1, s1) > (?1, ?2) ORDER BY k1, s1 LIMIT 1",
-                     -1, &s, nullptr);
+  sqlite3_prepare_v2(
+      d.db, "SELECT position, data, k1, s1 FROM records WHERE (k1, s1) > (?1, ?2) ORDER BY k1, s1 LIMIT 1",
+      -1, &s, nullptr);
   char buf[4096];
   for (auto _ : state) {
     std::string k;
@@ -177,7 +182,8 @@ void BM_SqliteGetNext(benchmark::State& state) {
       sqlite3_bind_int64(s, 2, seq);
       if (sqlite3_step(s) != SQLITE_ROW) break;
       std::memcpy(buf, sqlite3_column_blob(s, 1), static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
-      k.assign(static_cast<const char*>(sqlite3_column_blob(s, 2)), static_cast<std::size_t>(sqlite3_column_bytes(s, 2)));
+      k.assign(static_cast<const char*>(sqlite3_column_blob(s, 2)),
+               static_cast<std::size_t>(sqlite3_column_bytes(s, 2)));
       seq = sqlite3_column_int64(s, 3);
       sqlite3_reset(s);
       ++n;
@@ -213,7 +219,11 @@ BENCHMARK(BM_RecmgrGetEqual)->Iterations(1)->UseRealTime()->Unit(benchmark::kMil
 BENCHMARK(BM_SqliteGetEqual)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecmgrGetNext)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteGetNext)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecmgrInsertJournal)->DenseRange(0, 3)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecmgrInsertJournal)
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

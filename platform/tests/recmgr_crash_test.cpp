@@ -85,12 +85,15 @@ TEST(RecmgrCrash, KilledWriterLosesNoAcknowledgedRecord) {
     ASSERT_EQ(c.open(path), 0) << "round " << round;
     std::set<std::int32_t> stored;
     std::string out;
-    for (std::int16_t st = c.get(recmgr::kOpGetFirst, 0, &out); st == 0; st = c.get(recmgr::kOpGetNext, 0, &out)) {
-      std::int32_t sid = static_cast<std::int32_t>(recmgr::get_u32(reinterpret_cast<const std::uint8_t*>(out.data())));
+    for (std::int16_t st = c.get(recmgr::kOpGetFirst, 0, &out); st == 0;
+         st = c.get(recmgr::kOpGetNext, 0, &out)) {
+      std::int32_t sid =
+          static_cast<std::int32_t>(recmgr::get_u32(reinterpret_cast<const std::uint8_t*>(out.data())));
       ASSERT_EQ(out, record_for(sid));  // no half-written record
       stored.insert(sid);
     }
-    for (std::int32_t a : acknowledged) ASSERT_TRUE(stored.count(a)) << "acknowledged record " << a << " lost";
+    for (std::int32_t a : acknowledged)
+      ASSERT_TRUE(stored.count(a)) << "acknowledged record " << a << " lost";
     // At most the one insert in flight at the kill went through unacknowledged.
     ASSERT_LE(stored.size(), acknowledged.size() + 1);
     next_id = *stored.rbegin() + 1;

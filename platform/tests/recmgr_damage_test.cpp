@@ -91,8 +91,7 @@ TEST_P(RecmgrShortStoredRecord, IsAnIoErrorForEveryRead) {
 
 INSTANTIATE_TEST_SUITE_P(Cuts, RecmgrShortStoredRecord,
                          ::testing::Values(DamageCase{"empty", 0}, DamageCase{"three", 3},
-                                           DamageCase{"beforeSecondKey", 40},
-                                           DamageCase{"oneShort", 199}),
+                                           DamageCase{"beforeSecondKey", 40}, DamageCase{"oneShort", 199}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An intact record still reads after its neighbour was damaged, and the
@@ -119,7 +118,8 @@ TEST(RecmgrDamagedFile, PositionOutside32BitsIsAnIoError) {
   testsupport::ScratchDir dir;
   const std::string path = dir.file("wide.btr");
   const std::uint32_t second = make_wide_file(path, 2);
-  tamper(path, "UPDATE records SET position = " + std::to_string((std::int64_t{1} << 32) + second) + kFirstRecord);
+  tamper(path,
+         "UPDATE records SET position = " + std::to_string((std::int64_t{1} << 32) + second) + kFirstRecord);
   Client c;
   ASSERT_EQ(c.open(path), 0);
   std::string out;
@@ -162,7 +162,8 @@ TEST(RecmgrFileDefInput, RandomDefinitionsParseWithinBounds) {
     std::uint8_t key_buffer[recmgr::kKeyBufferSize] = {};
     for (const recmgr::KeyDef& k : parsed.keys) {
       EXPECT_LE(k.length, recmgr::kKeyBufferSize);
-      EXPECT_EQ(recmgr::encode_record_key(parsed, k, record.data()).size(), static_cast<std::size_t>(k.length));
+      EXPECT_EQ(recmgr::encode_record_key(parsed, k, record.data()).size(),
+                static_cast<std::size_t>(k.length));
       EXPECT_EQ(recmgr::encode_buffer_key(parsed, k, key_buffer).size(), static_cast<std::size_t>(k.length));
       std::uint8_t out[recmgr::kKeyBufferSize];
       recmgr::extract_key(k, record.data(), out);

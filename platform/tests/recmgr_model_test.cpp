@@ -115,8 +115,9 @@ struct Model {
   int order(int k, const ModelRecord& a, const ModelRecord& b) const {
     int c = compare_key(k, key_of(k, a.data), key_of(k, b.data));
     if (c || !dup_key(k)) return c;
-    return a.seq[static_cast<std::size_t>(k)] < b.seq[static_cast<std::size_t>(k)] ? -1
-           : a.seq[static_cast<std::size_t>(k)] > b.seq[static_cast<std::size_t>(k)] ? 1 : 0;
+    return a.seq[static_cast<std::size_t>(k)] < b.seq[static_cast<std::size_t>(k)]   ? -1
+           : a.seq[static_cast<std::size_t>(k)] > b.seq[static_cast<std::size_t>(k)] ? 1
+                                                                                     : 0;
   }
   bool collides(const std::string& rec, std::optional<std::uint32_t> except) const {
     for (int k = 0; k < static_cast<int>(kKeys.size()); ++k) {
@@ -182,11 +183,19 @@ struct Model {
     std::optional<ModelRecord> hit;
     auto cmp = [&](const ModelRecord& r) { return compare_key(k, key_of(k, r.data), key); };
     switch (op) {
-      case recmgr::kOpGetEqual: hit = pick(k, false, [&](const ModelRecord& r) { return cmp(r) == 0; }); break;
-      case recmgr::kOpGetGreater: hit = pick(k, false, [&](const ModelRecord& r) { return cmp(r) > 0; }); break;
-      case recmgr::kOpGetGreaterOrEqual: hit = pick(k, false, [&](const ModelRecord& r) { return cmp(r) >= 0; }); break;
+      case recmgr::kOpGetEqual:
+        hit = pick(k, false, [&](const ModelRecord& r) { return cmp(r) == 0; });
+        break;
+      case recmgr::kOpGetGreater:
+        hit = pick(k, false, [&](const ModelRecord& r) { return cmp(r) > 0; });
+        break;
+      case recmgr::kOpGetGreaterOrEqual:
+        hit = pick(k, false, [&](const ModelRecord& r) { return cmp(r) >= 0; });
+        break;
       case recmgr::kOpGetLess: hit = pick(k, true, [&](const ModelRecord& r) { return cmp(r) < 0; }); break;
-      case recmgr::kOpGetLessOrEqual: hit = pick(k, true, [&](const ModelRecord& r) { return cmp(r) <= 0; }); break;
+      case recmgr::kOpGetLessOrEqual:
+        hit = pick(k, true, [&](const ModelRecord& r) { return cmp(r) <= 0; });
+        break;
       case recmgr::kOpGetFirst: hit = pick(k, false, [](const ModelRecord&) { return true; }); break;
       case recmgr::kOpGetLast: hit = pick(k, true, [](const ModelRecord&) { return true; }); break;
       case recmgr::kOpGetNext:
@@ -194,7 +203,9 @@ struct Model {
         if (!current) return recmgr::kStatusInvalidPositioning;
         bool next = op == recmgr::kOpGetNext;
         ModelRecord from = *current;
-        hit = pick(k, !next, [&](const ModelRecord& r) { return next ? order(k, r, from) > 0 : order(k, r, from) < 0; });
+        hit = pick(k, !next, [&](const ModelRecord& r) {
+          return next ? order(k, r, from) > 0 : order(k, r, from) < 0;
+        });
         break;
       }
       case recmgr::kOpGetDirect: {
@@ -246,10 +257,10 @@ void run_model(unsigned seed, int steps) {
   Model m;
   std::mt19937 rng(seed);
   std::vector<std::uint32_t> seen;  // positions ever handed out, for Get Direct
-  const std::uint16_t ops[] = {recmgr::kOpGetEqual,   recmgr::kOpGetNext,     recmgr::kOpGetPrevious,
-                               recmgr::kOpGetGreater, recmgr::kOpGetGreaterOrEqual, recmgr::kOpGetLess,
-                               recmgr::kOpGetLessOrEqual, recmgr::kOpGetFirst, recmgr::kOpGetLast,
-                               recmgr::kOpGetDirect};
+  const std::uint16_t ops[] = {
+      recmgr::kOpGetEqual,          recmgr::kOpGetNext,  recmgr::kOpGetPrevious,    recmgr::kOpGetGreater,
+      recmgr::kOpGetGreaterOrEqual, recmgr::kOpGetLess,  recmgr::kOpGetLessOrEqual, recmgr::kOpGetFirst,
+      recmgr::kOpGetLast,           recmgr::kOpGetDirect};
   for (int step = 0; step < steps; ++step) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
     unsigned what = rng() % 100;
@@ -281,8 +292,8 @@ void run_model(unsigned seed, int steps) {
       ModelRecord want;
       std::int16_t want_status = m.get(op, k, key, direct, &want);
       std::string got;
-      std::int16_t got_status = op == recmgr::kOpGetDirect ? c.get_direct(direct, k, &got)
-                                                          : c.get(op, k, key, &got);
+      std::int16_t got_status =
+          op == recmgr::kOpGetDirect ? c.get_direct(direct, k, &got) : c.get(op, k, key, &got);
       ASSERT_EQ(got_status, want_status) << "op " << op << " key " << k;
       if (want_status == 0) {
         ASSERT_EQ(got, want.data) << "op " << op << " key " << k;

@@ -12,13 +12,13 @@
 namespace {
 
 using recmgr_test::Client;
+using recmgr_test::FileLayout;
 using recmgr_test::kAcs;
 using recmgr_test::kDup;
 using recmgr_test::kExt;
 using recmgr_test::kMod;
 using recmgr_test::le16;
 using recmgr_test::le32;
-using recmgr_test::FileLayout;
 
 // A 24-byte record: id (int32 at 1), name (12 characters at 5, collated,
 // duplicates allowed), amount (int16 at 17), rest free.
@@ -364,7 +364,8 @@ TEST(Recmgr, TruncatedFileFailsCleanly) {
       EXPECT_NE(st, recmgr::kStatusEndOfFile) << keep << ": a cut file read as whole, " << n << " records";
       c.close();
     } else {
-      EXPECT_TRUE(st == recmgr::kStatusNotRecordManagerFile || st == recmgr::kStatusIoError) << keep << ": " << st;
+      EXPECT_TRUE(st == recmgr::kStatusNotRecordManagerFile || st == recmgr::kStatusIoError)
+          << keep << ": " << st;
     }
   }
 }

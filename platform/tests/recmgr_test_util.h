@@ -46,8 +46,7 @@ struct FileLayout {
       b.push_back(recmgr::collating::kMarkerByte);
       const char name[8] = {'U', 'P', 'P', 'E', 'R', 0, 0, 0};
       b.insert(b.end(), name, name + 8);
-      for (int i = 0; i < 256; ++i)
-        b.push_back(static_cast<std::uint8_t>(i >= 'a' && i <= 'z' ? i - 32 : i));
+      for (int i = 0; i < 256; ++i) b.push_back(static_cast<std::uint8_t>(i >= 'a' && i <= 'z' ? i - 32 : i));
     }
     return b;
   }
@@ -106,9 +105,11 @@ struct Client {
     if (st == 0 || st == recmgr::kStatusDataBufferShort) out->assign(buf.data(), last_length);
     return st;
   }
-  std::int16_t get_direct(std::uint32_t position, int key_number, std::string* out, std::uint16_t room = 4096) {
+  std::int16_t get_direct(std::uint32_t position, int key_number, std::string* out,
+                          std::uint16_t room = 4096) {
     std::string buf(room < 4 ? 4 : room, '\0');
-    for (int i = 0; i < 4; ++i) buf[static_cast<std::size_t>(i)] = static_cast<char>(position >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+      buf[static_cast<std::size_t>(i)] = static_cast<char>(position >> (24 - 8 * i));
     std::int16_t st = call(recmgr::kOpGetDirect, buf.data(), room, key_number);
     if (st == 0 || st == recmgr::kStatusDataBufferShort) out->assign(buf.data(), last_length);
     return st;

@@ -47,7 +47,8 @@ TEST(RomFont, DoubleBoxLinesDifferFromSingleOnes) {
   int double_rows = 0;
   for (int r = 0; r < 14; ++r) double_rows += font[0xCD * 14 + r] == 0xFF;
   EXPECT_EQ(double_rows, 2);  // two horizontal lines
-  for (int r = 0; r < 14; ++r) EXPECT_EQ(__builtin_popcount(font[0xBA * 14 + r]), 4) << r;  // two vertical ones
+  for (int r = 0; r < 14; ++r)
+    EXPECT_EQ(__builtin_popcount(font[0xBA * 14 + r]), 4) << r;  // two vertical ones
   // A double line meets a single one: the single vertical of a top-left
   // corner with double top reaches the upper line.
   int first = -1;

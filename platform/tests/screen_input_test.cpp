@@ -76,10 +76,8 @@ TEST(HeadlessKeys, EndlessPollForInputEnds) {
         screen::start_headless("CLICK 1 1");
         screen::set_input_exhausted(13);
         for (;;) {
-          while (!kbd::key_waiting() && !(mouse::buttons() & mouse::kLeft)) {
-          }
-          while (mouse::buttons() & mouse::kLeft) {
-          }
+          while (!kbd::key_waiting() && !(mouse::buttons() & mouse::kLeft)) {}
+          while (mouse::buttons() & mouse::kLeft) {}
         }
       },
       testing::ExitedWithCode(13), "ran out");

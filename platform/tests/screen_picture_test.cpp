@@ -44,8 +44,8 @@ TEST(ScreenPicture, TextScreenAsPng) {
   screen::start_headless();
   video::set_mode(video::kModeColourText80);
   std::uint16_t* cells = video::cell_store(video::kSegColour);
-  cells[0] = 0x1FDB;               // white full block on blue
-  cells[1] = 0xF820;               // blank with the blink bit: bright white background
+  cells[0] = 0x1FDB;  // white full block on blue
+  cells[1] = 0xF820;  // blank with the blink bit: bright white background
   std::string error;
   ASSERT_TRUE(screen::write_png(dir.file("text.png"), &error)) << error;
   int w = 0, h = 0;
@@ -55,7 +55,7 @@ TEST(ScreenPicture, TextScreenAsPng) {
   EXPECT_EQ(h, 350);
   EXPECT_EQ(rgb_at(p, 0, 0), 0xFFFFFFu);
   EXPECT_EQ(rgb_at(p, 7, 13), 0xFFFFFFu);
-  EXPECT_EQ(rgb_at(p, 8, 0), 0xFFFFFFu);  // background 15
+  EXPECT_EQ(rgb_at(p, 8, 0), 0xFFFFFFu);   // background 15
   EXPECT_EQ(rgb_at(p, 16, 0), 0x000000u);  // blank in attribute 07h
 }
 

@@ -67,7 +67,8 @@ class Tmux {
     while (std::chrono::steady_clock::now() < until) {
       std::string h = history();
       std::size_t at = h.find("EXIT=");
-      if (at != std::string::npos && h.find('\n', at) != std::string::npos) return std::atoi(h.c_str() + at + 5);
+      if (at != std::string::npos && h.find('\n', at) != std::string::npos)
+        return std::atoi(h.c_str() + at + 5);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return -1;

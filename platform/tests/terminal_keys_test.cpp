@@ -56,7 +56,10 @@ TEST(TerminalKeys, SequencesToDosCodes) {
       {"Alt-T upper", "\x1bT", 276},
       {"Alt-Q", "\x1bq", 272},
       {"Alt-M", "\x1bm", 306},
-      {"Alt-1", "\x1b" "1", 376},
+      {"Alt-1",
+       "\x1b"
+       "1",
+       376},
       {"Alt-T (CSI u)", "\x1b[116;3u", 276},
       {"Ctrl-A", "\x01", 1},
       {"letter", "a", 'a'},
@@ -94,14 +97,12 @@ TEST(TerminalKeys, UnknownSequencesAreSwallowedWhole) {
     std::string bytes;
     std::size_t used;
   } cases[] = {
-      {"\x1b[99~x", 5},       // unknown function key: the x stays
-      {"\x1b[?1;2cA", 7},     // device attributes report
-      {"\x1b[200~", 6},       // bracketed paste start
-      {"\x1bOZ", 3},
-      {"\x1b[1;5Xq", 6},
-      {"\xE2\x82\xAC", 3},    // euro sign: not in code page 437
-      {"\x1b[<64;5;5M", 10},  // wheel
-      {"\x1b[<1;5;5M", 9},    // middle button
+      {"\x1b[99~x", 5},                                               // unknown function key: the x stays
+      {"\x1b[?1;2cA", 7},                                             // device attributes report
+      {"\x1b[200~", 6},                                               // bracketed paste start
+      {"\x1bOZ", 3},         {"\x1b[1;5Xq", 6}, {"\xE2\x82\xAC", 3},  // euro sign: not in code page 437
+      {"\x1b[<64;5;5M", 10},                                          // wheel
+      {"\x1b[<1;5;5M", 9},                                            // middle button
   };
   for (const Case& c : cases) {
     TerminalInput in = decode_terminal_input(c.bytes, true);
@@ -119,12 +120,9 @@ TEST(TerminalKeys, MouseReports) {
     InputEvent::Kind kind;
     int button, column, row;
   } cases[] = {
-      {"\x1b[<0;11;4M", InputEvent::Press, 0, 10, 3},
-      {"\x1b[<0;11;4m", InputEvent::Release, 0, 10, 3},
-      {"\x1b[<2;1;1M", InputEvent::Press, 1, 0, 0},
-      {"\x1b[<32;20;5M", InputEvent::Move, 0, 19, 4},
-      {"\x1b[M !!", InputEvent::Press, 0, 0, 0},
-      {"\x1b[M#!!", InputEvent::Release, 0, 0, 0},
+      {"\x1b[<0;11;4M", InputEvent::Press, 0, 10, 3}, {"\x1b[<0;11;4m", InputEvent::Release, 0, 10, 3},
+      {"\x1b[<2;1;1M", InputEvent::Press, 1, 0, 0},   {"\x1b[<32;20;5M", InputEvent::Move, 0, 19, 4},
+      {"\x1b[M !!", InputEvent::Press, 0, 0, 0},      {"\x1b[M#!!", InputEvent::Release, 0, 0, 0},
   };
   for (const Case& c : cases) {
     TerminalInput in = decode_terminal_input(c.bytes, true);

@@ -63,8 +63,8 @@ TEST(VideoAdapter, MonochromeAdapterOffersOnlyMode7) {
       {
         setenv("TESS_VIDEO", "mono", 1);
         screen::start_headless();
-        bool ok = video::get_mode() == 7 && !video::set_mode(16) && !video::set_mode(3) && video::set_mode(7) &&
-                  gfx::get_video_config().adapter == gfx::kAdapterMda &&
+        bool ok = video::get_mode() == 7 && !video::set_mode(16) && !video::set_mode(3) &&
+                  video::set_mode(7) && gfx::get_video_config().adapter == gfx::kAdapterMda &&
                   gfx::get_video_config().monitor == gfx::kMonitorMono;
         std::exit(ok ? 0 : 1);
       },

@@ -36,9 +36,9 @@ inline std::string Date(int y, int m, int d) { return testdbf::date(y, m, d); }
 
 inline testdbf::Table SecurityTable(const std::vector<Security>& rows) {
   testdbf::Table t;
-  t.fields = {{"SECNO", 'C', 9},      {"TYPE", 'C', 1},      {"GROUP", 'C', 3},
-              {"SYMBOL", 'C', 9},     {"NAME", 'C', 25},     {"TEXT", 'C', 25},
-              {"CODE", 'C', 1},       {"PRICEDATE", 'D', 8}, {"PRICE", 'N', 12, 4}};
+  t.fields = {{"SECNO", 'C', 9},  {"TYPE", 'C', 1},      {"GROUP", 'C', 3},
+              {"SYMBOL", 'C', 9}, {"NAME", 'C', 25},     {"TEXT", 'C', 25},
+              {"CODE", 'C', 1},   {"PRICEDATE", 'D', 8}, {"PRICE", 'N', 12, 4}};
   for (const Security& s : rows)
     t.records.push_back({s.deleted,
                          {s.number, s.type, "", s.symbol, s.name, s.text, s.code, s.price_date,
@@ -55,15 +55,15 @@ inline testdbf::Table PortfolioTable(const std::vector<Portfolio>& rows) {
 
 inline testdbf::Table TransactionTable(const std::vector<Transaction>& rows) {
   testdbf::Table t;
-  t.fields = {{"PORTNO", 'C', 7},     {"SECNO", 'C', 9},       {"TXDATE", 'D', 8},
-              {"SETTLEDATE", 'D', 8}, {"REFNO", 'C', 11},      {"TXTYPE", 'C', 2},
-              {"BROKER", 'C', 2},     {"MEMO", 'C', 37},       {"SHARES", 'N', 12, 4},
+  t.fields = {{"PORTNO", 'C', 7},     {"SECNO", 'C', 9},         {"TXDATE", 'D', 8},
+              {"SETTLEDATE", 'D', 8}, {"REFNO", 'C', 11},        {"TXTYPE", 'C', 2},
+              {"BROKER", 'C', 2},     {"MEMO", 'C', 37},         {"SHARES", 'N', 12, 4},
               {"PRICE", 'N', 12, 4},  {"COMMISSION", 'N', 10, 2}};
   for (const Transaction& x : rows)
-    t.records.push_back({x.deleted,
-                         {x.portfolio, x.security, x.trade_date, x.settle_date, "", x.mark_and_code, "",
-                          x.memo, testdbf::num(x.shares, 12, 4), testdbf::num(x.price, 12, 4),
-                          testdbf::num(x.commission, 10, 2)}});
+    t.records.push_back(
+        {x.deleted,
+         {x.portfolio, x.security, x.trade_date, x.settle_date, "", x.mark_and_code, "", x.memo,
+          testdbf::num(x.shares, 12, 4), testdbf::num(x.price, 12, 4), testdbf::num(x.commission, 10, 2)}});
   return t;
 }
 
@@ -97,8 +97,10 @@ inline const char* SampleImportText() {
          "0 0 0\n0 0\n12/31/1993 99.5\n-1 0\n.END\n\n"
          ".START 1\n1 \"XYZ\" \"Example Industries\"\n\"Blue chip\"\nN N N N 1\n1 1 4\n0 0 N 0\n0 0 0\n"
          "0 0\n06/10/1994 104.064\n-1 0\n.END\n\n"
-         ".START 2\nQV0012 1 \"Brokerage\"\n2 Y 1 N 0.0\n\"Main account\"\nN \" \" \" \" \" \" \" \"\n.END\n\n"
-         ".START 2\nQV0003 1 \"IRA\"\n2 N 1 N 0.0\n\"Tessaloranthe Import\"\nN \" \" \" \" \" \" \" \"\n.END\n\n"
+         ".START 2\nQV0012 1 \"Brokerage\"\n2 Y 1 N 0.0\n\"Main account\"\nN \" \" \" \" \" \" \" "
+         "\"\n.END\n\n"
+         ".START 2\nQV0003 1 \"IRA\"\n2 N 1 N 0.0\n\"Tessaloranthe Import\"\nN \" \" \" \" \" \" \" "
+         "\"\n.END\n\n"
          ".START 3\nQV0012 1 \"Brokerage\"\n1 \"XYZ\" \"Example Industries\"\n"
          "03/02/1994 03/07/1994 \"First buy\"\n100 98.128\n0 0 0 25 0 0 9850 9875\nN\n.END\n\n"
          ".START 3\nQV0003 1 \"IRA\"\n2 \"USB\" \"US Treasury 8%\"\n"

@@ -40,9 +40,9 @@ TEST_F(DbfHostileInputTest, NumbersPastTheRangeOfADouble) {
   sec.records[1].values[8] = "      -1e999";
   WriteTable("KDZSEC.DBF", sec);
   WriteTable("KDZPORT.DBF", dbffix::PortfolioTable({{"1", "P", "", ""}}));
-  testdbf::Table trans = dbffix::TransactionTable(
-      {{"1", "3", " 0", "", "", "", 0, 0, 0}, {"1", "3", "B2", "", "", "", 0, 0, 0},
-       {"1", "3", " 0", "Kept", "", "", 2, 1.5, 0}});
+  testdbf::Table trans = dbffix::TransactionTable({{"1", "3", " 0", "", "", "", 0, 0, 0},
+                                                   {"1", "3", "B2", "", "", "", 0, 0, 0},
+                                                   {"1", "3", " 0", "Kept", "", "", 2, 1.5, 0}});
   trans.records[0].values[9] = "       1e999";  // price of a stock, no shares
   trans.records[1].values[8] = "      -1e999";  // shares of a bond
   trans.records[1].values[10] = "     1e999";   // and its commission
@@ -63,8 +63,10 @@ TEST_F(DbfHostileInputTest, NumbersPastTheRangeOfADouble) {
 
 // Dates and key numbers at every edge read without fault.
 TEST_F(DbfHostileInputTest, DatesAndKeysAtTheEdges) {
-  const char* dates[] = {"99999999", "00000000", "00010101", "    1231", "1994-1-1", "19941399",
-                         "1994  1 ", "-9999999", "\x01\x02\x03\x04\x05\x06\x07\x08", "+1994+1+"};
+  const char* dates[] = {"99999999", "00000000", "00010101",
+                         "    1231", "1994-1-1", "19941399",
+                         "1994  1 ", "-9999999", "\x01\x02\x03\x04\x05\x06\x07\x08",
+                         "+1994+1+"};
   const char* numbers[] = {"-32768", "32767", "32768", "99999999999", "-", "+", "", "65535", "0"};
   std::vector<dbffix::Security> secs;
   std::vector<dbffix::Transaction> trans;

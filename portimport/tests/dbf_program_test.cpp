@@ -22,9 +22,9 @@ class DbfProgramTest : public ::testing::Test {
   // Runs dbfimport in the scratch directory; the exit code, or -1 when it
   // did not exit normally.
   int RunDbfimport(const std::string& args, const std::string& env = "") {
-    std::string cmd = "cd '" + dir_.path() + "' && env -u TESS_KEYS TESS_SCREEN=headless TESS_CLOCK=virtual " + env +
-                      " '" + testsupport::build_dir() + "/bin/dbfimport' " + args +
-                      " </dev/null >stdout.txt 2>stderr.txt";
+    std::string cmd =
+        "cd '" + dir_.path() + "' && env -u TESS_KEYS TESS_SCREEN=headless TESS_CLOCK=virtual " + env + " '" +
+        testsupport::build_dir() + "/bin/dbfimport' " + args + " </dev/null >stdout.txt 2>stderr.txt";
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
@@ -69,11 +69,15 @@ TEST_F(DbfProgramTest, TypeChangedInTheEditDialog) {
   dir_.write("keys.txt", "ENTER ENTER ALT-T DOWN ENTER CTRL-ENTER CTRL-ENTER\n");
   ASSERT_EQ(RunDbfimport("in out.imp", "TESS_KEYS=keys.txt"), 0) << dir_.read("stderr.txt");
   const std::string imp = dir_.read("out.imp");
-  EXPECT_NE(imp.find(".START 1\r\n2 \"XYZ\" \"Example Industries\"\r\n\"Blue chip\"\r\nN N N N 1\r\n100 1 0\r\n"),
-            std::string::npos) << imp;
+  EXPECT_NE(
+      imp.find(".START 1\r\n2 \"XYZ\" \"Example Industries\"\r\n\"Blue chip\"\r\nN N N N 1\r\n100 1 0\r\n"),
+      std::string::npos)
+      << imp;
   EXPECT_NE(imp.find("06/10/1994 104.25\r\n"), std::string::npos);
-  EXPECT_NE(imp.find("2 \"XYZ\" \"Example Industries\"\r\n03/02/1994 03/07/1994 \"First buy\"\r\n100 98.5\r\n"),
-            std::string::npos) << imp;
+  EXPECT_NE(
+      imp.find("2 \"XYZ\" \"Example Industries\"\r\n03/02/1994 03/07/1994 \"First buy\"\r\n100 98.5\r\n"),
+      std::string::npos)
+      << imp;
   EXPECT_FALSE(dir_.exists("{pmcl}.imp"));
 }
 
@@ -128,7 +132,8 @@ TEST_F(DbfProgramTest, MissingDateFieldEndsWithExit1) {
   EXPECT_EQ(RunDbfimport("in"), 1);
   EXPECT_EQ(dir_.read("stdout.txt").rfind("Error: ", 0), 0u);
   EXPECT_NE(dir_.read("import.log").find("The error came while reading in\\workport.por\\KDZSEC.DBF\r\n"),
-            std::string::npos) << dir_.read("import.log");
+            std::string::npos)
+      << dir_.read("import.log");
   ExpectNothingLeft();
 }
 

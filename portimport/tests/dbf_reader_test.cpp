@@ -86,7 +86,7 @@ TEST_F(DbfReaderTest, TypeLetters) {
   struct Case {
     char letter;
     int type, cls;
-  } cases[] = {{'S', 0, 0}, {'s', 0, 0}, {'B', 1, 9},  {'C', 2, 8},   {'M', 2, 0},  {'m', 2, 0},
+  } cases[] = {{'S', 0, 0},  {'s', 0, 0},  {'B', 1, 9},   {'C', 2, 8},   {'M', 2, 0},   {'m', 2, 0},
                {'P', 2, 14}, {'p', 2, 14}, {'X', 11, 15}, {' ', 11, 15}, {'\0', 11, 15}};
   for (const Case& c : cases) {
     DbfTypeClass tc = DbfTypeOfLetter(c.letter);
@@ -99,16 +99,16 @@ TEST_F(DbfReaderTest, NumbersOfCharacterFields) {
   struct Case {
     const char* text;
     long value;
-  } cases[] = {{"12", 12}, {"  12  ", 12}, {"0012", 12}, {"-5", -5}, {"+7", 7}, {"", 0},
-               {"   ", 0}, {"A12", 0},    {"12A3", 12}, {"999999999999", 999999999}};
+  } cases[] = {{"12", 12}, {"  12  ", 12}, {"0012", 12}, {"-5", -5},   {"+7", 7},
+               {"", 0},    {"   ", 0},     {"A12", 0},   {"12A3", 12}, {"999999999999", 999999999}};
   for (const Case& c : cases) EXPECT_EQ(DbfNumber(c.text), c.value) << c.text;
 }
 
 // What the user changes in the dialogs reaches the records 1 and the lines
 // the transactions copy.
 TEST_F(DbfReaderTest, EditsOfTheVerifyStepReachEveryRecord) {
-  WriteTables({{"1", "X", "abc", "Alpha", "", "", dbffix::Date(1994, 1, 1), 10.5}},
-              {{"1", "P", "", ""}}, {{"1", "1", " 0", "", dbffix::Date(1994, 1, 1), dbffix::Date(1994, 1, 2), 2, 10.5, 0}});
+  WriteTables({{"1", "X", "abc", "Alpha", "", "", dbffix::Date(1994, 1, 1), 10.5}}, {{"1", "P", "", ""}},
+              {{"1", "1", " 0", "", dbffix::Date(1994, 1, 1), dbffix::Date(1994, 1, 2), 2, 10.5, 0}});
   on_verify_ = [] {
     SecurityInfoRecord r;
     ASSERT_EQ(SecInfoRead(0, &r), 0);
@@ -120,12 +120,17 @@ TEST_F(DbfReaderTest, EditsOfTheVerifyStepReachEveryRecord) {
   };
   ASSERT_EQ(RunDbf(), kImportOk);
   const std::string imp = Read("{pmcl}.imp");
-  EXPECT_NE(imp.find(".START 1\r\n1 \"ABCDEFGHIJKL\" \"Alpha\"\r\n\"Tessaloranthe Import\"\r\nN N N N 3\r\n1 1 4\r\n"),
-            std::string::npos) << imp;
+  EXPECT_NE(
+      imp.find(
+          ".START 1\r\n1 \"ABCDEFGHIJKL\" \"Alpha\"\r\n\"Tessaloranthe Import\"\r\nN N N N 3\r\n1 1 4\r\n"),
+      std::string::npos)
+      << imp;
   EXPECT_NE(imp.find("01/01/1994 10.128\r\n"), std::string::npos);
-  EXPECT_NE(imp.find(".START 3\r\nQV0001 1 \"P\"\r\n1 \"ABCDEFGHIJKL\" \"Alpha\"\r\n01/01/1994 01/02/1994 \"QV Import\"\r\n"
+  EXPECT_NE(imp.find(".START 3\r\nQV0001 1 \"P\"\r\n1 \"ABCDEFGHIJKL\" \"Alpha\"\r\n01/01/1994 01/02/1994 "
+                     "\"QV Import\"\r\n"
                      "2 10.128\r\n0 0 0 0 0 0 21 21\r\n"),
-            std::string::npos) << imp;
+            std::string::npos)
+      << imp;
 }
 
 // Each transaction's price follows its own security's type: a stock's in
@@ -136,10 +141,14 @@ TEST_F(DbfReaderTest, TransactionPriceFormFollowsItsSecurity) {
               {{"1", "1", " 0", "", "", "", 4, 10.5, 0}, {"1", "2", " 0", "", "", "", 4, 20.5, 0}});
   ASSERT_EQ(RunDbf(), kImportOk);
   const std::string imp = Read("{pmcl}.imp");
-  EXPECT_NE(imp.find("3 \"FND\" \"Fund\"\r\n00/00/0 00/00/0 \"QV Import\"\r\n4 10.5\r\n0 0 0 0 0 0 42 42\r\n"),
-            std::string::npos) << imp;
-  EXPECT_NE(imp.find("1 \"STK\" \"Stock\"\r\n00/00/0 00/00/0 \"QV Import\"\r\n4 20.128\r\n0 0 0 0 0 0 82 82\r\n"),
-            std::string::npos) << imp;
+  EXPECT_NE(
+      imp.find("3 \"FND\" \"Fund\"\r\n00/00/0 00/00/0 \"QV Import\"\r\n4 10.5\r\n0 0 0 0 0 0 42 42\r\n"),
+      std::string::npos)
+      << imp;
+  EXPECT_NE(
+      imp.find("1 \"STK\" \"Stock\"\r\n00/00/0 00/00/0 \"QV Import\"\r\n4 20.128\r\n0 0 0 0 0 0 82 82\r\n"),
+      std::string::npos)
+      << imp;
   // every date was blank: the closing year is 0
   EXPECT_NE(imp.find(".START 18\r\n0\r\n.END\r\n\r\n"), std::string::npos);
 }
@@ -150,7 +159,8 @@ TEST_F(DbfReaderTest, ClosingYearFromTheLastPriceDate) {
   WriteTables({{"1", "S", "A", "A", "", "", dbffix::Date(1993, 5, 1), 1},
                {"2", "S", "", "No symbol", "", "", dbffix::Date(1996, 5, 1), 1},
                {"3", "S", "C", "Deleted", "", "", dbffix::Date(1999, 5, 1), 1, true}},
-              {{"1", "P", "", ""}}, {{"1", "1", " 1", "", dbffix::Date(2001, 1, 1), dbffix::Date(2001, 1, 1), 1, 1, 0}});
+              {{"1", "P", "", ""}},
+              {{"1", "1", " 1", "", dbffix::Date(2001, 1, 1), dbffix::Date(2001, 1, 1), 1, 1, 0}});
   ASSERT_EQ(RunDbf(), kImportOk);
   const std::string imp = Read("{pmcl}.imp");
   EXPECT_EQ(imp.find(".START 3"), std::string::npos);
@@ -169,7 +179,8 @@ TEST_F(DbfReaderTest, LargeNumbersAndQuotes) {
   EXPECT_NE(imp.find("00/00/0 1234.128\r\n"), std::string::npos);
   EXPECT_NE(imp.find("QV0001 1 \"My 'best'\"\r\n2 N 1 N 0.0\r\n\"A 'b'\"\r\n"), std::string::npos);
   EXPECT_NE(imp.find("\"Memo 'x'\"\r\n12345.5 1234.128\r\n0 0 0 12.34 0 0 15240519.75 15240532.09\r\n"),
-            std::string::npos) << imp;
+            std::string::npos)
+      << imp;
 }
 
 // Two securities with one number: the transactions get the line of the one
@@ -202,19 +213,22 @@ TEST_F(DbfReaderTest, TransactionsWithoutKeptLinesAreLeftOutAndLogged) {
   ASSERT_EQ(RunDbf(), kImportOk);
   const std::string imp = Read("{pmcl}.imp");
   EXPECT_EQ(imp.find(".START 3"), std::string::npos) << imp;
-  EXPECT_NE(imp.find(".START 4\r\nQV0001 1 \"P\"\r\n1 \"ZERO\" \"Zero\"\r\n00/00/0 00/00/0 \"Kept\"\r\n"), std::string::npos)
+  EXPECT_NE(imp.find(".START 4\r\nQV0001 1 \"P\"\r\n1 \"ZERO\" \"Zero\"\r\n00/00/0 00/00/0 \"Kept\"\r\n"),
+            std::string::npos)
       << imp;
   EXPECT_NE(imp.find("QV40000 1 \"Far\"\r\n"), std::string::npos);
   const std::string log = Read("import.log");
-  EXPECT_EQ(log,
-            "Cannot keep 1 \"NEG\" \"Negative\" for its transactions\r\n"
-            "Cannot keep QV40000 1 \"Far\" for its transactions\r\n"
-            "Transaction 1 of in\\workport.por\\KDZTRANS.DBF names security 2, which has no record; left out\r\n"
-            "Transaction 2 of in\\workport.por\\KDZTRANS.DBF names security 3, which has no record; left out\r\n"
-            "Transaction 3 of in\\workport.por\\KDZTRANS.DBF names security 9, which has no record; left out\r\n"
-            "Transaction 4 of in\\workport.por\\KDZTRANS.DBF names portfolio 5, which has no record; left out\r\n"
-            "Transaction 5 of in\\workport.por\\KDZTRANS.DBF names portfolio 40000, which has no record; left out\r\n"
-            "Transaction 6 of in\\workport.por\\KDZTRANS.DBF names security -3, which has no record; left out\r\n");
+  EXPECT_EQ(
+      log,
+      "Cannot keep 1 \"NEG\" \"Negative\" for its transactions\r\n"
+      "Cannot keep QV40000 1 \"Far\" for its transactions\r\n"
+      "Transaction 1 of in\\workport.por\\KDZTRANS.DBF names security 2, which has no record; left out\r\n"
+      "Transaction 2 of in\\workport.por\\KDZTRANS.DBF names security 3, which has no record; left out\r\n"
+      "Transaction 3 of in\\workport.por\\KDZTRANS.DBF names security 9, which has no record; left out\r\n"
+      "Transaction 4 of in\\workport.por\\KDZTRANS.DBF names portfolio 5, which has no record; left out\r\n"
+      "Transaction 5 of in\\workport.por\\KDZTRANS.DBF names portfolio 40000, which has no record; left "
+      "out\r\n"
+      "Transaction 6 of in\\workport.por\\KDZTRANS.DBF names security -3, which has no record; left out\r\n");
   EXPECT_NE(imp.find("1 \"NEG\" \"Negative\"\r\n"), std::string::npos);
 }
 
@@ -226,7 +240,8 @@ TEST_F(DbfReaderTest, StaleScratchFileIsNotUsed) {
   stale.replace(10 * kFfstorSlotSize, line.size(), line);
   stale[10 * kFfstorSlotSize + line.size() + 1] = 5;  // security 5, slot 0
   Write("_ffstor.age", stale);
-  WriteTables({{"1", "S", "A", "A", "", "", "", 1}}, {{"1", "P", "", ""}}, {{"1", "5", " 0", "", "", "", 1, 1, 0}});
+  WriteTables({{"1", "S", "A", "A", "", "", "", 1}}, {{"1", "P", "", ""}},
+              {{"1", "5", " 0", "", "", "", 1, 1, 0}});
   ASSERT_EQ(RunDbf(), kImportOk);
   EXPECT_EQ(Read("{pmcl}.imp").find("STALE"), std::string::npos);
   EXPECT_FALSE(Exists("_ffstor.age"));

@@ -11,8 +11,10 @@ class DbfTerminalTest : public testterminal::TerminalFixture {
  protected:
   void WriteSample(const testdbf::Table& trans) {
     std::filesystem::create_directories(dir_.file("in/workport.por"));
-    dir_.write("in/workport.por/KDZSEC.DBF", testdbf::table_bytes(dbffix::SecurityTable(dbffix::SampleSecurities())));
-    dir_.write("in/workport.por/KDZPORT.DBF", testdbf::table_bytes(dbffix::PortfolioTable(dbffix::SamplePortfolios())));
+    dir_.write("in/workport.por/KDZSEC.DBF",
+               testdbf::table_bytes(dbffix::SecurityTable(dbffix::SampleSecurities())));
+    dir_.write("in/workport.por/KDZPORT.DBF",
+               testdbf::table_bytes(dbffix::PortfolioTable(dbffix::SamplePortfolios())));
     dir_.write("in/workport.por/KDZTRANS.DBF", testdbf::table_bytes(trans));
   }
 };

@@ -68,8 +68,8 @@ TEST_F(FfstorTest, StoreAndFetch) {
 TEST_F(FfstorTest, FetchOfAKeyNeverKept) {
   ASSERT_EQ(FfstorAccess(buf_, 0, 0, kFfstorOpen), 0);
   ASSERT_EQ(Store("2 \"B\" \"Beta\"", kFfstorSecuritySlot, 9), 0);
-  const int keys[][2] = {{kFfstorSecuritySlot, 0}, {kFfstorSecuritySlot, 3}, {kFfstorPortfolioSlot, 9},
-                         {kFfstorSecuritySlot, 10}, {kFfstorSecuritySlot, 500}, {kFfstorSecuritySlot, -1},
+  const int keys[][2] = {{kFfstorSecuritySlot, 0},    {kFfstorSecuritySlot, 3},   {kFfstorPortfolioSlot, 9},
+                         {kFfstorSecuritySlot, 10},   {kFfstorSecuritySlot, 500}, {kFfstorSecuritySlot, -1},
                          {kFfstorSecuritySlot, 40000}};
   for (const auto& k : keys) {
     ASSERT_EQ(Fetch(kFfstorSecuritySlot, 9), 0);

@@ -29,7 +29,8 @@ class HostileInputTest : public ImportTest {
   // The import file must be whole: every record that starts also ends.
   void ExpectWholeRecords(const std::string& imp) {
     std::size_t starts = 0, ends = 0;
-    for (std::size_t at = imp.find(".START"); at != std::string::npos; at = imp.find(".START", at + 1)) ++starts;
+    for (std::size_t at = imp.find(".START"); at != std::string::npos; at = imp.find(".START", at + 1))
+      ++starts;
     for (std::size_t at = imp.find(".END"); at != std::string::npos; at = imp.find(".END", at + 1)) ++ends;
     EXPECT_EQ(starts, ends) << imp;
   }
@@ -41,7 +42,8 @@ class HostileInputTest : public ImportTest {
   }
 };
 
-const std::string kMsec = "MYM Security List\n\nSymbol,Name\n\nXYZ,Example Industries\nBND,A Bond\nCDX,A CD\n";
+const std::string kMsec =
+    "MYM Security List\n\nSymbol,Name\n\nXYZ,Example Industries\nBND,A Bond\nCDX,A CD\n";
 
 std::string MportWith(const std::string& positions) {
   return "Portfolio Holdings\n\nAccount,A,B\n" + positions + "TOTALS:,,,\n";
@@ -60,7 +62,8 @@ TEST_F(HostileInputTest, MymHostilePositionFiles) {
       {"only line ends", std::string(300, '\n')},
       {"header without its empty line", std::string(150, 'h') + "\n" + std::string(120, 'x')},
       {"Ctrl-Z inside the header", "Portfolio\x1A\n\nAccount,A,B\n"},
-      {"Ctrl-Z inside a position line", MportWith("100,XYZ,98.5,10\x1A" "4.25,9875,0\n")},
+      {"Ctrl-Z inside a position line", MportWith("100,XYZ,98.5,10\x1A"
+                                                  "4.25,9875,0\n")},
       {"lines of thousands of characters",
        MportWith(huge + "\n" + std::string(3000, ',') + "\n" + "100,XYZ," + huge + "," + huge + "\n")},
       {"fields of 31 and more characters",
@@ -68,9 +71,9 @@ TEST_F(HostileInputTest, MymHostilePositionFiles) {
       {"texts that are not numbers",
        MportWith("nan,XYZ,inf,-inf,1e999,-,,,,3/2/94\ninf,BND,nan,1e308,1e308,-1e308,,,,//\n"
                  "-,CDX,1,1.0,-,--,,,,1/2/345678901234567890\n")},
-      {"dates at the edges",
-       MportWith("1,XYZ,1,1,1,1,,,,/\n1,XYZ,1,1,1,1,,,,1/\n1,XYZ,1,1,1,1,,,,123/4/5\n"
-                 "1,XYZ,1,1,1,1,,,,1/234/5\n1,XYZ,1,1,1,1,,,," + std::string(40, '/') + "\n")},
+      {"dates at the edges", MportWith("1,XYZ,1,1,1,1,,,,/\n1,XYZ,1,1,1,1,,,,1/\n1,XYZ,1,1,1,1,,,,123/4/5\n"
+                                       "1,XYZ,1,1,1,1,,,,1/234/5\n1,XYZ,1,1,1,1,,,," +
+                                       std::string(40, '/') + "\n")},
       {"quotes and blanks only", MportWith("\"\"\"\",\"   \",\"\n   \n\"\n")},
       {"CR without LF", "Portfolio\r\r\rAccount,A,B\r100,XYZ,1,1,1,1\r"},
       {"NUL bytes", MportWith(std::string("100,X\0YZ,1,1,1,1\n", 17) + std::string("\0\0\0\n", 4))},
@@ -105,7 +108,10 @@ TEST_F(HostileInputTest, MymHostileSecurityLists) {
       {"records of thousands of characters",
        "MYM\n\n\n" + std::string(4000, 'S') + "," + std::string(4000, 'N') + "\nXYZ,Example\n", kImportOk, 2},
       {"only commas", "MYM\n\n\n" + std::string(500, ',') + "\n,,,\nXYZ,Example\n", kImportOk, 1},
-      {"Ctrl-Z ends the list", "MYM\n\n\nXYZ,Example\n\x1A" "BND,Never\n", kImportOk, 1},
+      {"Ctrl-Z ends the list",
+       "MYM\n\n\nXYZ,Example\n\x1A"
+       "BND,Never\n",
+       kImportOk, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,7 +141,8 @@ TEST_F(HostileInputTest, QuickenHostileReports) {
   const std::string qsec =
       "Security List\n\nSecurity             Symbol   Type\n"
       "-------------------- -------- ------------\n"
-      "Acme Corp            acm      Stock\nBig Bond             bb       Bond\nA CD                 cd       CD\n";
+      "Acme Corp            acm      Stock\nBig Bond             bb       Bond\nA CD                 cd      "
+      " CD\n";
   struct Case {
     const char* what;
     std::string qport;
@@ -157,8 +164,11 @@ TEST_F(HostileInputTest, QuickenHostileReports) {
        "Acme Corp                     0         nan       1e999\n"
        "Big Bond                   -inf           0           0\n"
        "A CD                          0           1           0\n"
-       "Acme Corp            " + std::string(60, '9') + "\n"
-       "Acme Corp            0.00000000000000000000000000000000000000001 1 " + std::string(30, '9') + "\n"},
+       "Acme Corp            " +
+           std::string(60, '9') +
+           "\n"
+           "Acme Corp            0.00000000000000000000000000000000000000001 1 " +
+           std::string(30, '9') + "\n"},
       {"Ctrl-Z inside a row", "Title\n-------------------- ----------\nAcme C\x1Aorp   100\n"},
       {"CR only line ends", "Title\r-------------------- ----------\rAcme Corp   100\r"},
   };
@@ -219,8 +229,8 @@ TEST_F(HostileInputTest, DamagedKeptSecurityInfoFiles) {
 // conversion of a NaN or an infinity to an integer).
 TEST(HostileText, PriceToFractionOfValuesThatAreNotFinite) {
   const double inf = std::numeric_limits<double>::infinity();
-  const double cases[] = {inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300,
-                          4503599627370495.5, -0.5};
+  const double cases[] = {
+      inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300, 4503599627370495.5, -0.5};
   for (double v : cases) {
     double p = v;
     EXPECT_EQ(PriceToFraction(&p), 0);

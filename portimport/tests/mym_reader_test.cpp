@@ -84,8 +84,7 @@ TEST_F(MymTest, ExampleImportByteForByte) {
   ASSERT_EQ(RunMym(), 0);
   EXPECT_EQ(verify_calls_, 1);
   EXPECT_EQ(last_kind_, 'M');
-  EXPECT_EQ(Read("{pmcl}.imp"),
-            std::string(kAccountAB) + kExampleRecord1 + kExampleRecord3 + kYear);
+  EXPECT_EQ(Read("{pmcl}.imp"), std::string(kAccountAB) + kExampleRecord1 + kExampleRecord3 + kYear);
   EXPECT_TRUE(Exists("in/MSEC2SI"));
   EXPECT_FALSE(Exists("{pmcl}.esc"));
 }
@@ -94,8 +93,7 @@ TEST_F(MymTest, LfLinesAndCtrlZReadAlike) {
   Write("in/MSEC", kMsec);
   Write("in/MPORT", Mport("100,XYZ,98.5,104.25,9875,0,,,,3/2/94\n") + "\x1a" + "junk\n");
   ASSERT_EQ(RunMym(), 0);
-  EXPECT_EQ(Read("{pmcl}.imp"),
-            std::string(kAccountAB) + kExampleRecord1 + kExampleRecord3 + kYear);
+  EXPECT_EQ(Read("{pmcl}.imp"), std::string(kAccountAB) + kExampleRecord1 + kExampleRecord3 + kYear);
 }
 
 TEST_F(MymTest, HoldingArithmeticByType) {
@@ -218,8 +216,8 @@ TEST_F(MymTest, KeptListIsUsedUntilTheListFileChanges) {
 TEST_F(MymTest, MissingListFileWithKeptListGoesOn) {
   Write("in/MSEC", kMsec);
   Write("in/MPORT", Mport("100,XYZ,98.5,104.25,9875,0,,,,3/2/94\n"));
-  std::filesystem::last_write_time(dir_.file("in/MSEC"), std::filesystem::file_time_type::clock::now() -
-                                                             std::chrono::hours(48));
+  std::filesystem::last_write_time(dir_.file("in/MSEC"),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
   ASSERT_EQ(RunMym(), 0);
   std::filesystem::remove(dir_.file("in/MSEC"));
   ASSERT_EQ(RunMym(), 0);
@@ -236,8 +234,12 @@ TEST_F(MymTest, MissingListFileWithoutKeptListIsResult5) {
 }
 
 TEST_F(MymTest, OverwrittenMarkEndsTheScan) {
-  Write("in/MSEC", "h\n\n\n" "AAA,First\n" "BBB,Second\n");
-  Write("in/MPORT", Mport("1,AAA,1,1,1,0\n" "1,BBB,1,1,1,0\n"));
+  Write("in/MSEC",
+        "h\n\n\n"
+        "AAA,First\n"
+        "BBB,Second\n");
+  Write("in/MPORT", Mport("1,AAA,1,1,1,0\n"
+                          "1,BBB,1,1,1,0\n"));
   on_verify_ = [this] {
     SetTypes({2, 2}, {0, 0});
     SecInfoClose();
@@ -252,9 +254,19 @@ TEST_F(MymTest, OverwrittenMarkEndsTheScan) {
 }
 
 TEST_F(MymTest, PositionLinesThatMatchNothingOrTwiceAndTotalsInLowerCase) {
-  Write("in/MSEC", "h\n\n\n" "AAA,First\n" ",no symbol\n" "aaa,Again\n" "CCC,Third\n");
-  Write("in/MPORT", "h\n\nAcct,Long Account Name Here,Second\n" "1,AAA,1,1,1,0\n" ",skipped\n"
-                    "2,ZZZ,1,1,1,0\n" "totals:,,\n" "3,CCC,1,1,1,0\n");
+  Write("in/MSEC",
+        "h\n\n\n"
+        "AAA,First\n"
+        ",no symbol\n"
+        "aaa,Again\n"
+        "CCC,Third\n");
+  Write("in/MPORT",
+        "h\n\nAcct,Long Account Name Here,Second\n"
+        "1,AAA,1,1,1,0\n"
+        ",skipped\n"
+        "2,ZZZ,1,1,1,0\n"
+        "totals:,,\n"
+        "3,CCC,1,1,1,0\n");
   on_verify_ = [this] {
     EXPECT_EQ(SecInfoCount(), 3);  // no gap for the line without a symbol
     SetTypes({2, 2, 2}, {0, 0, 0});
@@ -277,7 +289,9 @@ TEST_F(MymTest, UnnormalisableDateBecomesTodayTwice) {
 }
 
 TEST_F(MymTest, LongNamesAreCutInRecordOneOnly) {
-  Write("in/MSEC", "h\n\n\n" "ABCDEFGHIJKLMNOP,The \"Quoted\" Very Long Name Company Inc\n");
+  Write("in/MSEC",
+        "h\n\n\n"
+        "ABCDEFGHIJKLMNOP,The \"Quoted\" Very Long Name Company Inc\n");
   Write("in/MPORT", Mport("1,ABCDEFGHIJKLM,1,1,1,0\n"));
   on_verify_ = [] { SetTypes({2}, {0}); };
   ASSERT_EQ(RunMym(), 0);
@@ -293,7 +307,8 @@ TEST_F(MymTest, RestOfAnOverlongLineIsSkipped) {
   std::string tail(200, 'x');
   // a position line whose rest (after 161 characters) would read as a
   // position line of its own if it were not skipped
-  std::string longline = "100,XYZ,98.5,104.25,9875,0,,,,3/2/94," + std::string(161 - 37, 'x') + "7,XYZ,1,1,1,0";
+  std::string longline =
+      "100,XYZ,98.5,104.25,9875,0,,,,3/2/94," + std::string(161 - 37, 'x') + "7,XYZ,1,1,1,0";
   Write("in/MPORT", Mport(longline + "\n"));
   ASSERT_EQ(RunMym(), 0);
   std::string imp = Read("{pmcl}.imp");
@@ -343,10 +358,14 @@ TEST(MymText, NormalizeDateTable) {
     int rc;
     const char* out;
   } cases[] = {
-      {"3/2/94", 20, 0, "03/02/94"},       {"12/31/1994", 20, 0, "12/31/1994"},
-      {"1/2/199456", 20, 0, "01/02/1994"}, {"3/2/94", 21, 1, "3/2/94"},
-      {"", 20, 2, ""},                     {"123/1/94", 20, 2, "123/1/94"},
-      {"3-2-94", 20, 2, "3-2-94"},         {"3/2", 20, 3, "3/2"},
+      {"3/2/94", 20, 0, "03/02/94"},
+      {"12/31/1994", 20, 0, "12/31/1994"},
+      {"1/2/199456", 20, 0, "01/02/1994"},
+      {"3/2/94", 21, 1, "3/2/94"},
+      {"", 20, 2, ""},
+      {"123/1/94", 20, 2, "123/1/94"},
+      {"3-2-94", 20, 2, "3-2-94"},
+      {"3/2", 20, 3, "3/2"},
       {"3/222/94", 20, 3, "3/222/94"},
   };
   for (const Case& c : cases) {

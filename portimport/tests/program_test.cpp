@@ -13,9 +13,7 @@
 
 namespace {
 
-std::string Bin(const char* name) {
-  return testsupport::build_dir() + "/bin/" + name;
-}
+std::string Bin(const char* name) { return testsupport::build_dir() + "/bin/" + name; }
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -23,9 +21,10 @@ class ProgramTest : public ::testing::Test {
   // exit code, or -1 when it did not exit normally.
   int RunProgram(const char* name, const std::string& args, const std::string& env,
                  const std::string& shell_setup = "") {
-    std::string cmd = "cd '" + dir_.path() + "' && " + shell_setup + " env -u TESS_KEYS TESS_SCREEN=headless TESS_CLOCK=virtual "
-                      "TESS_FAKE_NOW='1994-06-15 10:00:00' " + env + " '" + Bin(name) + "' " + args +
-                      " </dev/null >stdout.txt 2>stderr.txt";
+    std::string cmd = "cd '" + dir_.path() + "' && " + shell_setup +
+                      " env -u TESS_KEYS TESS_SCREEN=headless TESS_CLOCK=virtual "
+                      "TESS_FAKE_NOW='1994-06-15 10:00:00' " +
+                      env + " '" + Bin(name) + "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
@@ -85,10 +84,12 @@ TEST_F(ProgramTest, NobodyToAnswerEndsAsCancel) {
 }
 
 TEST_F(ProgramTest, ScriptThatRunsOutEndsAsCancel) {
-  dir_.write("in/QSEC", "Security             Symbol   Type\n-------------------- -------- ----\n"
-                        "Acme Corp            ACM      Stock\n");
-  dir_.write("in/QPORT", "Portfolio Value\n\n-------------------- ---------- ---------- ----------\n"
-                         "Acme Corp                   100       10.5       1050\n");
+  dir_.write("in/QSEC",
+             "Security             Symbol   Type\n-------------------- -------- ----\n"
+             "Acme Corp            ACM      Stock\n");
+  dir_.write("in/QPORT",
+             "Portfolio Value\n\n-------------------- ---------- ---------- ----------\n"
+             "Acme Corp                   100       10.5       1050\n");
   dir_.write("keys.txt", "ENTER\n");
   EXPECT_EQ(RunProgram("quickenimport", "in", "TESS_KEYS=keys.txt"), 5);
   EXPECT_FALSE(dir_.exists("{pmcl}.imp"));
@@ -97,10 +98,12 @@ TEST_F(ProgramTest, ScriptThatRunsOutEndsAsCancel) {
 }
 
 TEST_F(ProgramTest, QuickenImportHeadlessWithKeyScript) {
-  dir_.write("in/QSEC", "Security             Symbol   Type\n-------------------- -------- ----\n"
-                        "Acme Corp            ACM      Stock\n");
-  dir_.write("in/QPORT", "Portfolio Value\n\n-------------------- ---------- ---------- ----------\n"
-                         "Acme Corp                   100       10.5       1050\n-Cash-\n");
+  dir_.write("in/QSEC",
+             "Security             Symbol   Type\n-------------------- -------- ----\n"
+             "Acme Corp            ACM      Stock\n");
+  dir_.write("in/QPORT",
+             "Portfolio Value\n\n-------------------- ---------- ---------- ----------\n"
+             "Acme Corp                   100       10.5       1050\n-Cash-\n");
   dir_.write("keys.txt", "ENTER CTRL-ENTER\n");
   ASSERT_EQ(RunProgram("quickenimport", "in", "TESS_KEYS=keys.txt"), 0) << dir_.read("stderr.txt");
   std::string imp = dir_.read("{pmcl}.imp");

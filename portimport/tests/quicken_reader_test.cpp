@@ -168,10 +168,10 @@ TEST(QuickenText, TypeAndDefaultClass) {
   struct Case {
     const char* text;
     int type, cls;
-  } cases[] = {{"Stock", 0, 0}, {"bond", 1, 9}, {"Mutual Fund", 2, 0}, {"CD", 5, 8},
-               {"Treasury", 3, 8}, {"Foreign", 4, 4}, {"Fixed", 6, 4}, {"Var", 7, 4},
-               {"Futures", 8, 7}, {"Put", 9, 0}, {"Call", 10, 0}, {"Option", 11, 15},
-               {"S", 11, 15}, {"", 11, 15}};
+  } cases[] = {{"Stock", 0, 0},    {"bond", 1, 9},    {"Mutual Fund", 2, 0}, {"CD", 5, 8},
+               {"Treasury", 3, 8}, {"Foreign", 4, 4}, {"Fixed", 6, 4},       {"Var", 7, 4},
+               {"Futures", 8, 7},  {"Put", 9, 0},     {"Call", 10, 0},       {"Option", 11, 15},
+               {"S", 11, 15},      {"", 11, 15}};
   for (const Case& c : cases) {
     EXPECT_EQ(QuickenTypeIndex(c.text), c.type) << c.text;
     EXPECT_EQ(DefaultClassForType(QuickenTypeIndex(c.text)), c.cls) << c.text;
@@ -188,12 +188,10 @@ TEST_F(QuickenTest, NameMatching) {
     const char* row;
     const char* symbol;  // nullptr: no match
   } cases[] = {
-      {"ACME", "A2"},              // the exact name wins over ACME CORP before it
-      {"acme corp", "A1"},
-      {"ACME CORPORATION", "A1"},  // agrees with ACME CORP over its length
-      {"ACME CO.", "A2"},          // differs from ACME CORP at its eighth character
-      {"BETA", "B1"},
-      {"GAMMA", nullptr},
+      {"ACME", "A2"},                                   // the exact name wins over ACME CORP before it
+      {"acme corp", "A1"}, {"ACME CORPORATION", "A1"},  // agrees with ACME CORP over its length
+      {"ACME CO.", "A2"},                               // differs from ACME CORP at its eighth character
+      {"BETA", "B1"},      {"GAMMA", nullptr},
   };
   for (const Case& c : cases) {
     SecurityInfoRecord r;
@@ -265,13 +263,13 @@ TEST_F(QuickenTest, PortfolioWithoutRulerGivesAccountAndYearOnly) {
 TEST_F(QuickenTest, KeptListAndCancel) {
   Write("in/QSEC", Qsec("Acme Corp            ACM      Stock\n"));
   Write("in/QPORT", Qport("Portfolio Value", Row("Acme Corp", "100", "10.5", "1050")));
-  std::filesystem::last_write_time(dir_.file("in/QSEC"), std::filesystem::file_time_type::clock::now() -
-                                                             std::chrono::hours(48));
+  std::filesystem::last_write_time(dir_.file("in/QSEC"),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
   ASSERT_EQ(RunQuicken(), 0);
   ASSERT_EQ(RunQuicken(), 0);
   EXPECT_EQ(verify_calls_, 1);
-  std::filesystem::last_write_time(dir_.file("in/QSEC"), std::filesystem::file_time_type::clock::now() +
-                                                             std::chrono::hours(48));
+  std::filesystem::last_write_time(dir_.file("in/QSEC"),
+                                   std::filesystem::file_time_type::clock::now() + std::chrono::hours(48));
   verify_result_ = -1;
   EXPECT_EQ(RunQuicken(), 5);
   EXPECT_EQ(verify_calls_, 2);

@@ -20,9 +20,7 @@
 
 namespace testterminal {
 
-std::string Bin(const char* name) {
-  return testsupport::build_dir() + "/bin/" + name;
-}
+std::string Bin(const char* name) { return testsupport::build_dir() + "/bin/" + name; }
 
 std::string Output(const std::string& cmd) {
   std::string out;

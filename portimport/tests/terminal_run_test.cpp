@@ -24,10 +24,12 @@ TEST_F(TerminalRunTest, MymImportVerifiedWithKeys) {
 }
 
 TEST_F(TerminalRunTest, QuickenImportCancelledWithEsc) {
-  dir_.write("in/QSEC", "Security             Symbol   Type\n-------------------- -------- ----\n"
-                        "Acme Corp            ACM      Stock\n");
-  dir_.write("in/QPORT", "Portfolio Value\n\n-------------------- ---------- ---------- ----------\n"
-                         "Acme Corp                   100       10.5       1050\n");
+  dir_.write("in/QSEC",
+             "Security             Symbol   Type\n-------------------- -------- ----\n"
+             "Acme Corp            ACM      Stock\n");
+  dir_.write("in/QPORT",
+             "Portfolio Value\n\n-------------------- ---------- ---------- ----------\n"
+             "Acme Corp                   100       10.5       1050\n");
   Start("quickenimport");
   KeysAfter("Verify Quicken Security Info", "Enter");
   KeysAfter("ACM          STK      MCGE", "Escape");

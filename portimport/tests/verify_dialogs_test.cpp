@@ -97,7 +97,8 @@ TEST_F(VerifyDialogTest, IncompleteSecurityIsCompletedInTheEditDialog) {
   // OK shows the incomplete box (Enter closes it); Enter edits the row; Alt-T
   // opens the type picker on its first entry, Enter takes Stock; Alt-C, two
   // rows down, Enter takes Growth & Income; OK, OK.
-  EXPECT_EQ(Verify('M', "ENTER CTRL-ENTER ENTER ENTER ALT-T ENTER ALT-C DOWN DOWN ENTER CTRL-ENTER CTRL-ENTER"), 0);
+  EXPECT_EQ(
+      Verify('M', "ENTER CTRL-ENTER ENTER ENTER ALT-T ENTER ALT-C DOWN DOWN ENTER CTRL-ENTER CTRL-ENTER"), 0);
   SecurityInfoRecord r = Get(0);
   EXPECT_EQ(r.type, 0);
   EXPECT_EQ(r.cls, 2);

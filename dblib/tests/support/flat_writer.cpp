@@ -25,13 +25,15 @@ std::string build_flat_file(std::uint16_t record_length, const std::vector<Index
   h.slots = static_cast<std::int16_t>(slots.size());
   std::vector<int> live;
   std::vector<int> free_slots;
-  for (std::size_t i = 0; i < slots.size(); ++i) (slots[i] ? live : free_slots).push_back(static_cast<int>(i));
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    (slots[i] ? live : free_slots).push_back(static_cast<int>(i));
   h.active = static_cast<std::int16_t>(live.size());
   h.free = static_cast<std::int16_t>(free_slots.size());
   h.free_head = free_slots.empty() ? -1 : static_cast<std::int16_t>(free_slots.front());
   h.record_length = record_length;
   h.index_count = static_cast<std::int16_t>(indexes.size());
-  for (std::size_t i = 0; i < indexes.size(); ++i) h.key_lengths[i] = static_cast<std::int16_t>(KeyLength(indexes[i]));
+  for (std::size_t i = 0; i < indexes.size(); ++i)
+    h.key_lengths[i] = static_cast<std::int16_t>(KeyLength(indexes[i]));
   h.record_area = static_cast<std::int32_t>(flat_expected_record_area(h));
 
   std::string out(static_cast<std::size_t>(flat_file_size(h)), '\0');
@@ -45,7 +47,8 @@ std::string build_flat_file(std::uint16_t record_length, const std::vector<Index
                     reinterpret_cast<const std::uint8_t*>(slots[b]->data())) < 0;
     });
     std::uint8_t* block = bytes + flat_index_block_offset(h, static_cast<int>(i));
-    for (std::size_t k = 0; k < order.size(); ++k) put_i16(block + 2 * k, static_cast<std::int16_t>(order[k]));
+    for (std::size_t k = 0; k < order.size(); ++k)
+      put_i16(block + 2 * k, static_cast<std::int16_t>(order[k]));
     std::uint8_t* map = block + 2 * order.size();
     for (std::size_t r = 0; r < slots.size(); ++r) put_i16(map + 2 * r, -1);
     for (std::size_t k = 0; k < order.size(); ++k) put_i16(map + 2 * order[k], static_cast<std::int16_t>(k));
@@ -67,7 +70,8 @@ std::vector<IndexEntry> class_indexes(std::int16_t cls) {
   const std::uint8_t* rec = DMGetClass(cls);
   if (rec) {
     for (int i = 0; i < class_index_count(rec); ++i)
-      out.push_back(decode_index(rec + schema::kClsIndexesOff + static_cast<std::size_t>(i) * schema::kIndexEntrySize));
+      out.push_back(
+          decode_index(rec + schema::kClsIndexesOff + static_cast<std::size_t>(i) * schema::kIndexEntrySize));
   }
   DMReleaseClass(cls);
   return out;

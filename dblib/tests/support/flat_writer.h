@@ -24,7 +24,7 @@ std::string build_flat_file(std::uint16_t record_length, const std::vector<dblib
 std::vector<dblib::IndexEntry> class_indexes(std::int16_t cls);
 
 // The order the library's comparison gives, for check_flat_file.
-int compare_stored_records(const std::vector<dblib::IndexEntry>& indexes, std::uint16_t record_length, int index,
-                           const std::uint8_t* a, const std::uint8_t* b);
+int compare_stored_records(const std::vector<dblib::IndexEntry>& indexes, std::uint16_t record_length,
+                           int index, const std::uint8_t* a, const std::uint8_t* b);
 
 }  // namespace flattest

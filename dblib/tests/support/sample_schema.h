@@ -20,7 +20,7 @@ namespace sampleschema {
 
 // One raw attribute record.
 inline dblib::RawAttributeRecord raw_attr(int cls, int id, int type, int offset, int length, int dims = 0,
-                                                  int dim1 = 0, int dim2 = 0, int nested = 0) {
+                                          int dim1 = 0, int dim2 = 0, int nested = 0) {
   dblib::RawAttributeRecord a;
   a.cls = static_cast<std::int16_t>(cls);
   a.id = static_cast<std::int16_t>(id);

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     std::printf("the library did not start\n");
     return 1;
   }
-  std::printf(existed ? "_Schema.btr opened\n" : "_Schema.btr built from the raw files (%d records)\n", steps);
+  std::printf(existed ? "_Schema.btr opened\n" : "_Schema.btr built from the raw files (%d records)\n",
+              steps);
   // The log writes to the console handle directly: keep the lines in order.
   std::fflush(stdout);
   for (int i = 1; i < argc; ++i) dblib::DumpClass(static_cast<std::int16_t>(std::atoi(argv[i])));
