@@ -7,7 +7,7 @@
 #include "dialogs/mouse.h"
 #include "dialogs/screen_cells.h"
 #include "dialogs/screen_host.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 
 namespace dialogs {
 

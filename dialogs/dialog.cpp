@@ -3,7 +3,7 @@
 #include "dialogs/keys.h"
 #include "dialogs/mouse.h"
 #include "dialogs/screen_host.h"
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 
 namespace dialogs {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "dialogs/dialog.h"
-#include "platform/dos_heap.h"
+#include "platform/dos/dos_heap.h"
 
 namespace dialogs {
 

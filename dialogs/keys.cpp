@@ -1,7 +1,7 @@
 #include "dialogs/keys.h"
 
-#include "platform/bios_clock.h"
-#include "platform/keyboard.h"
+#include "platform/screen/bios_clock.h"
+#include "platform/screen/keyboard.h"
 
 namespace dialogs {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/bios_clock.h"
+#include "platform/screen/bios_clock.h"
 
 namespace dialogs {
 

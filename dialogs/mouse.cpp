@@ -1,7 +1,7 @@
 #include "dialogs/mouse.h"
 
-#include "platform/mouse.h"
-#include "platform/screen_backend.h"
+#include "platform/screen/mouse.h"
+#include "platform/screen/screen_backend.h"
 
 namespace dialogs {
 

@@ -4,8 +4,8 @@
 
 #include "dialogs/ega_glyph.h"
 #include "dialogs/screen_host.h"
-#include "platform/screen_backend.h"
-#include "platform/video.h"
+#include "platform/screen/screen_backend.h"
+#include "platform/screen/video.h"
 
 namespace dialogs {
 

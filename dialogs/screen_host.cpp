@@ -1,7 +1,7 @@
 #include "dialogs/screen_host.h"
 
-#include "platform/graphics.h"
-#include "platform/video.h"
+#include "platform/screen/graphics.h"
+#include "platform/screen/video.h"
 
 namespace dialogs {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "dialogs/screen_cells.h"
-#include "platform/dos_heap.h"
+#include "platform/dos/dos_heap.h"
 
 namespace dialogs {
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
-#include "platform/dos_rand.h"
-#include "platform/dos_text.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_rand.h"
+#include "platform/dos/dos_text.h"
 
 DiskFactors disk_factors;
 

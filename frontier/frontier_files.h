@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "frontier/frontier_format.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 // One portfolio: the same 72 bytes in memory and in the output file.
 struct FrontierRecord {

@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/le_bytes.h"
+#include "platform/dos/le_bytes.h"
 
 namespace frontier_format {
 

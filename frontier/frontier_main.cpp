@@ -7,7 +7,7 @@
 #include "frontier/frontier_setup.h"
 #include "frontier/portfolio_value.h"
 #include "frontier/resample.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "frontier/frontier_setup.h"
-#include "platform/dos_rand.h"
+#include "platform/dos/dos_rand.h"
 
 double CompoundOverFourPeriods(double x) {
   if (x < -1.0) return 0.0;

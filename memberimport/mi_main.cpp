@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "memberimport/mi_host.h"
-#include "memberimport/startup.h"
-#include "platform/screen_backend.h"
+#include "memberimport/core/mi_host.h"
+#include "memberimport/core/startup.h"
+#include "platform/screen/screen_backend.h"
 
 int main(int argc, char** argv) {
   // A dialog that can get no more input ends the run as a cancel would.

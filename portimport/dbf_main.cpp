@@ -1,10 +1,10 @@
 #include <optional>
 
-#include "dbase/exceptions.h"
-#include "platform/screen_backend.h"
-#include "portimport/dbf_reader.h"
-#include "portimport/import_framework.h"
-#include "portimport/verify_dialogs.h"
+#include "dbase/table/exceptions.h"
+#include "platform/screen/screen_backend.h"
+#include "portimport/dbf/dbf_reader.h"
+#include "portimport/framework/import_framework.h"
+#include "portimport/verify/verify_dialogs.h"
 
 int main(int argc, char** argv) {
   InstallVerifyDialogs();

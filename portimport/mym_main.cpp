@@ -1,6 +1,6 @@
-#include "portimport/import_framework.h"
-#include "portimport/mym_reader.h"
-#include "portimport/verify_dialogs.h"
+#include "portimport/framework/import_framework.h"
+#include "portimport/readers/mym_reader.h"
+#include "portimport/verify/verify_dialogs.h"
 
 int main(int argc, char** argv) {
   InstallVerifyDialogs();

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "deltas/tests/delta_bytes.h"
-#include "platform/tests/support/scratch_dir.h"
-#include "platform/tests/support/test_paths.h"
+#include "deltas/core/tests/delta_bytes.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/test_paths.h"
 
 using namespace deltatest;
 

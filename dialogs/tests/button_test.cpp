@@ -6,8 +6,8 @@
 #include "dialogs/keys.h"
 #include "dialogs/mouse.h"
 
-#include "dialogs/tests/screen_fixture.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
+#include "testsupport/screen_fixture.h"
 
 namespace dialogs_test {
 namespace {

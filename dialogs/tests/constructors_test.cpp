@@ -4,8 +4,8 @@
 #include "dialogs/button.h"
 #include "dialogs/edit_field.h"
 #include "dialogs/list_control.h"
-#include "dialogs/tests/screen_fixture.h"
-#include "platform/dos_heap.h"
+#include "platform/dos/dos_heap.h"
+#include "testsupport/screen_fixture.h"
 
 namespace dialogs_test {
 namespace {

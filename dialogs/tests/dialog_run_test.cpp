@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dialogs/keys.h"
-#include "dialogs/tests/screen_fixture.h"
+#include "testsupport/screen_fixture.h"
 
 namespace dialogs_test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "dialogs/keys.h"
 #include "dialogs/mouse.h"
-#include "dialogs/tests/screen_fixture.h"
+#include "testsupport/screen_fixture.h"
 
 namespace dialogs_test {
 namespace {

@@ -1,9 +1,9 @@
 #include "dialogs/keys.h"
 #include "dialogs/mouse.h"
 
-#include "dialogs/tests/screen_fixture.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/mouse.h"
+#include "testsupport/screen_fixture.h"
 
 namespace dialogs_test {
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "dialogs/tests/screen_fixture.h"
-#include "platform/graphics.h"
-#include "platform/tests/support/test_paths.h"
+#include "platform/screen/graphics.h"
+#include "testsupport/screen_fixture.h"
+#include "testsupport/test_paths.h"
 
 namespace dialogs_test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "dialogs/tests/screen_fixture.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
+#include "testsupport/screen_fixture.h"
 
 namespace dialogs_test {
 namespace {

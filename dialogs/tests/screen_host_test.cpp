@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "dialogs/ega_glyph.h"
-#include "dialogs/tests/screen_fixture.h"
-#include "platform/dos_clock.h"
-#include "platform/graphics.h"
+#include "platform/dos/dos_clock.h"
+#include "platform/screen/graphics.h"
+#include "testsupport/screen_fixture.h"
 
 namespace dialogs_test {
 namespace {

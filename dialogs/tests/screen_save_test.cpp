@@ -5,8 +5,8 @@
 
 #include <ostream>
 
-#include "dialogs/tests/screen_fixture.h"
-#include "platform/dos_heap.h"
+#include "platform/dos/dos_heap.h"
+#include "testsupport/screen_fixture.h"
 
 namespace dialogs_test {
 namespace {

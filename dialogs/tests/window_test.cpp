@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-#include "dialogs/tests/screen_fixture.h"
+#include "testsupport/screen_fixture.h"
 
 namespace dialogs_test {
 namespace {

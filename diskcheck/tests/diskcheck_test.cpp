@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/tests/support/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

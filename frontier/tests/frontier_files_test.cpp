@@ -7,8 +7,8 @@
 
 #include "frontier/portfolio_value.h"
 #include "frontier/tests/file_bytes.h"
-#include "platform/dos_file.h"
-#include "platform/tests/support/scratch_dir.h"
+#include "platform/dos/dos_file.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "frontier/tests/file_bytes.h"
-#include "platform/tests/support/scratch_dir.h"
-#include "platform/tests/support/test_paths.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/test_paths.h"
 
 namespace {
 

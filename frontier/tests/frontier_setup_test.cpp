@@ -13,7 +13,7 @@
 #include "frontier/tests/file_bytes.h"
 #include "frontier/tests/random_inputs.h"
 #include "frontier/tests/reference_qp.h"
-#include "platform/tests/support/test_paths.h"
+#include "testsupport/test_paths.h"
 
 namespace {
 

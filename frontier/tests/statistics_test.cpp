@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/dos_rand.h"
+#include "platform/dos/dos_rand.h"
 
 namespace {
 

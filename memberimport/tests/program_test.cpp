@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <string>
 
-#include "dblib/tests/support/sample_schema.h"
-#include "memberimport/session_layout.h"
-#include "memberimport/tests/session_file_builder.h"
-#include "platform/tests/support/scratch_dir.h"
-#include "platform/tests/support/test_paths.h"
+#include "memberimport/session/session_layout.h"
+#include "memberimport/session/tests/session_file_builder.h"
+#include "testsupport/sample_schema.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/test_paths.h"
 
 namespace memberimport_test {
 namespace {

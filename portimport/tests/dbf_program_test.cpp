@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_text.h"
-#include "platform/tests/support/scratch_dir.h"
-#include "platform/tests/support/test_paths.h"
-#include "portimport/tests/dbf_fixture.h"
+#include "platform/dos/dos_text.h"
+#include "testsupport/dbf_fixture.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/test_paths.h"
 
 namespace {
 

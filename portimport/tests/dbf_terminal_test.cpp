@@ -1,9 +1,9 @@
 // dbfimport in a real terminal (a tmux pane of 80 x 25), answered with keys
 // typed after the dialogs show. Skipped where tmux is not installed.
-#include "dbase/tests/dbf_writer.h"
-#include "platform/dos_text.h"
-#include "portimport/tests/dbf_fixture.h"
+#include "platform/dos/dos_text.h"
 #include "portimport/tests/terminal_fixture.h"
+#include "testsupport/dbf_fixture.h"
+#include "testsupport/dbf_writer.h"
 
 namespace {
 

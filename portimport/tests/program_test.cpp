@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/tests/support/scratch_dir.h"
-#include "platform/tests/support/test_paths.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/test_paths.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include <string>
 #include <thread>
 
-#include "platform/tests/support/scratch_dir.h"
-#include "platform/tests/support/test_paths.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/test_paths.h"
 
 namespace testterminal {
 
-std::string Bin(const char* name) { return testsupport::build_dir() + "/bin/" + name; }
+inline std::string Bin(const char* name) { return testsupport::build_dir() + "/bin/" + name; }
 
-std::string Output(const std::string& cmd) {
+inline std::string Output(const std::string& cmd) {
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {
     char buf[4096];

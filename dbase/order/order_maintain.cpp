@@ -1,0 +1,61 @@
+// Key maintenance: carrying a changed record's keys into every open order.
+#include <cstring>
+
+#include "dbase/order/order_btree.h"
+#include "dbase/order/order_layout.h"
+#include "dbase/table/tagged_heap.h"
+
+namespace {
+
+void release_saved(DbOrder* order) {
+  x_free(order->saved_key);
+  order->saved_key = nullptr;
+}
+
+}  // namespace
+
+void ord_putkey(DbTable* table, DbOrder* order) {
+  const std::size_t length = order->key_length;
+  std::uint8_t key[ndx::kPageSize];
+  std::memcpy(key, ord_curkey(table, order), length);
+  if (order->saved_key && std::memcmp(order->saved_key, key, length) == 0) return;
+  const auto record = static_cast<std::int32_t>(table->current);
+  // An entry of this key and record already there is not entered twice.
+  if (!ord_findrec(order, key, record)) {
+    std::uint8_t entry[ndx::kPageSize] = {};
+    ndx::put_u32(entry + ndx::kEntryRecord, static_cast<std::uint32_t>(record));
+    std::memcpy(entry + ndx::kEntryKey, key, length);
+    ord_insert(entry, order->depth, order);
+  }
+  if (order->saved_key && ord_findrec(order, order->saved_key, record)) ord_delete(order, order->depth);
+  order->depth = -1;
+}
+
+void db_flushkeys(DbTable* table) {
+  if (!table->keys_saved) return;
+  table->keys_saved = false;
+  table->order_positioned = false;
+  for (DbOrder* order : table->orders) {
+    if (!order) continue;
+    try {
+      ord_putkey(table, order);
+    } catch (...) {
+      release_saved(order);
+      throw;
+    }
+    release_saved(order);
+  }
+}
+
+void db_addkeys(DbTable* table) {
+  table->keys_saved = true;
+  db_flushkeys(table);
+}
+
+void ord_savekey(DbTable* table, DbOrder* order) {
+  if (order->saved_key) x_assert_fail(kXKeysSaved, "dbmodr", 75);
+  const std::uint8_t* key = ord_curkey(table, order);
+  auto* saved = static_cast<std::uint8_t*>(x_alloc(order->key_length, kTagTable));
+  std::memcpy(saved, key, order->key_length);
+  order->saved_key = saved;
+}

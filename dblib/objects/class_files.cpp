@@ -1,0 +1,396 @@
+#include "dblib/objects/class_files.h"
+
+#include "dblib/base/profile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "dblib/base/host_hooks.h"
+#include "dblib/base/le_bytes.h"
+#include "dblib/base/msg_log.h"
+#include "dblib/flat/flat_file.h"
+#include "dblib/objects/object_instance.h"
+#include "dblib/pool/chunk_dump.h"
+#include "dblib/recfile/bt_file.h"
+#include "dblib/recfile/bt_ops.h"
+#include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_id.h"
+#include "dblib/schema/schema_layout.h"
+#include "dblib/schema/schema_records.h"
+
+namespace dblib {
+
+using namespace schema;
+
+namespace {
+
+std::vector<ClassFileEntry>& table() {
+  static std::vector<ClassFileEntry> t;
+  return t;
+}
+
+std::int16_t class_of(const std::uint8_t* rec) { return get_i16(rec + kClsClassOff); }
+std::int16_t type_of(const std::uint8_t* rec) { return get_i16(rec + kClsTypeOff); }
+
+std::int16_t resolve_subtype(const std::uint8_t* rec, std::int16_t subtype) {
+  return subtype == -1 ? class_default_subtype(rec) : subtype;
+}
+
+IndexEntry index_at(const std::uint8_t* rec, int i) {
+  return decode_index(rec + kClsIndexesOff + static_cast<std::size_t>(i) * kIndexEntrySize);
+}
+
+int index_count_of(const std::uint8_t* rec) {
+  return std::clamp<int>(class_index_count(rec), 0, static_cast<int>(kMaxIndexes));
+}
+
+// The record-number attribute's offset and length in the record; false
+// when the class has none.
+bool record_number_attribute(const std::uint8_t* rec, int* offset, int* length) {
+  const int id = get_i16(rec + kClsRecNumAttrOff);
+  if (!is_record_number_attribute(id)) return false;
+  const int n = std::clamp<int>(class_attribute_count(rec), 0, static_cast<int>(kMaxAttributes));
+  for (int i = 0; i < n; ++i) {
+    AttributeEntry a =
+        decode_attribute(rec + kClsAttributesOff + static_cast<std::size_t>(i) * kAttributeEntrySize);
+    if (a.id != id) continue;
+    LocatorParts l = split_locator(a.locator);
+    *offset = l.offset;
+    *length = l.length == 4 ? 4 : 2;
+    return true;
+  }
+  return false;
+}
+
+// The host's record buffer; without one the library reads into a buffer of
+// its own, so that a record is still located (the host is told once per
+// call by the "DMTEMP" message).
+std::uint8_t* temp_buffer() {
+  if (std::uint8_t* b = library_settings().dmTempBuffer) return b;
+  DebugMessage("DMTEMP");
+  static std::array<std::uint8_t, 2048> own;
+  return own.data();
+}
+constexpr std::uint16_t kTempBufferSize = 2048;
+
+bool is_schema_kind(std::int16_t cls) { return cls >= 9000 && cls <= 9050 && cls % 10 == 0; }
+
+}  // namespace
+
+const std::vector<ClassFileEntry>& class_file_table() { return table(); }
+void clear_class_file_table() { table().clear(); }
+
+std::int16_t class_default_subtype(const std::uint8_t* rec) { return get_i16(rec + kClsDefaultSubtypeOff); }
+
+std::string BuildClassFileName(const std::uint8_t* rec, std::int16_t subtype) {
+  const std::int16_t cls = class_of(rec);
+  subtype = resolve_subtype(rec, subtype);
+  std::string name;
+  if (!is_schema_kind(cls)) {
+    const std::int16_t type = type_of(rec);
+    if (const std::uint8_t* t = DMGetType(type, subtype))
+      name = get_field_text(t + kTypPathOff, kTypPathSize);
+    DMUnlockType(type, subtype);
+  }
+  name += get_field_text(rec + kClsFileNameOff, kClsFileNameSize);
+  // Kept as the stored files are named: a dot anywhere, in a directory
+  // too, means no ".btr".
+  if (name.find('.') == std::string::npos) name += ".btr";
+  return name;
+}
+
+std::string ClassFileName(const std::uint8_t* rec, std::int16_t subtype) {
+  const std::int16_t cls = class_of(rec);
+  const std::int16_t type = type_of(rec);
+  subtype = resolve_subtype(rec, subtype);
+  for (const ClassFileEntry& e : table())
+    if (e.cls == cls && e.type == type && e.subtype == subtype && e.slot >= 0) return bt_slots()[e.slot].name;
+  return BuildClassFileName(rec, subtype);
+}
+
+int ClassFile(const std::uint8_t* rec, std::int16_t subtype) {
+  install_object_seams();
+  if (!rec) return -1;
+  const std::int16_t cls = class_of(rec);
+  const std::int16_t type = type_of(rec);
+  subtype = resolve_subtype(rec, subtype);
+  for (const ClassFileEntry& e : table())
+    if (e.cls == cls && e.type == type && e.subtype == subtype) return e.slot;
+  int slot = OpenClassFile(rec, subtype);
+  if (slot == -1) return -1;
+  auto& t = table();
+  if (t.size() >= static_cast<std::size_t>(kClassFileTableSize)) t.erase(t.begin());
+  t.push_back({cls, type, subtype, static_cast<std::int16_t>(slot)});
+  return slot;
+}
+
+namespace {
+ClassFileCreator g_memberimport_creator = nullptr;
+}
+
+void set_memberimport_class_file_creator(ClassFileCreator creator) { g_memberimport_creator = creator; }
+
+int OpenClassFile(const std::uint8_t* rec, std::int16_t subtype) {
+  install_object_seams();
+  const std::int16_t cls = class_of(rec);
+  subtype = resolve_subtype(rec, subtype);
+  std::string name = BuildClassFileName(rec, subtype);
+  if (IsFlatClass(cls, subtype)) {
+    int k = OpenFlatFile(cls, subtype, name);
+    return k ? flat_table_slot(k - 1) : -1;
+  }
+  int slot = bt_find_file(name.c_str());
+  if (slot >= 0) return slot;
+  std::int16_t status = 0;
+  slot = bt_open(name.c_str(), &status);
+  if (slot >= 0) return slot;
+  const std::string values = name + " " + std::to_string(status);
+  // Only a file the record manager does not find is created: creating over
+  // a file that failed to open for another reason would wipe the class.
+  if (status != kBtStatusFileNotFound) {
+    ProcessError(kErrClassFileStillMissing, "OpenClassFile", 1, values);
+    return -1;
+  }
+  ProcessError(kErrClassFileMissing, "OpenClassFile", 2, values);
+  if (memberimport_profile() && g_memberimport_creator)
+    g_memberimport_creator(subtype, cls);
+  else
+    CreateClassFile(subtype, cls);
+  name = BuildClassFileName(rec, subtype);
+  slot = bt_open(name.c_str(), &status);
+  if (slot < 0)
+    ProcessError(kErrClassFileStillMissing, "OpenClassFile", 1, name + " " + std::to_string(status));
+  return slot < 0 ? -1 : slot;
+}
+
+void DropClassFileEntries(int slot) {
+  auto& t = table();
+  t.erase(std::remove_if(t.begin(), t.end(), [slot](const ClassFileEntry& e) { return e.slot == slot; }),
+          t.end());
+}
+
+void CloseClassFiles() {
+  for (;;) {
+    auto& t = table();
+    if (t.size() <= 1) return;
+    auto it = std::find_if(t.begin(), t.end(), [](const ClassFileEntry& e) { return e.cls != 9999; });
+    // Only schema-file entries left: they stay open.
+    if (it == t.end()) return;
+    const ClassFileEntry e = *it;
+    if (e.slot < -1) {
+      CloseFlatFile(e.cls, e.subtype);
+    } else if (e.slot >= 0) {
+      std::string name = bt_slots()[e.slot].name;
+      bt_close(name.c_str());
+    }
+    // The close drops the slot's entries; make sure of it, so the loop ends.
+    DropClassFileEntries(e.slot);
+  }
+}
+
+std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def) {
+  std::memset(def, 0, classspec::kMaxSpecSize);
+  const int indexes = index_count_of(rec);
+  put_u16(def + classspec::kRecordLengthOff, static_cast<std::uint16_t>(class_record_length(rec) + 4));
+  put_u16(def + classspec::kPageSizeOff, classspec::kPageSize);
+  put_u16(def + classspec::kKeyCountOff, static_cast<std::uint16_t>(indexes));
+  put_u16(def + classspec::kFileFlagsOff, classspec::kFileFlags);
+  put_u16(def + classspec::kPreallocOff, classspec::kPrealloc);
+  int n = 0;
+  for (int i = 0; i < indexes; ++i) {
+    IndexEntry e = index_at(rec, i);
+    const int segments = std::min(e.segment_count(), static_cast<int>(kMaxSegments));
+    for (int s = 0; s < segments; ++s) {
+      if (n >= classspec::kMaxSegments) return 0;
+      KeySegmentParts p = split_key_segment(e.segments[static_cast<std::size_t>(s)]);
+      std::uint8_t* seg =
+          def + classspec::kSegmentsOff + static_cast<std::size_t>(n) * classspec::kSegmentSize;
+      std::uint16_t flags = classspec::kFlagExtended | classspec::kFlagModifiable;
+      if (!e.unique() && !p.record_number) flags |= classspec::kFlagDuplicates;
+      if (s + 1 < segments) flags |= classspec::kFlagSegmented;
+      std::uint8_t type = classspec::kTypeString;
+      const bool integer = p.type == kAttrInteger || p.type == kAttrLong;
+      const bool characters = p.type == kAttrChar || (integer && p.element_count > 1);
+      if (characters) {
+        flags |= classspec::kFlagCollating;
+      } else if (p.type == kAttrFloat || p.type == kAttrDouble) {
+        type = classspec::kTypeFloat;
+      } else if (integer) {
+        type = p.record_number ? classspec::kTypeAutoIncrement : classspec::kTypeInteger;
+      }
+      put_u16(seg + classspec::kSegPositionOff, static_cast<std::uint16_t>(p.offset + 5));
+      put_u16(seg + classspec::kSegLengthOff, static_cast<std::uint16_t>(p.element_length * p.element_count));
+      put_u16(seg + classspec::kSegFlagsOff, flags);
+      seg[classspec::kSegTypeOff] = type;
+      ++n;
+    }
+  }
+  return classspec::kSegmentsOff + static_cast<std::size_t>(n) * classspec::kSegmentSize;
+}
+
+int CreateClassFile(std::int16_t subtype, std::int16_t cls) {
+  if (cls >= 9010 && cls <= 9060 && cls % 10 == 0) return 0;
+  Chunk* cache = schema_state().cache_pool;
+  if (!cache) return kBtStatusFileNotOpen;
+  check_chunks(cache);
+  std::uint8_t* def = alloc_chunk(cache, classspec::kWorkId, classspec::kWorkSize);
+  if (def) def = lock_chunk(cache, classspec::kWorkId);
+  check_chunks(cache);
+  if (!def) return kBtStatusFileNotOpen;
+  int result = 0;
+  const std::uint8_t* rec = DMGetClass(cls);
+  if (!rec) {
+    result = kBtStatusFileNotOpen;
+  } else {
+    std::size_t length = fill_class_create_spec(rec, def);
+    if (Chunk* records = schema_state().record_pool) dump_chunks(records);
+    const std::string name = ClassFileName(rec, subtype);
+    result = length ? bt_create(name.c_str(), def, length) : recmgr::kStatusInvalidKeyCount;
+    if (result != 0)
+      ProcessError(kErrClassFileCreate, "CreateClassFile", 0, name + " " + std::to_string(result));
+  }
+  DMReleaseClass(cls);
+  Chunk* records = schema_state().record_pool;
+  if (rec && records && chunk_lock_count(records, dmSchemaType(kKindClass, cls, 0)) == 0) {
+    log_line("_Class %d not locked - getting rid of...", cls);
+    dump_chunks(records);
+    DMForgetClass(cls);
+    dump_chunks(records);
+  }
+  check_chunks(cache);
+  free_chunk(cache, classspec::kWorkId);
+  check_chunks(cache);
+  return result;
+}
+
+int CreateClassFileOf(std::int16_t cls) {
+  const std::uint8_t* rec = DMGetClass(cls);
+  std::int16_t subtype = rec ? class_default_subtype(rec) : 0;
+  DMReleaseClass(cls);
+  return CreateClassFile(subtype, cls);
+}
+
+std::int32_t FindObjectRecord(ObjectNumber object, std::int16_t index_id, int mode, std::int16_t cls,
+                              const std::uint8_t* rec, int slot) {
+  (void)cls;
+  if (slot < 0 || !rec || object < 0) return -1;
+  std::int32_t position = GetObjectPosition(object);
+  if (position >= 0 && mode == 0) return position;
+  std::uint8_t* buffer = temp_buffer();
+  // The index entry and its record-manager key.
+  int found = -1;
+  for (int i = 0; i < index_count_of(rec) && found < 0; ++i)
+    if (index_at(rec, i).id == index_id) found = i;
+  if (found < 0) return -1;
+  const IndexEntry entry = index_at(rec, found);
+  const int key = entry.key_number();
+  BtFileSlot& s = bt_slots()[slot];
+  if (position >= 0) {
+    if (s.record_position == position && s.key_of_position == key) return position;
+    // A position the record manager no longer holds is not trusted: the
+    // record is located by its key below.
+    if (bt_get_direct(slot, key, buffer, kTempBufferSize, position) == kBtStatusOk) return position;
+  }
+  std::uint8_t* data = DMObjectData(object);
+  if (!data) return -1;
+  std::memset(s.key_buffer, 0, sizeof s.key_buffer);
+  int at = 0;
+  const std::size_t record_length = class_record_length(rec);
+  for (int g = 0; g < std::min(entry.segment_count(), static_cast<int>(kMaxSegments)); ++g) {
+    KeySegmentParts p = split_key_segment(entry.segments[static_cast<std::size_t>(g)]);
+    int bytes = std::min(p.element_length * p.element_count, static_cast<int>(kMaxKeyBytes) - at);
+    for (int b = 0; b < bytes; ++b) {
+      std::size_t from = static_cast<std::size_t>(p.offset) + static_cast<std::size_t>(b);
+      s.key_buffer[at + b] = from < record_length ? data[from] : 0;
+    }
+    at += std::max(bytes, 0);
+  }
+  std::int16_t status = bt_get_equal(slot, key, buffer, kTempBufferSize, s.key_buffer, kBtKeyBufferSize);
+  const bool equal = status == kBtStatusOk;
+  if (status != kBtStatusOk && mode == 2)
+    status = bt_get_le(slot, key, buffer, kTempBufferSize, s.key_buffer, kBtKeyBufferSize);
+  if (status != kBtStatusOk && mode == 3)
+    status = bt_get_ge(slot, key, buffer, kTempBufferSize, s.key_buffer, kBtKeyBufferSize);
+  if (status != kBtStatusOk) {
+    DMUnlockObject(object);
+    return -1;
+  }
+  position = s.record_position;
+  // A nearest record is another object's: its position is not this one's
+  // (a later write would overwrite that record).
+  if (!equal) {
+    DMUnlockObject(object);
+    return position;
+  }
+  SetObjectPosition(object, position);
+  int offset = 0;
+  int length = 0;
+  if (record_number_attribute(rec, &offset, &length) &&
+      static_cast<std::size_t>(offset + length) <= record_length)
+    std::memcpy(data + offset, buffer + 4 + offset, static_cast<std::size_t>(length));
+  DMUnlockObject(object);
+  return position;
+}
+
+ObjectNumber DMWrite(ObjectNumber object) {
+  if (object < 0) return -1;
+  const std::int16_t subtype = GetObjectSubtype(object);
+  const std::int16_t cls = DMObjectClass(object);
+  std::uint8_t* instance = DMObjectInstance(object);
+  if (!instance) return -1;
+  const std::uint8_t* rec = DMGetClass(cls);
+  ObjectNumber result = -1;
+  if (rec && index_count_of(rec) > 0) {
+    const int slot = ClassFile(rec, subtype);
+    if (slot < 0) {
+      // No record-manager file (or a flat class, which the update program
+      // writes itself): nothing is written.
+      ProcessError(kErrWrite, "DMWrite", 0, std::to_string(cls) + " " + std::to_string(slot));
+    } else {
+      const std::uint16_t length = static_cast<std::uint16_t>(class_record_length(rec) + 4);
+      std::int32_t position = FindObjectRecord(object, index_at(rec, 0).id, 1, cls, rec, slot);
+      std::int16_t status;
+      if (position < 0) {
+        int offset = 0;
+        int size = 0;
+        if (record_number_attribute(rec, &offset, &size) && offset + size <= length - 4)
+          std::memset(instance + 4 + offset, 0, static_cast<std::size_t>(size));
+        status = bt_insert(slot, instance, length);
+        if (status == kBtStatusOk) SetObjectPosition(object, bt_position(slot));
+      } else {
+        status = bt_update(slot, instance, length);
+      }
+      if (status != kBtStatusOk)
+        ProcessError(kErrWrite, "DMWrite", 0, std::to_string(cls) + " " + std::to_string(status));
+      else
+        result = object;
+    }
+  }
+  DMUnlockObject(object);
+  DMReleaseClass(cls);
+  return result;
+}
+
+ObjectNumber DMDelete(std::int16_t subtype, ObjectNumber object) {
+  if (object < 0) return -1;
+  const std::int16_t cls = DMObjectClass(object);
+  const std::uint8_t* rec = DMGetClass(cls);
+  ObjectNumber result = -1;
+  if (rec && index_count_of(rec) > 0) {
+    const int slot = ClassFile(rec, subtype);
+    std::int16_t status = -1;
+    if (slot >= 0 && FindObjectRecord(object, index_at(rec, 0).id, 1, cls, rec, slot) >= 0)
+      status = bt_delete(slot);
+    if (status != kBtStatusOk)
+      ProcessError(kErrDelete, "DMDelete", 0, std::to_string(cls) + " " + std::to_string(status));
+    else
+      result = object;
+  }
+  DMReleaseClass(cls);
+  return result;
+}
+
+ObjectNumber DMDeleteObject(ObjectNumber object) { return DMDelete(GetObjectSubtype(object), object); }
+
+}  // namespace dblib

@@ -1,0 +1,134 @@
+// Class data files: their names, the seven-entry class-file table, opening
+// (and creating) a class's file, locating an object's stored record, and
+// writing and deleting it.
+//
+// A stored record is the object's instance prefix and record (record
+// length + 4 bytes); a record-manager class file has that fixed length.
+// Classes kept in flat files (dblib/flat/flat_file.h) share the table with the
+// slots -2 (flat slot 0) and -3 (flat slot 1).
+//
+//   File definition a class file is created from (at most 24 key segments)
+//     0  2  record length + 4
+//     2  2  page size 2048
+//     4  2  number of keys = the class's index count
+//     6  4  0
+//    10  2  file flags 0x00C4 (pre-allocation, free-space threshold 30%)
+//    12  2  0
+//    14  2  16 pages to pre-allocate
+//    16  16 x n key segments, index after index:
+//           position (offset + 5), length, flags, 4 x 0, extended type,
+//           null value 0, 4 x 0
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dblib/flat/flat_file.h"
+#include "dblib/objects/object_table.h"
+
+namespace dblib {
+
+namespace classspec {
+constexpr std::size_t kRecordLengthOff = 0;
+constexpr std::size_t kPageSizeOff = 2;
+constexpr std::size_t kKeyCountOff = 4;
+constexpr std::size_t kFileFlagsOff = 10;
+constexpr std::size_t kPreallocOff = 14;
+constexpr std::size_t kSegmentsOff = 16;
+constexpr std::size_t kSegmentSize = 16;
+constexpr std::size_t kSegPositionOff = 0;
+constexpr std::size_t kSegLengthOff = 2;
+constexpr std::size_t kSegFlagsOff = 4;
+constexpr std::size_t kSegTypeOff = 10;
+constexpr int kMaxSegments = 24;
+constexpr std::size_t kMaxSpecSize = kSegmentsOff + kMaxSegments * kSegmentSize;
+// The work area of "Cache" the definition is built in.
+constexpr std::int32_t kWorkId = -26;
+constexpr std::uint16_t kWorkSize = 666;
+static_assert(kMaxSpecSize + 265 <= kWorkSize);
+
+constexpr std::uint16_t kPageSize = 2048;
+constexpr std::uint16_t kFileFlags = 0x00C4;
+constexpr std::uint16_t kPrealloc = 16;
+constexpr std::uint16_t kFlagDuplicates = 0x01;
+constexpr std::uint16_t kFlagModifiable = 0x02;
+constexpr std::uint16_t kFlagSegmented = 0x10;
+constexpr std::uint16_t kFlagCollating = 0x20;
+constexpr std::uint16_t kFlagExtended = 0x100;
+constexpr std::uint8_t kTypeString = 0;
+constexpr std::uint8_t kTypeInteger = 1;
+constexpr std::uint8_t kTypeFloat = 2;
+constexpr std::uint8_t kTypeAutoIncrement = 15;
+}  // namespace classspec
+
+// Table slots of the two flat-file slots (flat_table_slot of
+// dblib/flat/flat_file.h).
+inline constexpr int kFlatTableSlot0 = flat_table_slot(0);
+inline constexpr int kFlatTableSlot1 = flat_table_slot(1);
+
+struct ClassFileEntry {
+  std::int16_t cls = 0;
+  std::int16_t type = 0;
+  std::int16_t subtype = 0;  // never -1 in the table
+  std::int16_t slot = -1;
+};
+inline constexpr int kClassFileTableSize = 7;
+
+// The table in order of entry (for tests and dumps).
+const std::vector<ClassFileEntry>& class_file_table();
+void clear_class_file_table();
+
+// Class record fields used here (class record at its number word).
+std::int16_t class_default_subtype(const std::uint8_t* rec);
+
+// The directory of the TypeRecord (type, subtype) followed directly by the
+// class record's file name; ".btr" appended when the whole name holds no
+// "." (kept as stored files are named: a dot in a directory counts too).
+// Classes 9000 to 9050, and classes whose TypeRecord cannot be had, take
+// no directory. Subtype -1 is the class's default subtype.
+std::string BuildClassFileName(const std::uint8_t* rec, std::int16_t subtype);
+// For a record-manager class whose file is open: the name it was opened
+// under; else BuildClassFileName.
+std::string ClassFileName(const std::uint8_t* rec, std::int16_t subtype);
+
+// Slot of the class's file for the subtype (-1 = default), opening it when
+// needed; -1 when it cannot be opened. Flat classes give -2 or -3.
+int ClassFile(const std::uint8_t* rec, std::int16_t subtype);
+// Opens the file, creating it only when the record manager reports that it
+// does not exist; the slot or -1.
+int OpenClassFile(const std::uint8_t* rec, std::int16_t subtype);
+// Removes every table entry of the slot (a file was closed).
+void DropClassFileEntries(int slot);
+// Closes the files of the table except the last entry and the schema's own
+// (class 9999) entries.
+void CloseClassFiles();
+
+// Fills the file definition of the class (def: kMaxSpecSize bytes);
+// the bytes used, or 0 when the indexes need more than 24 segments.
+std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def);
+// Creates the class's file; 0 or the record-manager layer's failure value.
+int CreateClassFile(std::int16_t subtype, std::int16_t cls);
+// The create OpenClassFile runs for a missing record-manager file in
+// memberimport's profile, whose classes may have variable-length records
+// (the library's extensions install theirs); nullptr gives CreateClassFile.
+using ClassFileCreator = int (*)(std::int16_t subtype, std::int16_t cls);
+void set_memberimport_class_file_creator(ClassFileCreator creator);
+int CreateClassFileOf(std::int16_t cls);
+
+// Positions the file on the object's record and returns its position, -1
+// when none. Modes: 0 locate only when no position is stored, 1 locate, 2
+// equal else nearest below, 3 equal else nearest above. A stored position
+// the record manager no longer holds is passed over and the record located
+// by its key instead.
+std::int32_t FindObjectRecord(ObjectNumber object, std::int16_t index_id, int mode, std::int16_t cls,
+                              const std::uint8_t* rec, int slot);
+
+// Stores the object's record (insert or update); the number or -1.
+ObjectNumber DMWrite(ObjectNumber object);
+// Deletes the object's stored record; the number or -1. The object stays.
+ObjectNumber DMDelete(std::int16_t subtype, ObjectNumber object);
+ObjectNumber DMDeleteObject(ObjectNumber object);
+
+}  // namespace dblib

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dblib/base/profile.h"
+#include "dblib/flat/flat_check.h"
+#include "dblib/flat/flat_file.h"
+#include "dblib/objects/class_files.h"
+#include "dblib/objects/search.h"
+#include "dblib/pool/chunk.h"
+#include "dblib/recfile/bt_file.h"
+#include "dblib/schema/key_compare.h"
+#include "dblib/schema/schema_cache.h"
+#include "testsupport/flat_writer.h"
+#include "testsupport/objects_test_support.h"
+
+namespace dblib {
+namespace {
+
+constexpr std::int16_t kCd = 3105;  // bank chars(10) at 0, type i16 at 10, rate f32 at 12
+constexpr std::uint16_t kCdLength = 56;
+constexpr std::int16_t kRecordManager = 0;
+constexpr std::int16_t kFlat = 1;
+
+struct Cd {
+  const char* bank;
+  int type;
+};
+// Index 1 (bank, type) orders them as listed.
+const Cd kRecords[] = {{"ALPHA", 1}, {"BRAVO", 2}, {"CHARLIE", 1}, {"DELTA", 3}, {"ECHO", 2}};
+
+std::string stored_cd(const Cd& cd) {
+  std::string s(kCdLength + 4, '\0');
+  auto* p = reinterpret_cast<std::uint8_t*>(s.data());
+  put_i16(p, kCd);
+  std::memcpy(p + 4, cd.bank, std::strlen(cd.bank));
+  put_i16(p + 14, static_cast<std::int16_t>(cd.type));
+  float rate = static_cast<float>(cd.type) * 1.5f;
+  std::memcpy(p + 16, &rate, 4);
+  return s;
+}
+
+// The same records in the record manager (subtype 0) or in a flat file
+// (subtype 1), slots in another order than the keys and one slot free.
+class SearchTest : public objtest::ObjectsTest, public ::testing::WithParamInterface<std::int16_t> {
+ protected:
+  void SetUp() override {
+    objtest::ObjectsTest::SetUp();
+    subtype = GetParam();
+    if (subtype == kFlat) {
+      ASSERT_EQ(AddFlatClass(kCd, kFlat), 2);
+      std::vector<flattest::Slot> slots = {stored_cd(kRecords[3]), std::nullopt,
+                                           stored_cd(kRecords[0]), stored_cd(kRecords[4]),
+                                           stored_cd(kRecords[2]), stored_cd(kRecords[1])};
+      std::vector<IndexEntry> indexes = flattest::class_indexes(kCd);
+      ASSERT_EQ(indexes.size(), 2u);
+      std::string file = flattest::build_flat_file(kCdLength, indexes, slots);
+      ASSERT_EQ(check_flat_file(file, flat_index_order(indexes, kCdLength)), "");
+      scratch.write("cdrate.dat", file);
+    } else {
+      for (const Cd& cd : kRecords) {
+        ObjectNumber n = DMNewObject(kCd);
+        fill(n, [&](std::uint8_t* p) { std::memcpy(p, stored_cd(cd).data() + 4, kCdLength); });
+        ASSERT_EQ(DMWrite(n), n);
+        DMRelease(n);
+      }
+    }
+    errors.clear();
+  }
+
+  ObjectNumber search(int type, SearchArgs args = {}, ObjectNumber from = -1, ObjectNumber into = -1,
+                      std::int16_t index = 1) {
+    return DMSearch(subtype, kCd, index, type, from, into, args);
+  }
+  // The bank of a found object, released afterwards; "-" for none.
+  std::string bank(ObjectNumber n) {
+    if (n < 0) return "-";
+    std::string b = text_at(n, 0, 10);
+    DMRelease(n);
+    return b;
+  }
+  static SearchArgs key(const char* bank, int type) {
+    return SearchArgs{{KeyArg(bank), KeyArg(type)}, -1, nullptr};
+  }
+
+  std::int16_t subtype = 0;
+};
+
+TEST_P(SearchTest, EachKeySearchGivesTheRecordItsOrderImplies) {
+  struct Case {
+    int type;
+    const char* bank;
+    int cd_type;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {kSearchEqual, "CHARLIE", 1, "CHARLIE"},
+      {kSearchEqual, "charlie", 1, "CHARLIE"},
+      {kSearchEqual, "CHARLIE", 2, "-"},
+      {kSearchGreater, "CHARLIE", 1, "DELTA"},
+      {kSearchGreater, "ECHO", 2, "-"},
+      {kSearchGreater, "BZ", 0, "CHARLIE"},
+      {kSearchGreaterOrEqual, "CHARLIE", 1, "CHARLIE"},
+      {kSearchGreaterOrEqual, "CA", 0, "CHARLIE"},
+      {kSearchGreaterOrEqual, "F", 0, "-"},
+      {kSearchLess, "CHARLIE", 1, "BRAVO"},
+      {kSearchLess, "ALPHA", 1, "-"},
+      {kSearchLess, "Z", 0, "ECHO"},
+      {kSearchLessOrEqual, "CHARLIE", 1, "CHARLIE"},
+      {kSearchLessOrEqual, "CA", 0, "BRAVO"},
+      {kSearchLessOrEqual, "A", 0, "-"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bank(search(c.type, key(c.bank, c.cd_type))), c.expected)
+        << c.type << " " << c.bank << " " << c.cd_type;
+  }
+  EXPECT_EQ(bank(search(kSearchFirst)), "ALPHA");
+  EXPECT_EQ(bank(search(kSearchLast)), "ECHO");
+  // A ready-made key buffer.
+  std::uint8_t ready[80] = {};
+  std::memcpy(ready, "DELTA", 5);
+  put_i16(ready + 10, 3);
+  EXPECT_EQ(bank(DMFindByKeySub(subtype, kCd, ready)), "DELTA");
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_P(SearchTest, DirectSearchesTakeTheStoredPosition) {
+  ObjectNumber delta = search(kSearchEqual, key("DELTA", 3));
+  ASSERT_GE(delta, 0);
+  std::int32_t position = GetObjectPosition(delta);
+  if (subtype == kFlat) {
+    EXPECT_EQ(position, 0);  // its slot
+  }
+  EXPECT_EQ(GetObjectSubtype(delta), subtype);
+  DMRelease(delta);
+  SearchArgs at;
+  at.position = position;
+  EXPECT_EQ(bank(search(kSearchDirect, at)), "DELTA");
+  if (subtype == kFlat) {
+    for (std::int32_t bad : {1, 6, -1, 999}) {  // a free slot and numbers outside
+      at.position = bad;
+      EXPECT_EQ(search(kSearchDirect, at), -1) << bad;
+    }
+  }
+}
+
+TEST_P(SearchTest, NextAndPreviousWalkTheIndex) {
+  std::vector<std::string> forward;
+  for (ObjectNumber n = search(kSearchFirst); n >= 0;) {
+    forward.push_back(text_at(n, 0, 10));
+    ObjectNumber next = DMNextSub(subtype, n, kCd, 1);
+    DMRelease(n);
+    n = next;
+  }
+  EXPECT_EQ(forward, (std::vector<std::string>{"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO"}));
+  std::vector<std::string> backward;
+  for (ObjectNumber n = search(kSearchLast); n >= 0;) {
+    backward.push_back(text_at(n, 0, 10));
+    ObjectNumber prev = search(kSearchPrevious, {}, n);
+    DMRelease(n);
+    n = prev;
+  }
+  EXPECT_EQ(backward, (std::vector<std::string>{"ECHO", "DELTA", "CHARLIE", "BRAVO", "ALPHA"}));
+  // The second index, on the type alone.
+  std::vector<int> types;
+  for (ObjectNumber n = search(kSearchFirst, {}, -1, -1, 2); n >= 0;) {
+    types.push_back(i16_at(n, 10));
+    ObjectNumber next = search(kSearchNext, {}, n, -1, 2);
+    DMRelease(n);
+    n = next;
+  }
+  EXPECT_EQ(types, (std::vector<int>{1, 1, 2, 2, 3}));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_P(SearchTest, OneObjectWalksAnIndexWithEqualKeys) {
+  ObjectNumber x = DMNewObject(kCd);
+  std::vector<std::string> seen;
+  ObjectNumber n = search(kSearchFirst, {}, -1, x, 2);
+  while (n >= 0 && seen.size() < 10) {
+    EXPECT_EQ(n, x);
+    seen.push_back(text_at(x, 0, 10));
+    n = search(kSearchNext, {}, x, x, 2);
+  }
+  ASSERT_EQ(seen.size(), 5u);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO"}));
+  DMRelease(x);
+}
+
+TEST_P(SearchTest, NextLocatesTheFromObjectAgainAfterAnotherSearch) {
+  ObjectNumber charlie = search(kSearchEqual, key("CHARLIE", 1));
+  ASSERT_GE(charlie, 0);
+  EXPECT_EQ(bank(search(kSearchEqual, key("ECHO", 2))), "ECHO");
+  EXPECT_EQ(bank(search(kSearchNext, {}, charlie)), "DELTA");
+  EXPECT_EQ(bank(search(kSearchEqual, key("ALPHA", 1))), "ALPHA");
+  EXPECT_EQ(bank(search(kSearchPrevious, {}, charlie)), "BRAVO");
+  // An object that was never stored continues from where its key stands.
+  ObjectNumber fresh = DMNewObject(kCd);
+  fill(fresh, [](std::uint8_t* p) { std::memcpy(p, "CZ", 2); });
+  EXPECT_EQ(bank(search(kSearchNext, {}, fresh)), "DELTA");
+  // The neighbour found on the way is not the fresh object's record.
+  EXPECT_EQ(GetObjectPosition(fresh), -1);
+  EXPECT_EQ(bank(search(kSearchPrevious, {}, fresh)), "CHARLIE");
+  DMRelease(charlie);
+  DMRelease(fresh);
+}
+
+TEST_P(SearchTest, SearchesIntoAGivenObject) {
+  ObjectNumber into = search(kSearchEqual, key("ALPHA", 1));
+  ASSERT_GE(into, 0);
+  ObjectNumber got = search(kSearchEqual, key("DELTA", 3), -1, into);
+  EXPECT_EQ(got, into);
+  EXPECT_EQ(text_at(into, 0, 10), "DELTA");
+  // A miss leaves it as it was.
+  EXPECT_EQ(search(kSearchEqual, key("NOPE", 9), -1, into), -1);
+  EXPECT_EQ(text_at(into, 0, 10), "DELTA");
+  EXPECT_EQ(chunk_lock_count(schema_state().cache_pool, into), 0);
+  DMRelease(into);
+
+  // An instance smaller than the record grows first.
+  ObjectNumber small = DMReserveObject(kCd, -1);
+  Chunk* cache = schema_state().cache_pool;
+  ASSERT_NE(alloc_chunk_units(cache, small, 10), nullptr);
+  EXPECT_EQ(search(kSearchEqual, key("BRAVO", 2), -1, small), small);
+  EXPECT_GE(chunk_data_size(cache, small), kCdLength + 4);
+  EXPECT_EQ(text_at(small, 0, 10), "BRAVO");
+  DMRelease(small);
+}
+
+TEST_P(SearchTest, BadSearchesFailWithTheirReports) {
+  EXPECT_EQ(search(kSearchEqual, key("ALPHA", 1), -1, -1, 9), -1);
+  EXPECT_EQ(errors_with_code(157), 1);
+  EXPECT_EQ(search(kSearchNext, {}, -1), -1);
+  EXPECT_EQ(search(kSearchPrevious, {}, 12345), -1);
+  ObjectNumber released = search(kSearchFirst);
+  DMRelease(released);
+  EXPECT_EQ(search(kSearchNext, {}, released), -1);
+  EXPECT_EQ(errors_with_code(102), 3);
+  EXPECT_EQ(errors_with_code(108), 0);
+  EXPECT_EQ(search(77), -1);
+  // Keys compared under the class's own index.
+  std::uint8_t a[80] = {}, b[80] = {};
+  std::memcpy(a, "alpha", 5);
+  std::memcpy(b, "ALPHA", 5);
+  put_i16(b + 10, 1);
+  EXPECT_EQ(DMCompareKeys(kCd, 1, a, b), -1);
+  EXPECT_EQ(DMCompareKeys(kCd, 1, b, a), 1);
+  EXPECT_EQ(DMCompareKeys(kCd, 2, a, a), 0);
+  // Nothing was left in the work area or locked.
+  Chunk* cache = schema_state().cache_pool;
+  EXPECT_EQ(chunk_data_size(cache, -21), 0);
+}
+
+TEST_P(SearchTest, MemberImportAsksBeforeItSearches) {
+  std::vector<int> asked;
+  search_seams().before_search = [&](std::int16_t cls, std::int16_t) {
+    asked.push_back(cls);
+    return cls != kCd;
+  };
+  EXPECT_EQ(bank(search(kSearchFirst)), "ALPHA");  // the deltas build does not ask
+  set_profile(Profile::MemberImport);
+  EXPECT_EQ(search(kSearchFirst), -1);
+  set_profile(Profile::Deltas);
+  search_seams().before_search = nullptr;
+  EXPECT_EQ(asked, std::vector<int>{kCd});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, SearchTest, ::testing::Values(kRecordManager, kFlat),
+                         [](const auto& info) {
+                           return info.param == kFlat ? std::string("Flat") : std::string("RecordManager");
+                         });
+
+}  // namespace
+}  // namespace dblib

@@ -1,0 +1,34 @@
+// Pool creation and the memory sources: formatting a block as a chunk,
+// getting blocks from the master chunk or the DOS heaps, creating a named
+// chunk in one step, and giving memory back where it came from.
+#pragma once
+
+#include <cstdint>
+
+#include "dblib/pool/chunk.h"
+
+namespace dblib {
+
+struct MemorySourceState {
+  std::int32_t next_master_id = 0;
+  static constexpr int kMaxListed = 20;
+  void* far_blocks[kMaxListed] = {};
+  int far_count = 0;
+  void* near_blocks[kMaxListed] = {};
+  int near_count = 0;
+};
+MemorySourceState& memory_source_state();
+
+// Blocks larger than this never come from the far or near heaps.
+constexpr std::uint32_t kMaxSegmentRequest = 65399;
+
+// Formats the block as a chunk; nullptr for no block or a block smaller than
+// 180 bytes (a header, one sub-chunk and three spare units).
+Chunk* init_chunk(const char* name, void* block, std::uint32_t size);
+std::uint8_t* get_chunk_memory(std::uint32_t size);
+Chunk* create_chunk(const char* name, std::uint32_t size);
+void release_chunk_memory(void* block);
+void free_chunk_at(Chunk* c, void* data);
+void release_to_heap(void* block);
+
+}  // namespace dblib

@@ -1,0 +1,80 @@
+// Damaged raw schema files: whatever their records hold, the build from
+// them ends (built or refused), and the schema it leaves can be read.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "dblib/schema/schema_records.h"
+#include "testsupport/sample_schema.h"
+#include "testsupport/schema_test_support.h"
+
+namespace dblib {
+namespace {
+
+using schematest::SchemaTest;
+
+class RawSchemaDamageTest : public SchemaTest {
+ protected:
+  // Starts from the given raw files, reads every sample class and its
+  // entries back, and shuts down.
+  void start_from(const std::string& classes, const std::string& attributes, const std::string& indexes) {
+    scratch.write("_Class.raw", classes);
+    scratch.write("_Attribu.raw", attributes);
+    scratch.write("_Index.raw", indexes);
+    std::filesystem::remove(scratch.file("_Schema.btr"));
+    if (DMStartup() != 1) return;
+    for (const auto& c : sampleschema::sample_classes()) {
+      std::uint8_t* rec = DMGetClass(c.record.cls);
+      if (!rec) continue;
+      ClassRecord r = decode_class(rec);
+      DMReleaseClass(c.record.cls);
+      for (int a = -1; a < 100; a += 7) {
+        if (DMClassAttribute(c.record.cls, static_cast<std::int16_t>(a))) {}
+        DMReleaseAttribute(c.record.cls, static_cast<std::int16_t>(a));
+      }
+      (void)r;
+    }
+    DMShutdown();
+  }
+};
+
+TEST_F(RawSchemaDamageTest, RandomBytesInEachRawFile) {
+  const auto all = sampleschema::sample_classes();
+  const std::string classes = sampleschema::class_raw_bytes(all);
+  const std::string attributes = sampleschema::attribute_raw_bytes(all);
+  const std::string indexes = sampleschema::index_raw_bytes(all);
+  std::mt19937 rng(1221);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 30; ++round) {
+    std::string f[3] = {classes, attributes, indexes};
+    std::string& victim = f[round % 3];
+    std::uniform_int_distribution<std::size_t> where(0, victim.size() - 1);
+    for (int k = 0; k < 1 + round % 7; ++k) victim[where(rng)] = static_cast<char>(byte(rng));
+    SCOPED_TRACE("round " + std::to_string(round));
+    start_from(f[0], f[1], f[2]);
+  }
+}
+
+TEST_F(RawSchemaDamageTest, WordsOfEdgeValuesInTheFirstRecords) {
+  const auto all = sampleschema::sample_classes();
+  const std::string classes = sampleschema::class_raw_bytes(all);
+  const std::string attributes = sampleschema::attribute_raw_bytes(all);
+  const std::string indexes = sampleschema::index_raw_bytes(all);
+  for (int file = 1; file < 3; ++file) {
+    const std::string& base = file == 1 ? attributes : indexes;
+    const std::size_t record = file == 1 ? schema::kRawAttributeSize : schema::kRawIndexSize;
+    for (std::size_t at = 0; at + 2 <= record; at += at < 24 ? 2 : 38) {
+      for (int v : {-1, 0, 11, 32767}) {
+        std::string f = base;
+        put_i16(reinterpret_cast<std::uint8_t*>(f.data()) + at, static_cast<std::int16_t>(v));
+        SCOPED_TRACE("file " + std::to_string(file) + " offset " + std::to_string(at) + " value " +
+                     std::to_string(v));
+        start_from(classes, file == 1 ? f : attributes, file == 2 ? f : indexes);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dblib

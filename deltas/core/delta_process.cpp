@@ -1,0 +1,460 @@
+#include "deltas/core/delta_process.h"
+
+#include <cstring>
+#include <span>
+
+#include "dblib/base/host_hooks.h"
+#include "dblib/base/le_bytes.h"
+#include "dblib/base/msg_log.h"
+#include "dblib/dates/day_number.h"
+#include "dblib/flat/flat_file.h"
+#include "dblib/objects/object_instance.h"
+#include "dblib/objects/search.h"
+#include "dblib/pool/chunk.h"
+#include "dblib/pool/currents.h"
+#include "dblib/schema/schema_layout.h"
+#include "dblib/schema/schema_records.h"
+#include "deltas/core/field_patch.h"
+#include "deltas/core/flat_seam.h"
+#include "deltas/screen/message_box.h"
+#include "deltas/stats/derived_stats.h"
+
+namespace deltas {
+
+namespace {
+
+constexpr int kProgressEvery = 50;
+constexpr std::size_t kDescriptionMax = 60;
+
+// One Process call's view of the selected class and the current object.
+struct Selection {
+  std::int16_t cls = -1;
+  std::int16_t index_id = 0;
+  std::int16_t mode = 0;
+  const std::uint8_t* class_record = nullptr;  // our own lock of it
+  std::size_t record_length = 0;
+  dblib::ObjectNumber current = dblib::kNoObject;
+  std::int16_t last_changed = 0;
+};
+
+void release_current(Selection* s) {
+  if (s->current != dblib::kNoObject) dblib::DMRelease(s->current);
+  s->current = dblib::kNoObject;
+}
+
+void drop_class(Selection* s) {
+  if (s->class_record) dblib::DMReleaseClass(s->cls);
+  s->class_record = nullptr;
+  s->record_length = 0;
+}
+
+std::string now_text() {
+  std::int32_t seconds = 0;
+  dblib::seconds_now(&seconds);
+  int h = 0, m = 0, s = 0;
+  dblib::hms_of_seconds(seconds, &h, &m, &s);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h % 100, m % 100, s % 100);
+  return buf;
+}
+
+std::string today_text() {
+  std::string date;
+  dblib::format_date(dblib::today_day_number(), &date, 0);
+  return date;
+}
+
+// NextObject: the first object of the index, else the one after the current.
+// Past the last object none is current, so a further item starts from the
+// first object again (kept as the stored delta files expect).
+void next_object(Selection* s) {
+  if (s->current == dblib::kNoObject) {
+    s->current = dblib::DMFirst(s->cls, s->index_id);
+    return;
+  }
+  dblib::ObjectNumber n = dblib::DMNext(s->current, s->cls, s->index_id);
+  if (n != s->current) {
+    dblib::DMRelease(s->current);
+    s->current = n;
+  }
+}
+
+// Drops n bytes of the stream.
+void skip_bytes(DeltaStream* d, std::size_t n) {
+  std::uint8_t sink[256];
+  while (n > 0) {
+    std::size_t take = std::min(n, sizeof sink);
+    if (ReadDeltaBytes(d, sink, take) != take) return;
+    n -= take;
+  }
+}
+
+// The selected class is one the schema holds (a class it lacks comes back
+// zero-filled, without the schema's class word).
+bool class_in_schema(const Selection* s) {
+  namespace sl = dblib::schema;
+  return s->cls >= 0 && s->class_record &&
+         dblib::get_i16(s->class_record - sl::kRecordView + sl::kRecClassOff) == sl::kSchemaClass;
+}
+
+// false when the record image's length is unknown (no class, or a class the
+// schema lacks): the rest of the file cannot be read in step, and its bytes
+// must not be taken for items (a record's bytes could select a class and
+// delete or patch its records), so the caller stops reading it.
+bool new_record(DeltaStream* d, Selection* s) {
+  flat_update_ops().Spinner(3);
+  release_current(s);
+  if (!class_in_schema(s)) {
+    dblib::log_line(
+        "Process: NEW_RECORD of class %d of unknown length: the rest of the delta file is skipped", s->cls);
+    delta_run_state().totals.added += 1;
+    return false;
+  }
+  s->current = dblib::DMNewObject(s->cls);
+  std::uint8_t* rec = s->current != dblib::kNoObject ? dblib::DMObjectData(s->current) : nullptr;
+  delta_run_state().totals.added += 1;
+  if (!rec) {
+    skip_bytes(d, s->record_length);
+    ProcMsg("New Record", s->cls, nullptr);
+    return true;
+  }
+  // A record image cut short keeps zeros in the bytes not read.
+  ReadDeltaBytes(d, rec, s->record_length);
+  ComputeDerivedFields(s->cls, s->current, rec, s->record_length);
+  flat_update_ops().WriteObjectRecord(s->current);
+  ProcMsg("New Record", s->cls, rec);
+  dblib::DMUnlockObject(s->current);
+  return true;
+}
+
+void delete_record(Selection* s) {
+  flat_update_ops().Spinner(3);
+  next_object(s);
+  std::uint8_t* rec = nullptr;
+  if (s->current != dblib::kNoObject) {
+    flat_update_ops().DeleteObjectRecord(s->current);
+    dblib::SetObjectPosition(s->current, -1);
+    rec = dblib::DMObjectData(s->current);
+  }
+  delta_run_state().totals.deleted += 1;
+  ProcMsg("Delete Record", s->cls, rec);
+  if (rec) dblib::DMUnlockObject(s->current);
+}
+
+void update_record(DeltaStream* d, Selection* s) {
+  DeltaRunState& st = delta_run_state();
+  flat_update_ops().Spinner(3);
+  st.unchanged = 1;
+  next_object(s);
+  st.totals.updates += 1;
+  std::uint8_t* rec = s->current != dblib::kNoObject ? dblib::DMObjectData(s->current) : nullptr;
+  if (rec) {
+    if (++st.update_progress >= kProgressEvery) {
+      st.update_progress = 0;
+      ProcMsg("Update Record", s->cls, rec);
+    }
+    ProcessNonRecordCommands(&s->last_changed, d, s->cls, s->current, rec, s->class_record);
+  } else {
+    dblib::log_line("ProcessRecUpdateSkip(%ld, %d, %d): MISSING OBJECT", -1L, s->cls, s->index_id);
+    SkipNonRecordCommands(d, s->cls);
+  }
+  if (st.unchanged == 1) {
+    st.totals.skipped += 1;
+    if (s->current != dblib::kNoObject) {
+      const std::int16_t cls = dblib::DMObjectClass(s->current);
+      const std::int16_t subtype = dblib::GetObjectSubtype(s->current);
+      const std::int32_t position = dblib::GetObjectPosition(s->current);
+      if (dblib::IsFlatClass(cls, subtype) && position != -1) flat_update_ops().KeepRecord(s->current);
+    }
+  }
+}
+
+// The key search of 'j' and 'k': the library takes up to kMaxKeyBytes of
+// the key buffer for a longer key, so the 64 bytes of the item are searched
+// for with zeros after them, never with whatever lies past the item's key.
+dblib::ObjectNumber find_by_key(const Selection* s, const std::uint8_t* key) {
+  if (s->cls < 0) return dblib::kNoObject;
+  std::uint8_t padded[dblib::schema::kMaxKeyBytes] = {};
+  static_assert(sizeof padded >= kDeltaKeySize);
+  std::memcpy(padded, key, kDeltaKeySize);
+  return dblib::DMFindByKey(s->cls, padded);
+}
+
+void delete_by_key(DeltaStream* d, Selection* s, std::uint8_t* key) {
+  std::memset(key, 0, kDeltaKeySize);
+  ReadDeltaBytes(d, key, kDeltaKeySize);
+  dblib::ObjectNumber o = find_by_key(s, key);
+  release_current(s);
+  if (o != dblib::kNoObject) {
+    flat_update_ops().DeleteObjectRecord(o);
+    dblib::DMRelease(o);
+  }
+}
+
+void update_by_key(DeltaStream* d, Selection* s, std::uint8_t* key) {
+  dblib::log_line("Process: UPD_KEY_OBJECT");
+  std::memset(key, 0, kDeltaKeySize);
+  ReadDeltaBytes(d, key, kDeltaKeySize);
+  const std::string text(reinterpret_cast<const char*>(key),
+                         strnlen(reinterpret_cast<const char*>(key), kDeltaKeySize));
+  dblib::log_line("Changed %d Class %d Keybuffer %64s", s->last_changed, s->cls, text.c_str());
+  release_current(s);
+  s->current = find_by_key(s, key);
+  dblib::log_line("Obj# %ld", static_cast<long>(s->current));
+  std::uint8_t* rec = s->current != dblib::kNoObject ? dblib::DMObjectData(s->current) : nullptr;
+  if (rec) {
+    ProcessNonRecordCommands(&s->last_changed, d, s->cls, s->current, rec, s->class_record);
+  } else {
+    SkipNonRecordCommands(d, s->cls);
+  }
+}
+
+// SET_CLASS_INDEX: the rebuild of the class before, then the new class.
+int set_class(DeltaStream* d, Selection* s) {
+  if (s->cls >= 0) {
+    if (int r = flat_update_ops().RebuildFlatFile(s->cls)) return r;
+  }
+  release_current(s);
+  drop_class(s);
+  std::int16_t cls = -1, index_id = -1, mode = 0;
+  const bool whole = ReadDeltaI16(d, &cls) && ReadDeltaI16(d, &index_id) && ReadDeltaI16(d, &mode);
+  ClearLocatorCache();
+  s->cls = -1;
+  s->index_id = index_id;
+  s->mode = mode;
+  if (!whole) {
+    // A file that ends inside the item selects no class.
+    dblib::log_line("SET_CLASS_INDEX: item cut short by the end of the file");
+    flat_update_ops().ReleaseSelection();
+    return 0;
+  }
+  int r = flat_update_ops().SelectClassIndex(cls, index_id, mode, &s->index_id);
+  if (r == 0 && dblib::DMGetClass(cls) != nullptr) {
+    dblib::DMReleaseClass(cls);
+    s->cls = cls;
+  }
+  if (s->cls >= 0) {
+    s->class_record = dblib::DMGetClass(s->cls);
+    s->record_length = s->class_record ? dblib::class_record_length(s->class_record) : 0;
+  }
+  return r;
+}
+
+// Text of a record field: the zero-ended text at the offset, inside the record.
+std::string text_at(const std::uint8_t* rec, std::size_t length, std::size_t offset) {
+  if (!rec || offset >= length) return {};
+  const char* p = reinterpret_cast<const char*>(rec + offset);
+  return std::string(p, strnlen(p, length - offset));
+}
+
+std::string number_at(const std::uint8_t* rec, std::size_t length, std::size_t offset) {
+  int v = rec && offset + 2 <= length ? dblib::get_i16(rec + offset) : 0;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%5d ", v);
+  return buf;
+}
+
+}  // namespace
+
+void ProgressBox(int type, const char* action, const std::string& description) {
+  const DeltaTotals& t = delta_run_state().totals;
+  MsgBox(type, kProgressFormat, {action, description, t.added, t.deleted, t.updates - t.skipped, t.skipped});
+}
+
+DeltaRunState& delta_run_state() {
+  static DeltaRunState state;
+  return state;
+}
+void reset_delta_run_state() { delta_run_state() = {}; }
+
+std::uint8_t* LockDeltaWorkArea() {
+  dblib::Chunk* c = dblib::currents_chunk();
+  if (!c) return nullptr;
+  if (!dblib::find_sub_chunk(c, dblib::kDeltaWorkAreaId)) {
+    std::uint8_t* p =
+        dblib::alloc_chunk(c, dblib::kDeltaWorkAreaId, static_cast<std::uint16_t>(workarea::kSize));
+    if (!p) return nullptr;
+    std::memset(p, 0, workarea::kSize);
+  }
+  return dblib::lock_chunk(c, dblib::kDeltaWorkAreaId);
+}
+
+void FreeDeltaWorkArea() {
+  dblib::Chunk* c = dblib::currents_chunk();
+  if (!c || !dblib::find_sub_chunk(c, dblib::kDeltaWorkAreaId)) return;
+  while (dblib::chunk_lock_count(c, dblib::kDeltaWorkAreaId) > 0)
+    dblib::unlock_chunk(c, dblib::kDeltaWorkAreaId);
+  dblib::free_chunk(c, dblib::kDeltaWorkAreaId);
+}
+
+std::string CdTypeName(int letter) {
+  static const char* const names[] = {"Money Market",
+                                      "6-Month",
+                                      "1-Year",
+                                      "2-1/2-Year",
+                                      "5-Year",
+                                      "3-Month 25k Mini-Jumbo",
+                                      "6-Month 25k Mini-Jumbo",
+                                      "3-Month 50k Mini-Jumbo",
+                                      "6-Month 50k Mini-Jumbo",
+                                      "Jumbo Money Market",
+                                      "1-Month 100k Jumbo",
+                                      "2-Month 100k Jumbo",
+                                      "3-Month 100k Jumbo",
+                                      "6-Month 100k Jumbo",
+                                      "1-Year 100k Jumbo",
+                                      "2-1/2-Year 100k Jumbo",
+                                      "5-Year 100k Jumbo"};
+  if (letter < 'A' || letter > 'Q') return "?";
+  // Kept as the product shows them: cut to 21 characters.
+  return std::string(names[letter - 'A']).substr(0, 21);
+}
+
+std::string RecordDescription(std::int16_t cls, const std::uint8_t* rec, std::size_t length) {
+  std::string out;
+  auto add = [&](const std::string& part) {
+    std::size_t room = out.size() < kDescriptionMax + 1 ? kDescriptionMax + 1 - out.size() : 0;
+    out += part.substr(0, room);
+  };
+  if (!rec) return out;
+  switch (cls) {
+    case 3070:
+      add(number_at(rec, length, 0));
+      add(text_at(rec, length, 4));
+      add(" ");
+      add(text_at(rec, length, 12));
+      break;
+    case 3080:
+      add(text_at(rec, length, 0));
+      add(" ");
+      add(text_at(rec, length, 8));
+      break;
+    case 3090:
+    case 3110:
+      add(number_at(rec, length, 0));
+      add(text_at(rec, length, 2));
+      break;
+    case 3100:
+    case 3130:
+      add(text_at(rec, length, 0));
+      add(" ");
+      add(text_at(rec, length, 10));
+      break;
+    case 3105: {
+      int letter = length >= 12 ? dblib::get_i16(rec + 10) : 0;
+      add(text_at(rec, length, 0));
+      add(" ");
+      add(CdTypeName(letter));
+      break;
+    }
+    case 3115: {
+      int a = length >= 2 ? dblib::get_i16(rec) : 0;
+      int b = length >= 4 ? dblib::get_i16(rec + 2) : 0;
+      char buf[24];
+      std::snprintf(buf, sizeof buf, "%5d %5d ", a, b);
+      add(buf);
+      add(text_at(rec, length, 4));
+      break;
+    }
+    case 5100:
+    case 5150: add("Configuration/Setup Changes..."); break;
+    default: add("???"); break;
+  }
+  return out.substr(0, kDescriptionMax);
+}
+
+void ProcMsg(const char* action, std::int16_t cls, const std::uint8_t* record) {
+  if (delta_run_state().quiet) return;
+  std::size_t length = 0;
+  if (record) {
+    std::uint8_t* rec = dblib::DMGetClass(cls);
+    if (rec) {
+      length = dblib::class_record_length(rec);
+      dblib::DMReleaseClass(cls);
+    }
+  }
+  ProgressBox(kBoxRepaint, action, RecordDescription(cls, record, length));
+}
+
+void ComputeDerivedFields(std::int16_t cls, dblib::ObjectNumber, std::uint8_t* record, std::size_t length) {
+  if (!record) return;
+  if (cls == kReturnStatsClass) ComputeReturnStats(std::span<std::uint8_t>(record, length));
+  if (cls == kRatioStatsClass) ComputeRatioStats(std::span<std::uint8_t>(record, length));
+}
+
+int Process(std::string_view file_name) {
+  DeltaRunState& st = delta_run_state();
+  dblib::LibrarySettings& lib = dblib::library_settings();
+  const std::int16_t saved_mode = lib.bt_open_mode;
+  lib.bt_open_mode = -1;
+  std::uint8_t* work = LockDeltaWorkArea();
+  const std::string name(file_name);
+  dblib::log_line("Delta File %s", name.c_str());
+  dblib::clear_today();
+  dblib::log_line("BEGIN SESSION: %s %s", today_text().c_str(), now_text().c_str());
+
+  DeltaStream d;
+  if (OpenDeltaStream(name, &d) != dos::kOk) {
+    dblib::log_line("Delta File: %s missing", name.c_str());
+    lib.bt_open_mode = saved_mode;
+    FreeDeltaWorkArea();
+    return -1;
+  }
+  if (work) dblib::put_i32(work + workarea::kHandleOff, d.file);
+  if (!st.quiet) ProgressBox(kBoxOpen, "Open Delta", "");
+
+  Selection s;
+  std::uint8_t local_key[kDeltaKeySize];
+  std::uint8_t* key = work ? work + workarea::kKeyOff : local_key;
+  // Every early end closes the file and frees the work area: the program
+  // shuts down after it, and nothing of the run is left open.
+  auto finish_early = [&](int r) {
+    release_current(&s);
+    drop_class(&s);
+    CloseDeltaStream(&d);
+    FreeDeltaWorkArea();
+    lib.bt_open_mode = saved_mode;
+    return r;
+  };
+
+  bool in_step = true;
+  while (in_step && !DeltaStreamDone(&d)) {
+    int item = ReadDeltaByte(&d);
+    if (item < 0) continue;
+    if (work) work[workarea::kLastItemOff] = static_cast<std::uint8_t>(item);
+    switch (item) {
+      case kSetClassIndex:
+        if (int r = set_class(&d, &s)) return finish_early(r);
+        break;
+      case kNewRecord: in_step = new_record(&d, &s); break;
+      case kDeleteRecord: delete_record(&s); break;
+      case kUpdateRecord: update_record(&d, &s); break;
+      case kDelKeyObject: delete_by_key(&d, &s, key); break;
+      case kUpdKeyObject: update_by_key(&d, &s, key); break;
+      default: dblib::log_line("Invalid Delta Item: %d", item); break;
+    }
+  }
+  if (!st.quiet) ProgressBox(kBoxRepaint, "Close Delta", "");
+  release_current(&s);
+  if (s.cls >= 0) {
+    if (int r = flat_update_ops().RebuildFlatFile(s.cls)) return finish_early(r);
+  }
+  CloseDeltaStream(&d);
+  if (!st.quiet) ProgressBox(kBoxRepaint, "Cleaning up...", "");
+  drop_class(&s);
+  flat_update_ops().ReleaseSelection();
+  FreeDeltaWorkArea();
+
+  const DeltaTotals& t = st.totals;
+  dblib::log_line("%s", std::string(40, '=').c_str());
+  dblib::log_line("DELTA COMPLETE: %s %s", today_text().c_str(), now_text().c_str());
+  dblib::log_line("  Total Records Added: %ld", static_cast<long>(t.added));
+  dblib::log_line("Total Records Deleted: %ld", static_cast<long>(t.deleted));
+  dblib::log_line("Total Records Updated: %ld", static_cast<long>(t.updates - t.skipped));
+  dblib::log_line("Total Records Skipped: %ld", static_cast<long>(t.skipped));
+  lib.bt_open_mode = saved_mode;
+  if (!st.quiet) MsgBox(kBoxClose, "", {});
+  return 0;
+}
+
+}  // namespace deltas

@@ -1,0 +1,98 @@
+#include "deltas/core/flat_seam.h"
+
+#include <string>
+
+#include "dblib/base/msg_log.h"
+#include "dblib/flat/flat_file.h"
+#include "dblib/objects/class_files.h"
+#include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_records.h"
+
+namespace deltas {
+
+namespace {
+
+// What the record-manager set's SetClassIndex holds locked.
+struct HeldClass {
+  bool held = false;
+  std::int16_t cls = -1;
+  std::int16_t index_id = 0;
+  std::int16_t type = 0;
+  std::int16_t subtype = 0;
+};
+HeldClass g_held;
+
+void release_held() {
+  if (!g_held.held) return;
+  dblib::DMUnlockType(g_held.type, g_held.subtype);
+  dblib::DMReleaseIndex(g_held.cls, g_held.index_id);
+  dblib::DMReleaseClass(g_held.cls);
+  g_held = {};
+}
+
+int select_class_index(std::int16_t cls, std::int16_t index_id, std::int16_t mode, std::int16_t* index_out) {
+  release_held();
+  *index_out = index_id;
+  std::uint8_t* rec = dblib::DMGetClass(cls);
+  if (!rec) {
+    // No class is selected: the items up to the next 'd' find no objects.
+    dblib::log_line("SET_CLASS_INDEX: class %d index %d mode %d: no such class", cls, index_id, mode);
+    return 0;
+  }
+  const dblib::ClassRecord c = dblib::decode_class(rec);
+  if (index_id == -1) index_id = c.index_count > 0 ? c.indexes[0].id : 0;
+  dblib::DMGetIndex(cls, index_id);
+  std::uint8_t* type = dblib::DMGetType(c.type, c.default_subtype);
+  g_held = {true, cls, index_id, c.type, c.default_subtype};
+  const std::string path = type ? dblib::decode_type(type).path : std::string();
+  *index_out = index_id;
+  dblib::log_line("SET_CLASS_INDEX: class %d index %d mode %d path %s", cls, index_id, mode, path.c_str());
+  if (dblib::IsFlatClass(cls, -1) || dblib::IsFlatClass(cls, 0)) {
+    dblib::log_line("SET_CLASS_INDEX: class %d is kept in a flat file: flat-file update not available", cls);
+    return kFlatUpdateMissing;
+  }
+  return 0;
+}
+
+FlatUpdateOps& ops_store() {
+  static FlatUpdateOps ops = RecordManagerOps();
+  return ops;
+}
+
+}  // namespace
+
+FlatUpdateOps RecordManagerOps() {
+  FlatUpdateOps ops;
+  ops.SelectClassIndex = select_class_index;
+  ops.WriteObjectRecord = [](dblib::ObjectNumber o) { dblib::DMWrite(o); };
+  ops.DeleteObjectRecord = [](dblib::ObjectNumber o) -> std::int16_t {
+    return dblib::DMDeleteObject(o) == dblib::kNoObject ? -1 : 0;
+  };
+  ops.RebuildFlatFile = [](std::int16_t) { return 0; };
+  ops.Spinner = [](int) {};
+  ops.KeepRecord = [](dblib::ObjectNumber) {};
+  ops.ReleaseSelection = release_held;
+  return ops;
+}
+
+FlatUpdateOps& flat_update_ops() { return ops_store(); }
+
+void InstallFlatUpdateOps(FlatUpdateOps ops) {
+  FlatUpdateOps defaults = RecordManagerOps();
+  // A missing entry keeps the record-manager behaviour.
+  if (!ops.SelectClassIndex) ops.SelectClassIndex = defaults.SelectClassIndex;
+  if (!ops.WriteObjectRecord) ops.WriteObjectRecord = defaults.WriteObjectRecord;
+  if (!ops.DeleteObjectRecord) ops.DeleteObjectRecord = defaults.DeleteObjectRecord;
+  if (!ops.RebuildFlatFile) ops.RebuildFlatFile = defaults.RebuildFlatFile;
+  if (!ops.Spinner) ops.Spinner = defaults.Spinner;
+  if (!ops.KeepRecord) ops.KeepRecord = defaults.KeepRecord;
+  if (!ops.ReleaseSelection) ops.ReleaseSelection = defaults.ReleaseSelection;
+  ops_store() = std::move(ops);
+}
+
+void ResetFlatUpdateOps() {
+  release_held();
+  ops_store() = RecordManagerOps();
+}
+
+}  // namespace deltas

@@ -1,0 +1,64 @@
+// deltas itself: start-up (memory, screen, log, the object database
+// library, the directory overrides of "deltas.pth", the flat research
+// classes), the options in command-line order, and the orderly shut-down.
+//
+// Exit codes (DOS reports the low byte: -1 is 255 ... -4 is 252):
+//    0  normal end; usage text; -stop
+//   -1  the memory pool "AllMemory" was not made; a delta file that cannot
+//       be opened; an option whose operand is missing
+//   -2, -3, -4  the flat-class update's failures (and -3: no graphics mode)
+#pragma once
+
+#include "deltas/screen/support_line.h"
+
+#include <cstdint>
+#include <string>
+
+#include "dblib/pool/chunk.h"
+
+namespace deltas {
+
+struct ProgramState {
+  // Display type 0-13 (SetGraphicsMode); main tries 11, 9 and 8.
+  std::int16_t display_type = 0;
+  std::int16_t trace = 0;
+  bool terminate = false;
+  bool mode_done = false;
+  int mode_result = 0;
+  int process_result = 0;
+  dblib::Chunk* all_memory = nullptr;
+  std::uint8_t* temp_buffer = nullptr;
+  // Where the log writes: nowhere, a file, the console or the printer.
+  enum class LogTarget { None, File, Console, Printer } log_target = LogTarget::None;
+};
+ProgramState& program_state();
+
+// The whole program; the exit code.
+int RunDeltas(int argc, const char* const argv[]);
+
+// CloseCurrents, DMShutdown, dump and close "AllMemory", close the swap
+// file, close the log.
+void Shutdown();
+
+// Sets the video mode of the display type; nonzero on success.
+int SetGraphicsMode();
+// The mode the program started in.
+void RestoreVideoMode();
+// Bytes of the largest block the DOS memory gives (20,480 when none).
+std::int32_t FreeDosMemory();
+
+// The library's ProcessError hook: one log line, nothing else.
+void DeltasProcessError(int code, const char* routine, int flag, const std::string& values);
+
+// Reads "deltas.pth" (type, subtype and directory per line) and sets the
+// directories of the file groups in the schema cache.
+void ReadPathOverrides();
+
+// The log stream: closes what the log writes to (the console is only let go,
+// never closed) and opens another.
+void CloseLogStream();
+void OpenLogFile(const char* name, bool append);
+void LogToConsole();
+void LogToPrinter();
+
+}  // namespace deltas

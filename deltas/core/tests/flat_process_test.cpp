@@ -1,0 +1,53 @@
+// A delta file on a class kept in a flat ".dat" file, applied through the
+// flat-class update (in the build that carries it).
+#include <gtest/gtest.h>
+
+#include "dblib/flat/flat_check.h"
+#include "deltas/core/tests/process_fixture.h"
+#include "testsupport/flat_writer.h"
+
+using namespace deltatest;
+using namespace deltas;
+
+namespace {
+
+class FlatProcessTest : public ProcessTest {
+ protected:
+  void SetUp() override {
+    ProcessTest::SetUp();
+    InstallFlatUpdate();
+    dblib::AddFlatClass(3090, 0);
+    dblib::AddFlatClass(3090, -1);
+  }
+  // A stored bond record: prefix (class 3090), number at 0, name at 2.
+  static std::string Stored(int number, const std::string& name) {
+    std::string r = record_with(64, {{2, name}});
+    r[0] = static_cast<char>(number & 0xFF);
+    r[1] = static_cast<char>(number >> 8);
+    return std::string("\x12\x0c\0\0", 4) + r;
+  }
+};
+
+TEST_F(FlatProcessTest, UpdatesAddsAndDeletesThroughTheRebuild) {
+  std::vector<flattest::Slot> slots = {Stored(20, "Beta"), Stored(10, "Alpha"), Stored(30, "Gamma")};
+  scratch.write("bond.dat", flattest::build_flat_file(64, flattest::class_indexes(3090), slots));
+  DeltaBytes d;
+  std::string fresh = record_with(64, {{2, "Delta"}});
+  fresh[0] = 40;
+  // In number order: 10 patched, 20 kept, 30 deleted; then 40 added.
+  d.select(3090).update().byte(190).i16(2).i16(5).raw("Aleph").update().del().add(fresh);
+  ASSERT_EQ(Apply(d), 0);
+  EXPECT_EQ(Walk(3090, 1, 2, 40), (std::vector<std::string>{"Aleph", "Beta", "Delta"}));
+  EXPECT_EQ(Walk(3090, 2, 2, 40), (std::vector<std::string>{"Aleph", "Beta", "Delta"}));
+  const std::string file = scratch.read("bond.dat");
+  EXPECT_EQ(dblib::check_flat_file(file, dblib::flat_index_order(flattest::class_indexes(3090), 64)), "");
+  EXPECT_FALSE(scratch.exists("deltas.zzz"));
+  EXPECT_FALSE(scratch.exists("deltas.xxx"));
+  const DeltaTotals& t = delta_run_state().totals;
+  EXPECT_EQ(t.added, 1);
+  EXPECT_EQ(t.deleted, 1);
+  EXPECT_EQ(t.updates - t.skipped, 1);
+  EXPECT_EQ(t.skipped, 1);
+}
+
+}  // namespace

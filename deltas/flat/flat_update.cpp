@@ -1,0 +1,480 @@
+// Selection of a class by SET_CLASS_INDEX, the copy of a flat class into
+// deltas.zzz, and the record writes and deletes of the update (the rebuild
+// is flat_rebuild.cpp, the sort index_sort.cpp).
+#include "deltas/flat/flat_update.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dblib/base/le_bytes.h"
+#include "dblib/base/msg_log.h"
+#include "dblib/flat/flat_file.h"
+#include "dblib/objects/class_files.h"
+#include "dblib/objects/object_instance.h"
+#include "dblib/pool/chunk_maint.h"
+#include "dblib/pool/chunk_memory.h"
+#include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_layout.h"
+#include "dblib/schema/schema_records.h"
+#include "deltas/flat/flat_update_state.h"
+#include "deltas/flat/index_sort.h"
+#include "deltas/screen/message_box.h"
+#include "deltas/screen/screen_text.h"
+#include "deltas/screen/support_line.h"
+#include "platform/dos/dos_text.h"
+
+namespace deltas {
+
+namespace {
+
+UnDeltaState g_state;
+FlatUpdateHooks g_hooks;
+
+constexpr const char* kBufferBoxText =
+    "** Buffer Allocation Code %d **\nThis process needs more conventional\nmemory than you currently have "
+    "available.\n\n(Need at least %ld bytes more)\nPlease Re-Boot Now and make more memory\navailable before "
+    "re-running this update.\nIf you are concerned or need help making\nmore memory available, please "
+    "call:\n";
+
+// The key buffer may not exceed what one chunk can address.
+constexpr std::uint32_t kMaxKeyBufferKb = 900;
+
+std::int16_t object_subtype(dblib::ObjectNumber object) { return dblib::GetObjectSubtype(object); }
+
+// Records of the selected flat class, and of any listed flat class, never
+// go to the record manager.
+bool object_is_flat(const UnDeltaState& s, dblib::ObjectNumber object) {
+  std::int16_t cls = dblib::DMObjectClass(object);
+  if (cls < 0) return false;
+  return (s.flat_flag && cls == s.cls) || dblib::IsFlatClass(cls, object_subtype(object)) != 0;
+}
+
+// Takes the working counts from the header the first time a record of the
+// class is written or deleted.
+void lazy_start(UnDeltaState& s) {
+  if (s.working_slots == -1) {
+    s.working_slots = s.header_slots;
+    s.working_free = s.header_free;
+  }
+}
+
+// The slot a flat object's record is in (its record number in the
+// class's stored file), -1 for a new object.
+std::int32_t object_slot(dblib::ObjectNumber object) { return dblib::GetObjectPosition(object); }
+
+// The selected flat class accepts records of this object.
+bool selected_flat_object(const UnDeltaState& s, dblib::ObjectNumber object, const char* routine) {
+  std::int16_t cls = dblib::DMObjectClass(object);
+  if (s.flat_flag && s.work >= 0 && s.header_slots != -1 && cls == s.cls) return true;
+  dblib::log_line("%s: object %ld of class %d is not in the flat class being updated", routine,
+                  static_cast<long>(object), cls);
+  return false;
+}
+
+void mark_kept(UnDeltaState& s, std::int32_t slot) {
+  if (s.slot_state[static_cast<std::size_t>(slot)] == SlotState::Kept) return;
+  s.slot_state[static_cast<std::size_t>(slot)] = SlotState::Kept;
+  if (s.keep_list && s.keep_count < kMaxFlatRecords)
+    array_put(s.keep_list, s.keep_count++, static_cast<std::uint16_t>(slot));
+}
+
+// Reads the free list of the copy: every link a slot not seen before,
+// exactly `header free` of them. False when it does not hold.
+bool read_free_list(UnDeltaState& s) {
+  std::int16_t at = s.free_head;
+  int seen = 0;
+  while (at != -1) {
+    if (at < 0 || at >= s.header_slots || s.slot_state[static_cast<std::size_t>(at)] == SlotState::Free ||
+        seen >= s.header_free)
+      return false;
+    s.slot_state[static_cast<std::size_t>(at)] = SlotState::Free;
+    ++seen;
+    std::uint8_t link[2];
+    if (!read_at(s.work, at * stored_size(s), link, 2)) return false;
+    at = dblib::get_i16(link);
+  }
+  return seen == s.header_free;
+}
+
+void close_and_remove_work_file(UnDeltaState& s) {
+  if (s.work >= 0) {
+    dos::close(s.work);
+    s.work = -1;
+    dos::remove(kFlatWorkFile);
+  }
+}
+
+// Gives back the schema records the selection holds and the buffers of a
+// flat class.
+void release_selection(UnDeltaState& s) {
+  if (s.type_held) dblib::DMUnlockType(s.type, s.type_subtype);
+  if (s.index_held) dblib::DMReleaseIndex(s.cls, s.index_id);
+  if (s.class_held) dblib::DMReleaseClass(s.cls);
+  s.type_held = s.index_held = s.class_held = false;
+  if (s.flat_flag) {
+    if (s.header_slots != -1) {
+      // Never rebuilt: the copy is dropped and the class's file stays as it was.
+      dblib::log_line("SET_CLASS_INDEX: changes to class %d dropped (not rebuilt)", s.cls);
+      close_and_remove_work_file(s);
+      s.header_slots = -1;
+    }
+    FreeUnDeltaBuffers();
+    s.users = 0;
+  }
+  s.flat_flag = 0;
+  s.flat_slot = -1;
+  s.data = -1;
+  s.slot_state.clear();
+  s.indexes.clear();
+  s.cls = -1;
+}
+
+void buffer_box(int code, std::uint32_t bytes) {
+  std::string format = std::string(kBufferBoxText) + kSupportLine;
+  MsgBoxColor(kBoxShowWait, format.c_str(), 4, 4, 14, {code, static_cast<long>(bytes)});
+}
+
+// Copies the record area of the class's ".dat" into deltas.zzz.
+int copy_into_work_file(UnDeltaState& s, const std::string& class_file) {
+  if (dos::create(kFlatWorkFile, &s.work) != dos::kOk) {
+    s.work = -1;
+    dblib::log_line("Open tempfile (%s): failed", class_file.c_str());
+    return kFlatWorkFileFailed;
+  }
+  const dblib::FlatFileHeader& h = dblib::flat_slots()[s.flat_slot].header;
+  const std::size_t size = static_cast<std::size_t>(stored_size(s));
+  for (std::int32_t n = 0; n < s.header_slots; ++n) {
+    if (!read_at(s.data, dblib::flat_record_offset(h, n), s.record_buffer, size)) {
+      dblib::log_line("error reading data file %s", s.dat_name.c_str());
+      close_and_remove_work_file(s);
+      return kFlatCopyFailed;
+    }
+    if (!write_at(s.work, n * stored_size(s), s.record_buffer, size)) {
+      dblib::log_line("error creating data file copy");
+      close_and_remove_work_file(s);
+      return kFlatCopyFailed;
+    }
+    if ((n + 1) % 50 == 0 && !quiet_mode())
+      flat_progress("Rebuilding", dos::format("Making Copy of Database... %d", n + 1));
+  }
+  if (!read_free_list(s)) {
+    dblib::log_line("free list of %s is damaged", s.dat_name.c_str());
+    close_and_remove_work_file(s);
+    return kFlatCopyFailed;
+  }
+  return kFlatOk;
+}
+
+}  // namespace
+
+UnDeltaState& undelta_state() { return g_state; }
+FlatUpdateHooks& flat_update_hooks() { return g_hooks; }
+
+bool quiet_mode() { return g_hooks.quiet && g_hooks.quiet(); }
+
+void flat_progress(const char* action, const std::string& description) {
+  if (quiet_mode() || !g_hooks.progress) return;
+  g_hooks.progress(action, description);
+}
+
+std::uint16_t array_get(const std::uint8_t* a, int i) {
+  return dblib::get_u16(a + 2 * static_cast<std::size_t>(i));
+}
+void array_put(std::uint8_t* a, int i, std::uint16_t v) {
+  dblib::put_u16(a + 2 * static_cast<std::size_t>(i), v);
+}
+
+bool read_at(dos::Handle h, std::int64_t offset, void* buf, std::size_t n) {
+  std::size_t got = 0;
+  return h >= 0 && dos::seek(h, offset, dos::Whence::Begin, nullptr) == dos::kOk &&
+         dos::read(h, buf, n, &got) == dos::kOk && got == n;
+}
+
+bool write_at(dos::Handle h, std::int64_t offset, const void* buf, std::size_t n) {
+  return h >= 0 && dos::seek(h, offset, dos::Whence::Begin, nullptr) == dos::kOk &&
+         dos::write(h, buf, n, nullptr) == dos::kOk;
+}
+
+void InitUnDeltaState() {
+  UnDeltaState& s = g_state;
+  if (s.users == 0) {
+    s.data = s.work = s.fresh = -1;
+    s.keep_count = 0;
+    s.key_length = -1;
+    s.all_keys = nullptr;
+    s.all_keys_size = 0;
+    s.spin_count = 0;
+    s.spin_phase = 0;
+  }
+  ++s.users;
+}
+
+int AllocateUnDeltaBuffers(int n, int /*records_per_run*/) {
+  UnDeltaState& s = g_state;
+  FreeUnDeltaBuffers();
+  const std::uint32_t array_bytes = 2 * static_cast<std::uint32_t>(std::clamp(n, 1, kMaxFlatRecords));
+  int code = 0;
+  std::uint32_t needed = 0;
+  struct Step {
+    std::uint8_t** buffer;
+    std::uint32_t bytes;
+    int code;
+  };
+  const Step steps[] = {{&s.first_order, array_bytes, 1},  {&s.index_order, array_bytes, 2},
+                        {&s.position_map, array_bytes, 3}, {&s.record_buffer, 2048, 4},
+                        {&s.secondary, array_bytes, 5},    {&s.keep_list, array_bytes, 6}};
+  for (const Step& step : steps) {
+    *step.buffer = dblib::get_chunk_memory(step.bytes);
+    if (*step.buffer) continue;
+    if (step.code == 5) {
+      dblib::log_line("NOTICE: Not able to maintain secondary NAME sort");
+      continue;
+    }
+    code = step.code;
+    needed = step.bytes;
+    break;
+  }
+  if (code == 0) {
+    std::uint32_t kb = std::clamp<std::uint32_t>(dblib::env_number("VKKBS", 60), 1, kMaxKeyBufferKb);
+    s.key_block = dblib::get_chunk_memory(kb * 1024);
+    if (!s.key_block) {
+      kb = std::clamp<std::uint32_t>(dblib::env_number("VKMKB", 35), 1, kMaxKeyBufferKb);
+      s.key_block = dblib::get_chunk_memory(kb * 1024);
+    }
+    if (s.key_block) {
+      s.key_block_size = kb * 1024;
+    } else {
+      code = 7;
+      needed = kb * 1024;
+    }
+  }
+  if (code == 0) return 0;
+  FreeUnDeltaBuffers();
+  dblib::log_line("AllocateUnDeltaBuffers(): ret=%d, needed=%ld", code, static_cast<long>(needed));
+  if (g_hooks.buffer_failure)
+    g_hooks.buffer_failure(code, needed);
+  else
+    buffer_box(code, needed);
+  return code;
+}
+
+void FreeUnDeltaBuffers() {
+  UnDeltaState& s = g_state;
+  if (s.key_chunk) {
+    dblib::free_all_sub_chunks(s.key_chunk);
+    s.key_chunk = nullptr;
+  }
+  s.all_keys = nullptr;
+  for (std::uint8_t** b : {&s.first_order, &s.index_order, &s.position_map, &s.record_buffer, &s.secondary,
+                           &s.keep_list, &s.key_block}) {
+    if (*b) dblib::release_chunk_memory(*b);
+    *b = nullptr;
+  }
+  s.key_block_size = 0;
+  s.keep_count = 0;
+}
+
+int SetClassIndex(dos::Handle delta, std::int16_t* cls, std::int16_t* index_id, std::int16_t* mode) {
+  std::uint8_t item[6] = {};
+  std::size_t got = 0;
+  if (dos::read(delta, item, sizeof item, &got) != dos::kOk || got != sizeof item) {
+    InitUnDeltaState();
+    release_selection(g_state);
+    dblib::log_line("SET_CLASS_INDEX: item cut short by the end of the delta file");
+    if (cls) *cls = -1;
+    if (index_id) *index_id = -1;
+    if (mode) *mode = 0;
+    return kFlatOk;
+  }
+  std::int16_t c = dblib::get_i16(item), id = dblib::get_i16(item + 2), m = dblib::get_i16(item + 4);
+  if (cls) *cls = c;
+  if (mode) *mode = m;
+  return SelectClassIndex(c, id, m, index_id);
+}
+
+int SelectClassIndex(std::int16_t cls, std::int16_t index_id, std::int16_t mode, std::int16_t* index_id_out) {
+  UnDeltaState& s = g_state;
+  InitUnDeltaState();
+  release_selection(s);
+  if (index_id_out) *index_id_out = index_id;
+
+  const std::uint8_t* rec = dblib::DMGetClass(cls);
+  if (!rec) {
+    dblib::log_line("SET_CLASS_INDEX: class %d index %d mode %d: no such class", cls, index_id, mode);
+    return kFlatOk;
+  }
+  s.cls = cls;
+  s.class_held = true;
+  const int index_count =
+      std::min<int>(dblib::class_index_count(rec), static_cast<int>(dblib::schema::kMaxIndexes));
+  for (int i = 0; i < index_count; ++i)
+    s.indexes.push_back(dblib::decode_index(rec + dblib::schema::kClsIndexesOff +
+                                            static_cast<std::size_t>(i) * dblib::schema::kIndexEntrySize));
+  if (index_id == -1 && !s.indexes.empty()) index_id = s.indexes.front().id;
+  if (index_id_out) *index_id_out = index_id;
+  s.index_id = index_id;
+  s.record_length = dblib::class_record_length(rec);
+  s.type = dblib::get_i16(rec + dblib::schema::kClsTypeOff);
+  s.type_subtype = dblib::get_i16(rec + dblib::schema::kClsDefaultSubtypeOff);
+  // DMGetIndex keeps the class record locked whatever it answers.
+  dblib::DMGetIndex(cls, index_id);
+  s.index_held = true;
+  const std::uint8_t* type_rec = dblib::DMGetType(s.type, s.type_subtype);
+  s.type_held = type_rec != nullptr;
+  const std::string dir = type_rec ? dblib::decode_type(type_rec).path : std::string();
+
+  int slot = dblib::FlatFileSlotOf(cls, -1);
+  if (!slot) slot = dblib::FlatFileSlotOf(cls, 0);
+  const bool listed = dblib::IsFlatClass(cls, -1) || dblib::IsFlatClass(cls, 0);
+  const std::string class_file = dblib::BuildClassFileName(rec, 0);
+  if (!slot && listed) slot = dblib::OpenFlatFile(cls, 0, class_file);
+
+  dblib::log_line("SET_CLASS_INDEX: class %d index %d mode %d path %s", cls, index_id, mode, dir.c_str());
+  if (!slot) {
+    if (listed) {
+      dblib::log_line("SET_CLASS_INDEX: flat file of class %d (%s) cannot be opened", cls,
+                      dblib::flat_file_name(class_file).c_str());
+      return kFlatCopyFailed;
+    }
+    s.flat_flag = 0;
+    return kFlatOk;
+  }
+
+  s.flat_flag = 1;
+  s.flat_slot = static_cast<std::int16_t>(slot - 1);
+  const dblib::FlatFileSlot& fs = dblib::flat_slots()[s.flat_slot];
+  s.dat_name = dblib::flat_file_name(dblib::BuildClassFileName(rec, fs.subtype));
+  s.fresh_name = dir.substr(0, 65) + kFlatNewFile;
+  if (fs.header.slots > kMaxFlatRecords || fs.header.record_length != s.record_length ||
+      stored_size(s) > static_cast<std::int64_t>(dblib::flat::kMaxStoredRecord) ||
+      fs.header.index_count != static_cast<std::int16_t>(s.indexes.size())) {
+    dblib::log_line("SET_CLASS_INDEX: %s does not fit class %d (%d slots, record length %u, %d indexes)",
+                    s.dat_name.c_str(), cls, fs.header.slots, fs.header.record_length, fs.header.index_count);
+    return kFlatCopyFailed;
+  }
+  if (AllocateUnDeltaBuffers(kMaxFlatRecords, RecordsPerRun()) != 0) return kFlatBuffers;
+  s.working_slots = -1;
+  s.keep_count = 0;
+  s.working_free = 0;
+  s.header_slots = fs.header.slots;
+  s.header_free = fs.header.free;
+  s.free_head = fs.header.free_head;
+  s.data = fs.file;
+  s.slot_state.assign(kMaxFlatRecords, SlotState::Live);
+  int rc = copy_into_work_file(s, class_file);
+  if (rc != kFlatOk) s.header_slots = -1;
+  return rc;
+}
+
+dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
+  UnDeltaState& s = g_state;
+  if (object == dblib::kNoObject) return dblib::kNoObject;
+  if (!object_is_flat(s, object)) return dblib::DMWrite(object);
+  if (!selected_flat_object(s, object, "WriteObjectRecord")) return dblib::kNoObject;
+  lazy_start(s);
+  std::int32_t n = object_slot(object);
+  if (n == -1) {
+    if (s.free_head == -1) {
+      if (s.working_slots >= kMaxFlatRecords) {
+        dblib::log_line("WriteObjectRecord: class %d holds %d records, no room for another", s.cls,
+                        kMaxFlatRecords);
+        return dblib::kNoObject;
+      }
+      n = s.working_slots++;
+    } else {
+      n = s.free_head;
+      std::uint8_t link[2];
+      if (!read_at(s.work, n * stored_size(s), link, 2)) {
+        dblib::log_line("WriteObjectRecord: cannot read %s", kFlatWorkFile);
+        return dblib::kNoObject;
+      }
+      s.free_head = dblib::get_i16(link);
+      --s.working_free;
+    }
+  } else if (n < 0 || n >= s.working_slots || s.slot_state[static_cast<std::size_t>(n)] == SlotState::Free) {
+    dblib::log_line("WriteObjectRecord: record %ld of class %d is not in use", static_cast<long>(n), s.cls);
+    return dblib::kNoObject;
+  }
+  std::uint8_t* inst = dblib::DMObjectInstance(object);
+  if (!inst) return dblib::kNoObject;
+  std::memcpy(s.record_buffer, inst, static_cast<std::size_t>(stored_size(s)));
+  dblib::DMUnlockObject(object);
+  // The slot is taken before the write, so a failed write leaves no slot
+  // both free and in use.
+  mark_kept(s, n);
+  if (!write_at(s.work, n * stored_size(s), s.record_buffer, static_cast<std::size_t>(stored_size(s)))) {
+    dblib::log_line("WriteObjectRecord: cannot write %s", kFlatWorkFile);
+    return dblib::kNoObject;
+  }
+  return object;
+}
+
+dblib::ObjectNumber DeleteObjectRecord(dblib::ObjectNumber object) {
+  UnDeltaState& s = g_state;
+  if (!s.flat_flag) return dblib::DMDeleteObject(object);
+  if (object == dblib::kNoObject || !selected_flat_object(s, object, "DeleteObjectRecord")) return -1;
+  lazy_start(s);
+  std::int32_t p = object_slot(object);
+  if (p == -1) return -1;
+  if (p < 0 || p >= s.working_slots || s.slot_state[static_cast<std::size_t>(p)] == SlotState::Free) {
+    dblib::log_line("DeleteObjectRecord: record %ld of class %d is not in use", static_cast<long>(p), s.cls);
+    return -1;
+  }
+  std::uint8_t link[2];
+  dblib::put_i16(link, s.free_head);
+  if (!write_at(s.work, p * stored_size(s), link, 2)) {
+    dblib::log_line("DeleteObjectRecord: cannot write %s", kFlatWorkFile);
+    return -1;
+  }
+  s.free_head = static_cast<std::int16_t>(p);
+  ++s.working_free;
+  s.slot_state[static_cast<std::size_t>(p)] = SlotState::Free;
+  return object;
+}
+
+void KeepFlatRecord(dblib::ObjectNumber object) {
+  UnDeltaState& s = g_state;
+  if (!s.flat_flag || object == dblib::kNoObject || dblib::DMObjectClass(object) != s.cls ||
+      s.header_slots == -1)
+    return;
+  lazy_start(s);
+  std::int32_t p = object_slot(object);
+  if (p >= 0 && p < s.working_slots && s.slot_state[static_cast<std::size_t>(p)] != SlotState::Free)
+    mark_kept(s, p);
+}
+
+void EndClassSelection() { release_selection(g_state); }
+
+bool FlatClassSelected() { return g_state.flat_flag != 0; }
+
+void Spinner(int kind) {
+  UnDeltaState& s = g_state;
+  if (quiet_mode()) return;
+  const bool keys = s.all_keys != nullptr;
+  int threshold = 0;
+  switch (kind) {
+    case 0: threshold = keys ? 2000 : 200; break;
+    case 1: threshold = keys ? 100 : 25; break;
+    case 2: threshold = 20; break;
+    case 3: threshold = 30; break;
+    default: return;
+  }
+  if (++s.spin_count < threshold) return;
+  s.spin_count = 0;
+  const char glyph[2] = {"\\|/-"[s.spin_phase], '\0'};
+  GotoBoxCell(3, 40);
+  PutText(glyph);
+  s.spin_phase = (s.spin_phase + 1) % 4;
+}
+
+void reset_flat_update() {
+  UnDeltaState& s = g_state;
+  if (s.fresh >= 0) dos::close(s.fresh);
+  s.fresh = -1;
+  if (s.work >= 0) dos::close(s.work);
+  s.work = -1;
+  FreeUnDeltaBuffers();
+  s = UnDeltaState{};
+}
+
+}  // namespace deltas

@@ -1,0 +1,116 @@
+#include "memberimport/convert/portfolio_extract.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "dblib/base/host_hooks.h"
+#include "memberimport/session/import_result.h"
+#include "platform/dos/le_bytes.h"
+
+namespace memberimport {
+namespace {
+
+constexpr std::size_t kBaseMax = 8;
+constexpr std::size_t kExtensionMax = 3;
+
+bool IsDosNameChar(unsigned char c) {
+  if (c <= 0x20 || c == 0x7F) return false;
+  return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+}
+
+bool IsNamePart(std::string_view part, std::size_t max) {
+  if (part.empty() || part.size() > max) return false;
+  for (char c : part)
+    if (!IsDosNameChar(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Closes and removes a partial output: the messages of a failed copy.
+void DiscardOutput(dos::Handle out, const std::string& path) {
+  dos::close(out);
+  if (dos::remove(path) != dos::kOk) dblib::DebugMessage("error deleting file");
+}
+
+// Copies size bytes from the session file's current position: 0, 3 or 11.
+std::int16_t CopyPieces(dos::Handle file, dos::Handle out, const std::string& path, std::int32_t size) {
+  std::uint8_t piece[embedded::kCopyPiece];
+  std::int64_t left = size;
+  while (left > 0) {
+    const std::size_t want = left < embedded::kCopyPiece ? static_cast<std::size_t>(left) : sizeof piece;
+    std::size_t got = 0;
+    if (dos::read(file, piece, want, &got) != dos::kOk || got != want) {
+      dblib::DebugMessage("Session file ends inside embedded file %s", path.c_str());
+      DiscardOutput(out, path);
+      return kImportReadError;
+    }
+    std::size_t put = 0;
+    if (dos::write(out, piece, got, &put) != dos::kOk || put < got) {
+      dblib::DebugMessage("Not enough space to open portfolio files");
+      DiscardOutput(out, path);
+      return kImportExtractFailed;
+    }
+    left -= static_cast<std::int64_t>(got);
+  }
+  return kImportDone;
+}
+
+}  // namespace
+
+EmbeddedFileEntry EmbeddedEntry(const OldSessionImage& image, int i) {
+  EmbeddedFileEntry e;
+  const SessionFieldPlace place = OldSessionFieldPlace(15, 1);
+  if (i < 0 || i >= embedded::kEntryCount || place.size < embedded::kEntrySize * (i + 1)) return e;
+  const std::uint8_t* p = image.bytes.data() + place.offset + embedded::kEntrySize * i;
+  const char* name = reinterpret_cast<const char*>(p + embedded::kNameOff);
+  e.name.assign(name, strnlen(name, embedded::kNameSize));
+  e.offset = le::get_i32(p + embedded::kOffsetOff);
+  e.size = le::get_i32(p + embedded::kSizeOff);
+  return e;
+}
+
+bool IsPlainDosFileName(const std::string& name) {
+  const std::string_view n(name);
+  const std::size_t dot = n.find('.');
+  if (dot == std::string_view::npos) return IsNamePart(n, kBaseMax);
+  return IsNamePart(n.substr(0, dot), kBaseMax) && IsNamePart(n.substr(dot + 1), kExtensionMax);
+}
+
+std::int16_t ExtractPortfolioFiles(dos::Handle file, const OldSessionImage& image,
+                                   const std::string& target) {
+  bool none = true;
+  std::int64_t file_length = 0;
+  if (dos::length(file, &file_length) != dos::kOk) file_length = 0;
+  for (int i = 0; i < embedded::kEntryCount; ++i) {
+    const EmbeddedFileEntry e = EmbeddedEntry(image, i);
+    if (e.size == 0) continue;
+    none = false;
+    if (!IsPlainDosFileName(e.name)) {
+      dblib::DebugMessage("Embedded file %d refused: not a plain file name", i + 1);
+      continue;
+    }
+    // A negative size copies nothing: the output is made and left empty.
+    if (e.size > 0) {
+      if (e.offset < 0 || static_cast<std::int64_t>(e.offset) + e.size > file_length) {
+        dblib::DebugMessage("Session file ends inside embedded file %s", e.name.c_str());
+        return kImportReadError;
+      }
+      if (dos::seek(file, e.offset, dos::Whence::Begin, nullptr) != dos::kOk) {
+        dblib::DebugMessage("Session file ends inside embedded file %s", e.name.c_str());
+        return kImportReadError;
+      }
+    }
+    const std::string path = target + "\\" + e.name;
+    dos::Handle out = -1;
+    if (dos::create(path, &out) != dos::kOk) continue;
+    const std::int16_t r = CopyPieces(file, out, path, e.size);
+    if (r != kImportDone) return r;
+    if (dos::close(out) != dos::kOk) {
+      dblib::DebugMessage("Not enough space to open portfolio files");
+      if (dos::remove(path) != dos::kOk) dblib::DebugMessage("error deleting file");
+      return kImportExtractFailed;
+    }
+  }
+  return none ? kImportNoEmbedded : kImportDone;
+}
+
+}  // namespace memberimport

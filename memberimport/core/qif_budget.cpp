@@ -1,0 +1,287 @@
+#include "memberimport/core/qif_budget.h"
+
+#include <cmath>
+#include <functional>
+
+#include "dblib/member/research_check.h"
+#include "dblib/objects/object_instance.h"
+#include "dblib/objects/search.h"
+#include "dialogs/progress_message.h"
+#include "memberimport/core/mi_host.h"
+#include "memberimport/session/import_result.h"
+#include "platform/dos/dos_text.h"
+
+namespace memberimport {
+
+namespace {
+
+// fgets buffer sizes of the parse and of the rewrite.
+constexpr std::size_t kParseLine = 80;
+constexpr std::size_t kRewriteLine = 256;
+constexpr std::size_t kName = budgetrec::kNameMax;  // 29
+
+// The number formed by the first `n` non-comma characters after the
+// line's first character.
+double AmountOf(const std::string& line, std::size_t n) {
+  std::string digits;
+  for (std::size_t i = 1; i < line.size() && digits.size() < n; ++i)
+    if (line[i] != ',') digits.push_back(line[i]);
+  return LeadingNumber(digits);
+}
+
+// Running values of one parse.
+struct QifParse {
+  BudgetTotalsValues totals{};
+  std::string major;  // "" while no major is pending
+  std::string minor = kBlankName;
+  std::string prev_major_line = kBlankName;
+  std::string category = kBlankName;  // as stored: may keep its line end
+  float major_sum = 0.0f;
+  float category_sum = 0.0f;
+  std::int16_t major_type = 0;
+  bool income = false;
+  bool have_transactions = false;
+  std::size_t transactions = 0;
+};
+
+std::int16_t StorePendingMajor(QifParse& q) {
+  ImportLogf("Saving Major: RecType %d MAJOR %s, Amt %f\n", q.major_type, q.major.c_str(),
+             static_cast<double>(q.major_sum));
+  return StoreBudgetCategory(q.major_sum, q.major_type, q.major, kBlankName, false);
+}
+
+// Adds the amounts of the transactions booked to the current category.
+void SumTransactions(TextLines& file, QifParse& q) {
+  SeekLine(file, q.transactions);
+  float amount = 0.0f;
+  std::string line;
+  // Kept as the stored budgets expect: an L line matches when it equals
+  // the stored name without its last character (the line end of a short
+  // name; the 29th character of a long one).
+  const std::string wanted = q.category.empty() ? std::string() : q.category.substr(0, q.category.size() - 1);
+  while (GetLine(file, &line, kParseLine)) {
+    if (line[0] == 'T') {
+      amount = static_cast<float>(std::fabs(AmountOf(line, 29)));
+    } else if (line[0] == 'L') {
+      if (WithoutLineEnd(line).substr(1) != wanted) continue;
+      q.category_sum += amount;
+      q.major_sum += amount;
+      int k = q.income ? (q.major_type == kBudgetOtherIncome ? 2 : 0)
+                       : (q.major_type == kBudgetTaxExpense ? 4 : 3);
+      q.totals[static_cast<std::size_t>(k)] += amount;
+    }
+  }
+}
+
+}  // namespace
+
+std::int16_t QifCategoryType(const std::string& text, bool income) {
+  static const char* const kInvestment[] = {"Div Income", "Int Inc",      "Invest Inc",
+                                            "_DivInc",    "_IntInc",      "CapGnDst",
+                                            "_RlzdGain",  "_ST CapGnDst", "_UnrlzdGain"};
+  if (income) {
+    for (const char* k : kInvestment)
+      if (Contains(text, k)) return kBudgetOtherIncome;
+    return kBudgetMemberIncome;
+  }
+  return Contains(text, "Tax") ? kBudgetTaxExpense : kBudgetHouseExpense;
+}
+
+bool FindQifTransactions(TextLines& file, std::size_t* pos) {
+  std::string line;
+  while (GetLine(file, &line, kParseLine)) {
+    if (Contains(line, "!Type") && !Contains(line, "!Type:Cat")) {
+      *pos = TellLine(file);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int16_t ParseQifBudget(TextLines& file) {
+  QifParse q;
+  q.have_transactions = FindQifTransactions(file, &q.transactions);
+  SeekLine(file, 0);
+  std::string line;
+  while (GetLine(file, &line, kParseLine)) {
+    if (Contains(line, "!Type") && !Contains(line, "!Type:Cat") && !Contains(line, "!Type:Class")) break;
+    if (line[0] != 'N') continue;
+    // The name as stored keeps its line end when it fits.
+    q.category = Cut(std::string_view(line).substr(1), kName);
+    line = WithoutLineEnd(line);
+    const std::string name = line.substr(1);
+    q.category_sum = 0.0f;
+    bool consumed_d = false;
+    if (!StartsWith(name, "Tax") && Contains(line, q.prev_major_line)) {
+      if (!GetLine(file, &line, kParseLine)) return kImportReadError;
+      if (line[0] == 'D') {
+        q.minor = Cut(WithoutLineEnd(line).substr(1), kName);
+        consumed_d = true;
+      } else {
+        q.minor = Cut(name, kName);
+      }
+      ImportLogf("\nFound MajorMinor: MAJOR %s, MINOR %s\n", q.major.c_str(), q.minor.c_str());
+    } else {
+      if (!q.major.empty())
+        if (std::int16_t r = StorePendingMajor(q)) return r;
+      q.major_sum = 0.0f;
+      q.prev_major_line = line;
+      q.major.clear();
+      q.minor = kBlankName;
+      const std::string n_line = line;
+      if (!GetLine(file, &line, kParseLine)) return kImportReadError;
+      if (line[0] == 'D') {
+        q.major = Cut(WithoutLineEnd(line).substr(1), kName);
+        consumed_d = true;
+      } else {
+        q.major = Cut(n_line.substr(1), kName);
+      }
+      ImportLogf("\nFound Major: MAJOR %s\n", q.major.c_str());
+    }
+    if (consumed_d) {
+      while (GetLine(file, &line, kParseLine))
+        if (line[0] == 'E' || line[0] == 'I' || line[0] == '^') break;
+    }
+    q.income = line.empty() || line[0] != 'E';
+    q.major_type = QifCategoryType(q.prev_major_line, q.income);
+    ImportLogf("TYPE %c\n", q.income ? 'I' : 'E');
+    const std::size_t here = TellLine(file);
+    if (q.have_transactions) SumTransactions(file, q);
+    if (q.minor != kBlankName) {
+      const std::int16_t minor_type = MinorBudgetType(q.major_type);
+      ImportLogf("Saving MajorMinor: MAJOR Rec %d MINOR Rec %d\n", q.major_type, minor_type);
+      ImportLogf("Saving MajorMinor: MAJOR %s MINOR %s AMT %f\n", q.major.c_str(), q.minor.c_str(),
+                 static_cast<double>(q.category_sum));
+      if (std::int16_t r = StoreBudgetCategory(q.category_sum, minor_type, q.major, q.minor, true)) return r;
+    }
+    SeekLine(file, here);
+  }
+  if (!q.major.empty())
+    if (std::int16_t r = StorePendingMajor(q)) return r;
+  ImportLogf("Total: UserIncome %f HouseExpense %f TaxExpense %f\n", static_cast<double>(q.totals[0]),
+             static_cast<double>(q.totals[3]), static_cast<double>(q.totals[4]));
+  if (std::int16_t r = WriteBudgetTotals(q.totals)) return r;
+  return AddOtherRemainders(q.totals);
+}
+
+namespace {
+
+// Sums the amounts of the records from (type, major or the lowest name)
+// on, while the type matches (and the major name, when by_major), calling
+// `each` for every record summed.
+std::int16_t SumWalk(std::int16_t type, const std::string& major, bool by_major, float* sum,
+                     const std::function<void(const BudgetCategory&)>& each) {
+  *sum = 0.0f;
+  const std::string name = Cut(major, kName);
+  dblib::ObjectNumber o = dblib::DMMoreEqual(kBudgetClass, kBudgetIndex,
+                                             {type, kBudgetKeyText, 0, by_major ? name.c_str() : "", "", 0});
+  while (o >= 0) {
+    std::uint8_t* rec = dblib::DMObjectData(o);
+    if (!rec) {
+      dblib::DMRelease(o);
+      break;
+    }
+    const BudgetCategory c = ReadBudgetRecord(rec);
+    dblib::DMUnlockObject(o);
+    if (c.type != type || (by_major && c.major != name)) {
+      dblib::DMRelease(o);
+      break;
+    }
+    *sum += c.amount();
+    dblib::ObjectNumber next = dblib::DMNext(o, kBudgetClass, kBudgetIndex);
+    dblib::DMRelease(o);
+    if (each) each(c);
+    o = next;
+  }
+  return 0;
+}
+
+void AddMinorRemainder(std::int16_t minor_type, const std::string& major, float amount) {
+  float sum = 0.0f;
+  SumWalk(minor_type, major, true, &sum, {});
+  if (amount - sum > 0.0f) AddToBudgetCategory(minor_type, major, "Other", amount - sum);
+}
+
+std::int16_t AddRemainders(std::int16_t type, std::int16_t minor_type, float total) {
+  float sum = 0.0f;
+  SumWalk(type, "", false, &sum, [&](const BudgetCategory& c) {
+    if (MinorExists(minor_type, c.major)) AddMinorRemainder(minor_type, c.major, c.amount());
+  });
+  if (total - sum > 0.0f) return AddToBudgetCategory(type, "Other", kBlankName, total - sum);
+  return 0;
+}
+
+}  // namespace
+
+std::int16_t AddOtherRemainders(const BudgetTotalsValues& totals) {
+  static constexpr struct {
+    std::int16_t type, minor;
+    int total;
+  } kRows[] = {{10, 11, 0}, {20, 21, 1}, {30, 31, 2}, {40, 41, 3}, {50, 51, 4}, {70, 71, 6}};
+  for (const auto& row : kRows)
+    if (std::int16_t r = AddRemainders(row.type, row.minor, totals[static_cast<std::size_t>(row.total)]))
+      return r;
+  return 0;
+}
+
+std::int16_t ImportQuickenBudget(const std::string& dir) {
+  TextLines file;
+  std::int16_t r = LoadTextLines(dir + "qvbudget.qif", &file);
+  if (r == kImportInputMissing) return r;
+  dialogs::ShowMessage(-1, dos::format("%-40s", "Importing Quicken Budget ...").c_str());
+  if (r != kImportDone) return r;
+  return ParseQifBudget(file);
+}
+
+std::int16_t RewriteQifTransactions(const std::string& dir) {
+  BudgetRewrite rw;
+  TextLines in;
+  if (std::int16_t r = BeginBudgetRewrite(dir, "qvbudget.qif", &rw, &in)) return r;
+  RewriteText(rw, "!Type:Cat\n");
+  // First pass: one category entry per transaction that has a category and
+  // is not an opening balance.
+  constexpr std::size_t kField = 39;
+  std::string category, payee, line;
+  double amount = 0.0;
+  // Kept lines are cut to 39 characters; one that was cut gets its line
+  // end back, so that it cannot run into the line written after it.
+  auto held = [&](const std::string& l) {
+    std::string s = Cut(l, kField);
+    if (s.size() < l.size() && !s.empty() && s.back() != '\n') s.push_back('\n');
+    return s;
+  };
+  while (GetLine(in, &line, kRewriteLine)) {
+    switch (line[0]) {
+      case 'L': category = held(line); break;
+      case 'P':
+        payee = held(line);
+        payee[0] = 'D';
+        break;
+      case 'T': amount = AmountOf(line, 19); break;
+      case '^': {
+        const std::string who = payee.empty() ? std::string() : Cut(std::string_view(payee).substr(1), 19);
+        if (!StartsWith(who, "Opening Balance") && !category.empty()) {
+          std::string entry = category;
+          entry[0] = 'N';
+          RewriteText(rw, entry);
+          RewriteText(rw, payee);
+          RewriteText(rw, amount < 0 ? "E\n" : "I\n");
+          RewriteText(rw, "^\n");
+        }
+        category.clear();
+        payee.clear();
+        amount = 0.0;
+        break;
+      }
+      default: break;
+    }
+    if (rw.failed) break;
+  }
+  // Second pass: the input without its P and N lines.
+  SeekLine(in, 0);
+  while (!rw.failed && GetLine(in, &line, kRewriteLine))
+    if (line[0] != 'P' && line[0] != 'N') RewriteText(rw, line);
+  return FinishBudgetRewrite(rw, rw.failed ? kImportWriteError : kImportDone);
+}
+
+}  // namespace memberimport

@@ -1,0 +1,151 @@
+#include "memberimport/core/startup.h"
+
+#include <cstdio>
+
+#include "dblib/base/host_hooks.h"
+#include "dblib/base/profile.h"
+#include "dblib/member/keyed_text.h"
+#include "dblib/member/research_check.h"
+#include "dblib/pool/currents.h"
+#include "dblib/pool/general_alloc.h"
+#include "dblib/pool/swap_file.h"
+#include "dblib/schema/schema_cache.h"
+#include "dblib/schema/startup.h"
+#include "memberimport/convert/session_convert.h"
+#include "memberimport/core/budget_convert.h"
+#include "memberimport/core/budget_objects.h"
+#include "memberimport/core/mi_host.h"
+#include "memberimport/core/mym_budget.h"
+#include "memberimport/core/qif_budget.h"
+#include "memberimport/dialogs/screen_setup.h"
+#include "memberimport/dialogs/session_choice.h"
+#include "memberimport/session/import_result.h"
+#include "platform/dos/dos_heap.h"
+
+namespace memberimport {
+
+namespace {
+
+// Buffers reserved at start-up and held to the end of the run.
+constexpr std::size_t kWndStorBytes = 4000;
+constexpr std::size_t kInvertBufferBytes = 11004;
+constexpr std::size_t kTempBufferBytes = 2048;
+
+struct StartupBuffers {
+  void* wnd_stor = nullptr;
+  void* invert_buffer = nullptr;
+  void* dm_temp_buffer = nullptr;
+};
+
+void FreeBuffers(StartupBuffers& b) {
+  dos::heap_free(b.wnd_stor);
+  dos::heap_free(b.invert_buffer);
+  dos::heap_free(b.dm_temp_buffer);
+  b = {};
+}
+
+std::int16_t ChooseAndConvertSession(const std::string& dir) {
+  std::string chosen;
+  SessionChoiceHost choice;
+  choice.write_log = [](const std::string& text) { WriteImportLog(text); };
+  std::int16_t r = ChooseOldSession(dir, &chosen, choice);
+  if (r != kImportDone) return r;
+  SessionConvertHost convert;
+  convert.convert_budget = [](const OldSessionImage& image) { return ConvertOldBudget(image); };
+  return ConvertOldSession(dir, chosen, convert);
+}
+
+}  // namespace
+
+std::int16_t RunImportMode(const std::string& import_dir, const std::string& mode,
+                           const std::string& sub_option) {
+  if (import_dir.size() > kImportDirMax) {
+    ImportLogf("Import directory longer than %d characters: %s\n", static_cast<int>(kImportDirMax),
+               import_dir.c_str());
+    return kImportBadMode;
+  }
+  std::int16_t r = kImportDone;
+  if (mode == "w") return ChooseAndConvertSession(import_dir);
+  if (mode == "m") {
+    if (sub_option == "9") r = ReformatMymBudget(import_dir);
+    if (r == kImportDone) r = ImportMymBudget(import_dir);
+    return r;
+  }
+  if (mode == "q") {
+    if (sub_option == "w") r = RewriteQifTransactions(import_dir);
+    if (r == kImportDone) r = ImportQuickenBudget(import_dir);
+    return r;
+  }
+  return kImportBadMode;
+}
+
+int RunMemberImport(const std::vector<std::string>& args) {
+  if (args.size() < 5) {
+    // Nothing is touched without all five arguments: a missing database
+    // directory or name would point the run at the wrong database.
+    std::fprintf(stderr, "usage: memberimport DBDIR DBNAME IMPORTDIR MODE SUBOPTION\n");
+    return kImportBadMode;
+  }
+  const std::string& db_dir = args[0];
+  const std::string& db_name = args[1];
+  const std::string& import_dir = args[2];
+
+  dblib::set_profile(dblib::Profile::MemberImport);
+  dblib::install_general_allocator();
+  InstallImportHooks();
+  dblib::library_settings().swap_file_name = "qv3imp.tmp";
+
+  StartupBuffers buffers;
+  buffers.wnd_stor = dos::heap_alloc(dos::HeapSource::Far, kWndStorBytes);
+  if (!buffers.wnd_stor) {
+    std::fputs("Cannot malloc wnd_stor", stdout);
+    return kImportNoMemory;
+  }
+  buffers.invert_buffer = dos::heap_alloc(dos::HeapSource::Far, kInvertBufferBytes);
+  if (!buffers.invert_buffer) {
+    std::fputs("Cannot malloc invert_buffer", stdout);
+    FreeBuffers(buffers);
+    return kImportNoMemory;
+  }
+  buffers.dm_temp_buffer = dos::heap_alloc(dos::HeapSource::Far, kTempBufferBytes);
+  if (!buffers.dm_temp_buffer) {
+    std::fputs("dmTempBuffer failed\n", stdout);
+    FreeBuffers(buffers);
+    return kImportNoMemory;
+  }
+  dblib::library_settings().dmTempBuffer = static_cast<std::uint8_t*>(buffers.dm_temp_buffer);
+
+  if (dblib::StrCacheControl(dblib::kStrCacheOpen, "qv3.str") != 0) {
+    FreeBuffers(buffers);
+    return kImportNoTexts;
+  }
+
+  dblib::open_swap_file();
+  const bool started = dblib::DMStartup() == 1;
+  dblib::OpenCurrentsEx();
+  // The member database's file group; refused when the arguments do not
+  // fit, before anything could be written to another database. Without a
+  // schema there is nothing to point: the budget reset then fails (5).
+  const bool fits = db_dir.size() <= kMemberPathMax && db_name.size() <= kMemberNameMax;
+  const bool placed = fits && (!started || dblib::DMSetType(0, 1, db_name, db_dir, 0) != 0);
+
+  OpenImportLog("qvbudget.out");
+  std::int16_t r = kImportDone;
+  if (!started) ImportLogf("The database library cannot start\n");
+  if (!placed) {
+    ImportLogf("Member database cannot be set: %s %s\n", db_dir.c_str(), db_name.c_str());
+    r = kImportBadMode;
+  }
+  if (r == kImportDone) r = ResetBudget();
+  if (r == kImportDone) {
+    InitScreenAndMouse();
+    r = RunImportMode(import_dir, args[3], args[4]);
+  }
+  CloseImportLog();
+  // No DMShutdown: every object write has reached the record manager.
+  dblib::library_settings().dmTempBuffer = nullptr;
+  FreeBuffers(buffers);
+  return r;
+}
+
+}  // namespace memberimport

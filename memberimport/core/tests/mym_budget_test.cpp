@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "memberimport/core/mym_budget.h"
+#include "memberimport/core/tests/member_db_fixture.h"
+#include "memberimport/session/import_result.h"
+
+namespace memberimport_test {
+namespace {
+
+using namespace memberimport;
+using Strings = std::vector<std::string>;
+
+class MymBudgetTest : public MemberDbTest {
+ protected:
+  void SetUp() override {
+    MemberDbTest::SetUp();
+    ASSERT_EQ(ResetBudget(), 0);
+  }
+  std::int16_t parse(const std::string& text, int month) {
+    scratch.write("qvbudget.txt", text);
+    TextLines t;
+    EXPECT_EQ(LoadTextLines("qvbudget.txt", &t), kImportDone);
+    return ParseMymBudget(t, month);
+  }
+};
+
+TEST_F(MymBudgetTest, AFileOfOneLineIsEmpty) {
+  EXPECT_EQ(parse("", 0), kImportEmptyBudget);
+  EXPECT_EQ(parse("Heading only\r\n", 0), 0);
+  EXPECT_EQ(categories(), Strings{});
+  EXPECT_EQ(totals(), "0 0 0 0 0 0 0");
+}
+
+TEST_F(MymBudgetTest, MonthChoosesItsColumn) {
+  ASSERT_EQ(parse("Budget\r\nSalary, , ,100, ,200, ,\r\n", 1), 0);
+  EXPECT_EQ(categories(), Strings({"10|Salary||200"}));
+  EXPECT_EQ(totals(), "200 0 0 0 0 0 0");
+}
+
+TEST_F(MymBudgetTest, IncomeUntilTheFirstLineSortingBelowThePrevious) {
+  ASSERT_EQ(parse("Budget\r\n"
+                  "Spouse Salary, , ,50\r\n"
+                  "Wages, , ,10\r\n"
+                  "\"Housing:Rent\", , ,-500\r\n"  // H sorts below W: expenses from here on
+                  "Housing:Phone, , ,40\r\n"
+                  "Taxes, , ,30\r\n"
+                  "Auto, , ,20\r\n",
+                  0),
+            0);
+  EXPECT_EQ(categories(), Strings({"20|Spouse Salary||50", "30|Wages||10", "40|Auto||20", "40|Housing||540",
+                                   "41|Housing|Phone|40", "41|Housing|Rent|500", "50|Taxes||30"}));
+  EXPECT_EQ(totals(), "0 50 10 560 30 0 0");
+}
+
+TEST_F(MymBudgetTest, RunningMinorSumCarriesAcrossMajorsUntilALineWithoutMinor) {
+  ASSERT_EQ(
+      parse("Budget\r\nZ, , ,0\r\nCar:Gas, , ,5\r\nHome:Rent, , ,7\r\nFood, , ,1\r\nHome:Phone, , ,2\r\n", 0),
+      0);
+  // "Home" is first written with 5 + 7 and then, after Food reset the sum,
+  // rewritten with 2.
+  EXPECT_EQ(categories(), Strings({"30|Z||0", "40|Car||5", "40|Food||1", "40|Home||2", "41|Car|Gas|5",
+                                   "41|Home|Phone|2", "41|Home|Rent|7"}));
+}
+
+TEST_F(MymBudgetTest, MissingMonthTokenCountsAsZero) {
+  ASSERT_EQ(parse("Budget\r\nSalary, , ,100\r\n", 11), 0);
+  EXPECT_EQ(categories(), Strings({"10|Salary||0"}));
+}
+
+TEST(SplitCategoryNameTest, Names) {
+  struct Case {
+    const char* token;
+    const char* major;
+    const char* minor;
+  } cases[] = {
+      {"\"Housing:Rent\"", "Housing", "Rent"},
+      {"  Food", "Food", "                             "},
+      {"A: \"b:c\"", "A", "bc"},
+      {"Housing:", "Housing", ""},
+      {"123456789012345678901234567890xx", "12345678901234567890123456789", "                             "},
+      {"M:123456789012345678901234567890", "M", "1234567890123456789012345678"},
+  };
+  for (const Case& c : cases) {
+    CategoryName n = SplitCategoryName(c.token);
+    EXPECT_EQ(n.major, c.major) << c.token;
+    EXPECT_EQ(n.minor, c.minor) << c.token;
+  }
+}
+
+TEST(MymTokensTest, RunsOfCommasAreOneSeparator) {
+  EXPECT_EQ(MymTokens("a,,b, ,c,"), Strings({"a", "b", " ", "c"}));
+  EXPECT_EQ(MymTokens(""), Strings{});
+}
+
+class MymReformatTest : public MemberDbTest {};
+
+TEST_F(MymReformatTest, TwelveColumnsBecomeTwoPerMonth) {
+  scratch.write("qvbudget.txt",
+                "MYM Budget\r\nCategory,Jan,Feb\r\nIncome Categories\r\n"
+                "Food,1,2,3,4,5,6,7,8,9,10,11,12,13\r\nExpense Categories\r\n");
+  ASSERT_EQ(ReformatMymBudget(scratch.path() + "/"), 0);
+  EXPECT_EQ(scratch.read("qvbudget.txt"),
+            "MYM Budget\r\n"
+            "Income Categories, , ,\r\n"
+            "Food, , ,1, ,2, ,3, ,4, ,5, ,6, ,7, ,8, ,9, ,10, ,11, ,12, ,\r\n");
+  EXPECT_FALSE(scratch.exists("xxxx1234.txt"));
+}
+
+TEST_F(MymReformatTest, MissingSecondLineIsAReadErrorAndKeepsTheFile) {
+  const std::string dir = scratch.path() + "/";
+  EXPECT_EQ(ReformatMymBudget(dir), kImportInputMissing);
+  scratch.write("qvbudget.txt", "MYM Budget\r\n");
+  EXPECT_EQ(ReformatMymBudget(dir), kImportReadError);
+  EXPECT_EQ(scratch.read("qvbudget.txt"), "MYM Budget\r\n");
+  EXPECT_FALSE(scratch.exists("xxxx1234.txt"));
+}
+
+}  // namespace
+}  // namespace memberimport_test

@@ -1,1 +1,0 @@
-tess_library(platform_curdir SOURCES dos_curdir.cpp LIBS platform_dos)

@@ -1,0 +1,294 @@
+#include "platform/recmgr/recmgr.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/dos/dos_clock.h"
+#include "platform/dos/dos_path.h"
+#include "platform/recmgr/recmgr_key.h"
+#include "platform/recmgr/recmgr_store.h"
+
+namespace recmgr {
+namespace {
+
+// One open file: the store and the current record of the position block
+// that opened it.
+struct OpenFile {
+  StoreFilePtr file;
+  std::uint32_t serial = 0;
+  std::string canonical_path;
+  bool has_current = false;
+  bool current_deleted = false;  // Next and Previous go on from where it stood
+  Row current;
+};
+
+struct Service {
+  std::vector<std::unique_ptr<OpenFile>> files;  // index + 1 is the handle
+  std::uint32_t next_serial = 1;
+  std::optional<bool> present;
+};
+
+Service& service() {
+  static Service s;
+  return s;
+}
+
+void close_all() { service().files.clear(); }
+
+std::string canonical(const std::string& host) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(host, ec);
+  return ec ? host : p.string();
+}
+
+OpenFile* file_of(const std::uint8_t* pb) {
+  if (pb[posblock::kSignature] != 'R' || pb[posblock::kSignature + 1] != 'M') return nullptr;
+  std::uint32_t handle = get_u32(pb + posblock::kHandle);
+  Service& s = service();
+  if (handle == 0 || handle > s.files.size()) return nullptr;
+  OpenFile* f = s.files[handle - 1].get();
+  if (!f || f->serial != get_u32(pb + posblock::kSerial)) return nullptr;
+  return f;
+}
+
+void put_position(std::uint8_t* pb, std::uint32_t position) {
+  for (int i = 0; i < 4; ++i)
+    pb[posblock::kRecordPosition + i] = static_cast<std::uint8_t>(position >> (24 - 8 * i));
+}
+
+void clear_block(std::uint8_t* pb) { std::memset(pb, 0, kPositionBlockSize); }
+
+// The file name in a key buffer: NUL-terminated within its 80 bytes.
+bool name_of(const std::uint8_t* key_buffer, std::string* out) {
+  const void* nul = std::memchr(key_buffer, 0, kKeyBufferSize);
+  if (!nul || nul == key_buffer) return false;
+  out->assign(reinterpret_cast<const char*>(key_buffer), static_cast<const std::uint8_t*>(nul) - key_buffer);
+  return true;
+}
+
+bool valid_key(const OpenFile& f, int key_number) {
+  return key_number >= 0 && static_cast<std::size_t>(key_number) < store_def(*f.file).keys.size();
+}
+
+// Makes a record the current one and hands its key back in the key buffer.
+void set_current(OpenFile& f, std::uint8_t* pb, std::uint8_t* key_buffer, int key_number, Row&& row) {
+  const FileDef& def = store_def(*f.file);
+  if (key_buffer && valid_key(f, key_number))
+    extract_key(def.keys[static_cast<std::size_t>(key_number)],
+                reinterpret_cast<const std::uint8_t*>(row.data.data()), key_buffer);
+  put_position(pb, row.position);
+  f.current = std::move(row);
+  f.has_current = true;
+  f.current_deleted = false;
+}
+
+std::int16_t op_open(std::uint8_t* pb, std::uint8_t* key_buffer) {
+  std::string name;
+  if (!name_of(key_buffer, &name)) return kStatusInvalidFileName;
+  // A position block still naming an open file gives that file up first.
+  if (file_of(pb)) service().files[get_u32(pb + posblock::kHandle) - 1].reset();
+  const std::string host = dos::host_path(name);
+  StoreFilePtr store;
+  if (std::int16_t st = store_open(host, &store)) return st;
+  Service& s = service();
+  auto f = std::make_unique<OpenFile>();
+  f->file = std::move(store);
+  f->serial = s.next_serial++;
+  f->canonical_path = canonical(host);
+  std::size_t slot = 0;
+  while (slot < s.files.size() && s.files[slot]) ++slot;
+  if (slot == s.files.size()) s.files.emplace_back();
+  clear_block(pb);
+  pb[posblock::kSignature] = 'R';
+  pb[posblock::kSignature + 1] = 'M';
+  put_u32(pb + posblock::kHandle, static_cast<std::uint32_t>(slot + 1));
+  put_u32(pb + posblock::kSerial, f->serial);
+  s.files[slot] = std::move(f);
+  return kStatusOk;
+}
+
+std::int16_t op_create(const void* data, std::uint16_t length, std::uint8_t* key_buffer,
+                       std::int8_t key_number) {
+  std::string name;
+  if (!name_of(key_buffer, &name)) return kStatusInvalidFileName;
+  if (!data) return kStatusDataBufferShort;
+  const std::string host = dos::host_path(name);
+  const std::string canon = canonical(host);
+  for (const auto& f : service().files)
+    if (f && f->canonical_path == canon) return kStatusFileLocked;
+  return store_create(host, static_cast<const std::uint8_t*>(data), length, key_number == -1);
+}
+
+// The record an Insert or Update stores: at least the fixed part; a file of
+// fixed-length records keeps exactly its record length.
+std::int16_t record_of(const OpenFile& f, const void* data, std::uint16_t length, std::string* out) {
+  const FileDef& def = store_def(*f.file);
+  if (!data || length < def.record_length) return kStatusDataBufferShort;
+  std::size_t n = def.variable ? length : def.record_length;
+  out->assign(static_cast<const char*>(data), n);
+  return kStatusOk;
+}
+
+std::int16_t op_write(OpenFile& f, std::uint16_t op, std::uint8_t* pb, void* data, std::uint16_t* length,
+                      std::uint8_t* key_buffer, std::int8_t key_number) {
+  std::string record;
+  if (std::int16_t st = record_of(f, data, *length, &record)) return st;
+  Row row;
+  std::int16_t st;
+  if (op == kOpInsert) {
+    st = store_insert(*f.file, &record, &row);
+    // The numbers autoincrement keys assigned go back into the caller's record.
+    if (st == kStatusOk) std::memcpy(data, record.data(), record.size());
+  } else {
+    if (!f.has_current || f.current_deleted) return kStatusInvalidPositioning;
+    st = store_update(*f.file, f.current.position, record, &row);
+  }
+  if (st == kStatusOk) set_current(f, pb, key_buffer, key_number, std::move(row));
+  return st;
+}
+
+std::int16_t op_get(OpenFile& f, std::uint16_t op, std::uint8_t* pb, void* data, std::uint16_t* length,
+                    std::uint8_t* key_buffer, std::int8_t key_number) {
+  if (!valid_key(f, key_number)) return kStatusInvalidKeyNumber;
+  const FileDef& def = store_def(*f.file);
+  const KeyDef& key = def.keys[static_cast<std::size_t>(key_number)];
+  const std::size_t room = data ? *length : 0;
+  Row row;
+  std::int16_t st;
+  if (op == kOpGetDirect) {
+    if (room < 4) return kStatusDataBufferShort;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    std::uint32_t position = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                             (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+    st = store_direct(*f.file, position, &row);
+  } else if (op == kOpGetNext || op == kOpGetPrevious) {
+    if (!f.has_current) return kStatusInvalidPositioning;
+    std::string from =
+        encode_record_key(def, key, reinterpret_cast<const std::uint8_t*>(f.current.data.data()));
+    st = store_seek(*f.file, key_number, op == kOpGetNext ? Seek::After : Seek::Before, from,
+                    f.current.sequence[static_cast<std::size_t>(key_number)], &row);
+  } else {
+    Seek how = Seek::First;
+    switch (op) {
+      case kOpGetEqual: how = Seek::Equal; break;
+      case kOpGetGreater: how = Seek::Greater; break;
+      case kOpGetGreaterOrEqual: how = Seek::GreaterOrEqual; break;
+      case kOpGetLess: how = Seek::Less; break;
+      case kOpGetLessOrEqual: how = Seek::LessOrEqual; break;
+      case kOpGetLast: how = Seek::Last; break;
+      default: break;
+    }
+    std::string k;
+    if (how != Seek::First && how != Seek::Last) {
+      if (!key_buffer) return kStatusKeyNotFound;
+      k = encode_buffer_key(def, key, key_buffer);
+    }
+    st = store_seek(*f.file, key_number, how, k, 0, &row);
+    if (st == kStatusEndOfFile && how == Seek::Equal) st = kStatusKeyNotFound;
+  }
+  if (st != kStatusOk) return st;
+  // A buffer shorter than the record gets what fits, with status 22.
+  const std::size_t n = row.data.size() < room ? row.data.size() : room;
+  if (n) std::memcpy(data, row.data.data(), n);
+  *length = static_cast<std::uint16_t>(n);
+  st = row.data.size() > room ? kStatusDataBufferShort : kStatusOk;
+  set_current(f, pb, key_buffer, key_number, std::move(row));
+  return st;
+}
+
+std::int16_t dispatch(std::uint16_t op, std::uint8_t* pb, void* data, std::uint16_t* length,
+                      std::uint8_t* key_buffer, std::int8_t key_number) {
+  switch (op) {
+    case kOpOpen:
+      if (!pb) return kStatusFileNotOpen;
+      return key_buffer ? op_open(pb, key_buffer) : kStatusInvalidFileName;
+    case kOpCreate:
+      return key_buffer ? op_create(data, *length, key_buffer, key_number) : kStatusInvalidFileName;
+    case kOpReset: close_all(); return kStatusOk;
+    case kOpStop:
+      close_all();
+      service().present = false;
+      return kStatusOk;
+    default: break;
+  }
+  OpenFile* f = pb ? file_of(pb) : nullptr;
+  switch (op) {
+    case kOpClose:
+      if (!f) return kStatusFileNotOpen;
+      service().files[get_u32(pb + posblock::kHandle) - 1].reset();
+      clear_block(pb);
+      return kStatusOk;
+    case kOpInsert:
+    case kOpUpdate:
+      if (!f) return kStatusFileNotOpen;
+      return op_write(*f, op, pb, data, length, key_buffer, key_number);
+    case kOpDelete: {
+      if (!f) return kStatusFileNotOpen;
+      if (!f->has_current || f->current_deleted) return kStatusInvalidPositioning;
+      std::int16_t st = store_delete(*f->file, f->current.position);
+      if (st == kStatusOk) f->current_deleted = true;
+      return st;
+    }
+    case kOpGetEqual:
+    case kOpGetNext:
+    case kOpGetPrevious:
+    case kOpGetGreater:
+    case kOpGetGreaterOrEqual:
+    case kOpGetLess:
+    case kOpGetLessOrEqual:
+    case kOpGetFirst:
+    case kOpGetLast:
+    case kOpGetDirect:
+      if (!f) return kStatusFileNotOpen;
+      return op_get(*f, op, pb, data, length, key_buffer, key_number);
+    default: return kStatusInvalidOperation;
+  }
+}
+
+}  // namespace
+
+bool present() {
+  Service& s = service();
+  if (!s.present) {
+    std::optional<std::string> v = dos::get_env("TESS_RECMGR_ABSENT");
+    s.present = !(v && !v->empty() && *v != "0");
+  }
+  return *s.present;
+}
+
+void set_present(bool on) {
+  if (!on) close_all();
+  service().present = on;
+}
+
+void reset_presence() {
+  close_all();
+  service().present.reset();
+}
+
+std::uint32_t position_of(const std::uint8_t* pb) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = (v << 8) | pb[posblock::kRecordPosition + i];
+  return v;
+}
+
+std::int16_t call(std::uint16_t operation, std::uint8_t* position_block, void* data_buffer,
+                  std::uint16_t* data_length, std::uint8_t* key_buffer, std::int8_t key_number,
+                  std::int16_t* status) {
+  std::uint16_t no_length = 0;
+  if (!data_length) data_length = &no_length;
+  std::int16_t st;
+  if (!present())
+    st = kStatusInactive;
+  else
+    st = dispatch(operation, position_block, data_buffer, data_length, key_buffer, key_number);
+  if (status) *status = st;
+  return st;
+}
+
+}  // namespace recmgr

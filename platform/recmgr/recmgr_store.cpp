@@ -1,0 +1,515 @@
+#include "platform/recmgr/recmgr_store.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/recmgr/recmgr.h"
+#include "platform/recmgr/recmgr_key.h"
+
+namespace recmgr {
+namespace {
+
+constexpr int kApplicationId = 0x524D4752;  // "RMGR"
+constexpr int kFormatVersion = 1;
+// A lock another process holds is waited for this long, then reported.
+constexpr int kBusyTimeoutMs = 2000;
+// Positions are 32-bit and the layer above keeps them signed, -1 for none.
+constexpr std::int64_t kLastPosition = 0x7FFFFFFF;
+
+Journal g_journal = Journal::WalNormal;
+
+std::int16_t status_of(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW: return kStatusOk;
+    case SQLITE_FULL: return kStatusDiskFull;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return kStatusFileLocked;
+    case SQLITE_CONSTRAINT: return kStatusDuplicateKey;
+    default: return kStatusIoError;
+  }
+}
+
+std::string key_column(int k) { return "k" + std::to_string(k); }
+std::string seq_column(int k) { return "s" + std::to_string(k); }
+
+// Resets a statement when the scope ends, so that no read stays open.
+struct ResetOnExit {
+  sqlite3_stmt* s;
+  ~ResetOnExit() { sqlite3_reset(s); }
+};
+
+struct AutoSegment {
+  int key;
+  int segment;
+  const KeySegment* seg;
+};
+
+}  // namespace
+
+struct StoreFile {
+  sqlite3* db = nullptr;
+  FileDef def;
+  std::vector<AutoSegment> autoinc;
+  std::string columns;  // the columns a Row is read from
+  std::vector<std::array<sqlite3_stmt*, 9>> seek;
+  sqlite3_stmt* direct = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* update = nullptr;
+  sqlite3_stmt* remove = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* rollback = nullptr;
+  sqlite3_stmt* get_sequence = nullptr;
+  sqlite3_stmt* set_sequence = nullptr;
+  sqlite3_stmt* get_highest = nullptr;
+  sqlite3_stmt* set_highest = nullptr;
+
+  ~StoreFile() {
+    for (auto& a : seek)
+      for (sqlite3_stmt* s : a) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {direct, insert, update, remove, begin, commit, rollback, get_sequence,
+                            set_sequence, get_highest, set_highest})
+      sqlite3_finalize(s);
+    if (db) sqlite3_close(db);
+  }
+};
+
+void StoreFileDeleter::operator()(StoreFile* f) const { delete f; }
+
+void set_journal(Journal j) { g_journal = j; }
+
+const FileDef& store_def(const StoreFile& f) { return f.def; }
+
+namespace {
+
+int prepare(sqlite3* db, const std::string& sql, sqlite3_stmt** out) {
+  return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
+}
+
+void remove_journals(const std::string& path) {
+  std::error_code ec;
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
+}
+
+std::string schema_sql(const FileDef& def) {
+  std::string sql =
+      "CREATE TABLE recmgr_file(definition BLOB NOT NULL, next_sequence INTEGER NOT NULL);"
+      "CREATE TABLE recmgr_autoinc(key_number INTEGER, segment INTEGER, highest INTEGER NOT NULL,"
+      " PRIMARY KEY(key_number, segment));"
+      "CREATE TABLE records(position INTEGER PRIMARY KEY, data BLOB NOT NULL";
+  for (std::size_t k = 0; k < def.keys.size(); ++k) {
+    sql += ", " + key_column(static_cast<int>(k)) + " BLOB NOT NULL";
+    if (def.keys[k].duplicates) sql += ", " + seq_column(static_cast<int>(k)) + " INTEGER NOT NULL";
+  }
+  sql += ");";
+  for (std::size_t k = 0; k < def.keys.size(); ++k) {
+    int ki = static_cast<int>(k);
+    if (def.keys[k].duplicates)
+      sql += "CREATE INDEX key" + std::to_string(k) + " ON records(" + key_column(ki) + ", " +
+             seq_column(ki) + ");";
+    else
+      sql += "CREATE UNIQUE INDEX key" + std::to_string(k) + " ON records(" + key_column(ki) + ");";
+  }
+  for (std::size_t k = 0; k < def.keys.size(); ++k)
+    for (std::size_t s = 0; s < def.keys[k].segments.size(); ++s)
+      if (def.keys[k].segments[s].type == kTypeAutoIncrement)
+        sql += "INSERT INTO recmgr_autoinc VALUES(" + std::to_string(k) + ", " + std::to_string(s) + ", 0);";
+  return sql;
+}
+
+const char* journal_pragmas() {
+  switch (g_journal) {
+    case Journal::WalFull: return "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
+    case Journal::RollbackNormal: return "PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL;";
+    case Journal::RollbackFull: return "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;";
+    case Journal::WalNormal: break;
+  }
+  return "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+}
+
+std::string seek_sql(const StoreFile& f, int k, Seek how) {
+  const bool dup = f.def.keys[static_cast<std::size_t>(k)].duplicates;
+  const std::string kc = key_column(k), sc = seq_column(k);
+  const std::string up = dup ? " ORDER BY " + kc + ", " + sc + " LIMIT 1" : " ORDER BY " + kc + " LIMIT 1";
+  const std::string down =
+      dup ? " ORDER BY " + kc + " DESC, " + sc + " DESC LIMIT 1" : " ORDER BY " + kc + " DESC LIMIT 1";
+  std::string sql = "SELECT " + f.columns + " FROM records";
+  switch (how) {
+    case Seek::Equal: return sql + " WHERE " + kc + " = ?1" + up;
+    case Seek::Greater: return sql + " WHERE " + kc + " > ?1" + up;
+    case Seek::GreaterOrEqual: return sql + " WHERE " + kc + " >= ?1" + up;
+    case Seek::Less: return sql + " WHERE " + kc + " < ?1" + down;
+    case Seek::LessOrEqual: return sql + " WHERE " + kc + " <= ?1" + down;
+    case Seek::First: return sql + up;
+    case Seek::Last: return sql + down;
+    case Seek::After:
+      return sql + (dup ? " WHERE (" + kc + ", " + sc + ") > (?1, ?2)" : " WHERE " + kc + " > ?1") + up;
+    case Seek::Before:
+      return sql + (dup ? " WHERE (" + kc + ", " + sc + ") < (?1, ?2)" : " WHERE " + kc + " < ?1") + down;
+  }
+  return sql;
+}
+
+// False for a stored record shorter than the fixed part or a position
+// outside 32 bits, which only damage to the file can leave: its keys would
+// be read past its end, or an update would reach another record.
+bool read_row(const StoreFile& f, sqlite3_stmt* s, Row* out) {
+  const std::int64_t position = sqlite3_column_int64(s, 0);
+  out->position = static_cast<std::uint32_t>(position);
+  const void* blob = sqlite3_column_blob(s, 1);
+  int n = sqlite3_column_bytes(s, 1);
+  out->data.assign(static_cast<const char*>(blob ? blob : ""), static_cast<std::size_t>(n));
+  out->sequence.assign(f.def.keys.size(), 0);
+  int col = 2;
+  for (std::size_t k = 0; k < f.def.keys.size(); ++k)
+    if (f.def.keys[k].duplicates) out->sequence[k] = sqlite3_column_int64(s, col++);
+  return out->data.size() >= f.def.record_length && position >= 0 && position <= kLastPosition;
+}
+
+int bind_blob(sqlite3_stmt* s, int i, const std::string& b) {
+  return sqlite3_bind_blob(s, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+}
+
+// Runs a statement that returns no row (or ignores it).
+int run(sqlite3_stmt* s) {
+  ResetOnExit r{s};
+  int rc = sqlite3_step(s);
+  return rc == SQLITE_ROW ? SQLITE_DONE : rc;
+}
+
+std::int16_t fail(StoreFile& f, int rc) {
+  run(f.rollback);
+  return status_of(rc);
+}
+
+int read_sequence(StoreFile& f, std::int64_t* seq) {
+  ResetOnExit r{f.get_sequence};
+  int rc = sqlite3_step(f.get_sequence);
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+  *seq = sqlite3_column_int64(f.get_sequence, 0);
+  return SQLITE_OK;
+}
+
+int write_sequence(StoreFile& f, std::int64_t seq) {
+  sqlite3_bind_int64(f.set_sequence, 1, seq);
+  return run(f.set_sequence);
+}
+
+std::int64_t load_signed(const std::uint8_t* p, int n) {
+  return n == 2 ? static_cast<std::int16_t>(get_u16(p)) : static_cast<std::int32_t>(get_u32(p));
+}
+
+// Autoincrement segments: a 0 takes one more than the highest number the
+// segment has held; any value raises the highest. Numbers are never handed
+// out twice, so that a reference to a deleted record cannot reach a new one.
+int apply_autoincrement(StoreFile& f, std::string* record, bool assign) {
+  for (const AutoSegment& a : f.autoinc) {
+    auto* p = reinterpret_cast<std::uint8_t*>(record->data()) + a.seg->position - 1;
+    const int n = a.seg->length;
+    std::int64_t v = load_signed(p, n);
+    std::int64_t highest = 0;
+    {
+      ResetOnExit r{f.get_highest};
+      sqlite3_bind_int(f.get_highest, 1, a.key);
+      sqlite3_bind_int(f.get_highest, 2, a.segment);
+      int rc = sqlite3_step(f.get_highest);
+      if (rc == SQLITE_ROW)
+        highest = sqlite3_column_int64(f.get_highest, 0);
+      else if (rc != SQLITE_DONE)
+        return rc;
+    }
+    if (v == 0 && assign) {
+      const std::int64_t max =
+          n == 2 ? std::numeric_limits<std::int16_t>::max() : std::numeric_limits<std::int32_t>::max();
+      if (highest >= max) return SQLITE_FULL;
+      v = highest + 1;
+      if (n == 2)
+        put_u16(p, static_cast<std::uint16_t>(v));
+      else
+        put_u32(p, static_cast<std::uint32_t>(v));
+    }
+    if (v > highest) {
+      sqlite3_bind_int(f.set_highest, 1, a.key);
+      sqlite3_bind_int(f.set_highest, 2, a.segment);
+      sqlite3_bind_int64(f.set_highest, 3, v);
+      int rc = run(f.set_highest);
+      if (rc != SQLITE_DONE) return rc;
+    }
+  }
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+std::int16_t store_create(const std::string& host_path, const std::uint8_t* def, std::size_t def_length,
+                          bool fail_if_exists) {
+  FileDef parsed;
+  if (std::int16_t st = parse_file_def(def, def_length, &parsed)) return st;
+  std::error_code ec;
+  if (fail_if_exists && std::filesystem::exists(host_path, ec)) return kStatusFileExists;
+
+  // The new file is built beside the old one and renamed over it, so that a
+  // process killed during a Create leaves either file whole.
+  const std::string temp = host_path + ".rmnew";
+  std::filesystem::remove(temp, ec);
+  remove_journals(temp);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) {
+    std::string sql = "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                      "; PRAGMA user_version=" + std::to_string(kFormatVersion) + "; BEGIN;" +
+                      schema_sql(parsed);
+    rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db, "INSERT INTO recmgr_file VALUES(?1, 1)", -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_blob(s, 1, def, static_cast<int>(file_def_length(def, def_length)), SQLITE_TRANSIENT);
+      rc = sqlite3_step(s);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+  int close_rc = sqlite3_close(db);
+  if (rc == SQLITE_OK) rc = close_rc;
+  if (rc != SQLITE_OK) {
+    std::filesystem::remove(temp, ec);
+    remove_journals(temp);
+    return status_of(rc) == kStatusDiskFull ? kStatusDiskFull : kStatusIoError;
+  }
+  // A journal of the old file must not be applied to the new one.
+  remove_journals(host_path);
+  std::filesystem::rename(temp, host_path, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    return kStatusIoError;
+  }
+  return kStatusOk;
+}
+
+std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
+  std::error_code ec;
+  if (!std::filesystem::exists(host_path, ec)) return kStatusFileNotFound;
+  if (std::filesystem::is_directory(host_path, ec)) return kStatusIoError;
+
+  StoreFilePtr f(new StoreFile);
+  int rc = sqlite3_open_v2(host_path.c_str(), &f->db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) return status_of(rc);
+  sqlite3_busy_timeout(f->db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(f->db, 0);
+
+  // The identity check reads the header before any journal setting writes.
+  sqlite3_stmt* s = nullptr;
+  rc = sqlite3_prepare_v2(f->db, "PRAGMA application_id", -1, &s, nullptr);
+  int app = 0;
+  if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) app = sqlite3_column_int(s, 0);
+  sqlite3_finalize(s);
+  if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) return kStatusNotRecordManagerFile;
+  if (rc != SQLITE_ROW) return status_of(rc);
+  if (app != kApplicationId) return kStatusNotRecordManagerFile;
+
+  rc = sqlite3_exec(f->db, journal_pragmas(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return status_of(rc);
+
+  std::string def;
+  rc = sqlite3_prepare_v2(f->db, "SELECT definition FROM recmgr_file", -1, &s, nullptr);
+  if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const void* b = sqlite3_column_blob(s, 0);
+    def.assign(static_cast<const char*>(b ? b : ""), static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+  }
+  sqlite3_finalize(s);
+  if (rc != SQLITE_ROW)
+    return rc == SQLITE_DONE || rc == SQLITE_ERROR ? kStatusNotRecordManagerFile : status_of(rc);
+  if (parse_file_def(reinterpret_cast<const std::uint8_t*>(def.data()), def.size(), &f->def) != kStatusOk)
+    return kStatusNotRecordManagerFile;
+
+  const FileDef& fs = f->def;
+  f->columns = "position, data";
+  for (std::size_t k = 0; k < fs.keys.size(); ++k) {
+    if (fs.keys[k].duplicates) f->columns += ", " + seq_column(static_cast<int>(k));
+    for (std::size_t g = 0; g < fs.keys[k].segments.size(); ++g)
+      if (fs.keys[k].segments[g].type == kTypeAutoIncrement)
+        f->autoinc.push_back({static_cast<int>(k), static_cast<int>(g), &fs.keys[k].segments[g]});
+  }
+  f->seek.assign(fs.keys.size(), std::array<sqlite3_stmt*, 9>{});
+
+  std::string ins = "INSERT INTO records(position, data", vals = "?1, ?2",
+              upd = "UPDATE records SET data = ?2";
+  int param = 3;
+  for (std::size_t k = 0; k < fs.keys.size(); ++k) {
+    int ki = static_cast<int>(k);
+    ins += ", " + key_column(ki);
+    vals += ", ?" + std::to_string(param);
+    upd += ", " + key_column(ki) + " = ?" + std::to_string(param);
+    ++param;
+    if (fs.keys[k].duplicates) {
+      ins += ", " + seq_column(ki);
+      vals += ", ?" + std::to_string(param);
+      upd += ", " + seq_column(ki) + " = ?" + std::to_string(param);
+      ++param;
+    }
+  }
+  ins += ") VALUES(" + vals + ")";
+  upd += " WHERE position = ?1";
+
+  if ((rc = prepare(f->db, "SELECT " + f->columns + " FROM records WHERE position = ?1", &f->direct)) ||
+      (rc = prepare(f->db, ins, &f->insert)) || (rc = prepare(f->db, upd, &f->update)) ||
+      (rc = prepare(f->db, "DELETE FROM records WHERE position = ?1", &f->remove)) ||
+      (rc = prepare(f->db, "BEGIN IMMEDIATE", &f->begin)) || (rc = prepare(f->db, "COMMIT", &f->commit)) ||
+      (rc = prepare(f->db, "ROLLBACK", &f->rollback)) ||
+      (rc = prepare(f->db, "SELECT next_sequence FROM recmgr_file", &f->get_sequence)) ||
+      (rc = prepare(f->db, "UPDATE recmgr_file SET next_sequence = ?1", &f->set_sequence)) ||
+      (rc = prepare(f->db, "SELECT highest FROM recmgr_autoinc WHERE key_number = ?1 AND segment = ?2",
+                    &f->get_highest)) ||
+      (rc = prepare(f->db, "UPDATE recmgr_autoinc SET highest = ?3 WHERE key_number = ?1 AND segment = ?2",
+                    &f->set_highest)))
+    return rc == SQLITE_ERROR ? kStatusNotRecordManagerFile : status_of(rc);
+  *out = std::move(f);
+  return kStatusOk;
+}
+
+std::int16_t store_seek(StoreFile& f, int key, Seek how, const std::string& key_bytes, std::int64_t sequence,
+                        Row* out) {
+  sqlite3_stmt*& s = f.seek[static_cast<std::size_t>(key)][static_cast<int>(how)];
+  if (!s) {
+    int rc = prepare(f.db, seek_sql(f, key, how), &s);
+    if (rc != SQLITE_OK) return status_of(rc);
+  }
+  ResetOnExit r{s};
+  if (how != Seek::First && how != Seek::Last) bind_blob(s, 1, key_bytes);
+  if ((how == Seek::After || how == Seek::Before) && f.def.keys[static_cast<std::size_t>(key)].duplicates)
+    sqlite3_bind_int64(s, 2, sequence);
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) return kStatusEndOfFile;
+  if (rc != SQLITE_ROW) return status_of(rc);
+  return read_row(f, s, out) ? kStatusOk : kStatusIoError;
+}
+
+std::int16_t store_direct(StoreFile& f, std::uint32_t position, Row* out) {
+  ResetOnExit r{f.direct};
+  sqlite3_bind_int64(f.direct, 1, position);
+  int rc = sqlite3_step(f.direct);
+  if (rc == SQLITE_DONE) return kStatusInvalidRecordPosition;
+  if (rc != SQLITE_ROW) return status_of(rc);
+  return read_row(f, f.direct, out) ? kStatusOk : kStatusIoError;
+}
+
+std::int16_t store_insert(StoreFile& f, std::string* record, Row* out) {
+  int rc = run(f.begin);
+  if (rc != SQLITE_DONE) return status_of(rc);
+  std::int64_t seq = 0;
+  if ((rc = read_sequence(f, &seq)) != SQLITE_OK) return fail(f, rc);
+  if (seq > kLastPosition) return fail(f, SQLITE_FULL);
+  std::string copy = *record;
+  if ((rc = apply_autoincrement(f, &copy, true)) != SQLITE_OK) return fail(f, rc);
+
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(copy.data());
+  sqlite3_bind_int64(f.insert, 1, seq);
+  bind_blob(f.insert, 2, copy);
+  int param = 3;
+  for (const KeyDef& k : f.def.keys) {
+    bind_blob(f.insert, param++, encode_record_key(f.def, k, bytes));
+    if (k.duplicates) sqlite3_bind_int64(f.insert, param++, seq);
+  }
+  if ((rc = run(f.insert)) != SQLITE_DONE) return fail(f, rc);
+  if ((rc = write_sequence(f, seq + 1)) != SQLITE_DONE) return fail(f, rc);
+  if ((rc = run(f.commit)) != SQLITE_DONE) return fail(f, rc);
+
+  *record = copy;
+  out->position = static_cast<std::uint32_t>(seq);
+  out->data = std::move(copy);
+  out->sequence.assign(f.def.keys.size(), 0);
+  for (std::size_t k = 0; k < f.def.keys.size(); ++k)
+    if (f.def.keys[k].duplicates) out->sequence[k] = seq;
+  return kStatusOk;
+}
+
+std::int16_t store_update(StoreFile& f, std::uint32_t position, const std::string& record, Row* out) {
+  int rc = run(f.begin);
+  if (rc != SQLITE_DONE) return status_of(rc);
+  Row old;
+  std::int16_t st = store_direct(f, position, &old);
+  if (st == kStatusInvalidRecordPosition) {
+    run(f.rollback);
+    return kStatusInvalidPositioning;
+  }
+  if (st != kStatusOk) {
+    run(f.rollback);
+    return st;
+  }
+  std::int64_t seq = 0;
+  bool seq_used = false;
+  if ((rc = read_sequence(f, &seq)) != SQLITE_OK) return fail(f, rc);
+
+  const auto* nb = reinterpret_cast<const std::uint8_t*>(record.data());
+  const auto* ob = reinterpret_cast<const std::uint8_t*>(old.data.data());
+  sqlite3_bind_int64(f.update, 1, position);
+  bind_blob(f.update, 2, record);
+  int param = 3;
+  out->sequence = old.sequence;
+  for (std::size_t k = 0; k < f.def.keys.size(); ++k) {
+    const KeyDef& key = f.def.keys[k];
+    std::string nk = encode_record_key(f.def, key, nb);
+    bool changed = nk != encode_record_key(f.def, key, ob);
+    if (changed && !key.modifiable) {
+      run(f.rollback);
+      return kStatusKeyNotModifiable;
+    }
+    bind_blob(f.update, param++, nk);
+    if (key.duplicates) {
+      // A record whose value changes goes behind the duplicates it joins.
+      if (changed) {
+        out->sequence[k] = seq;
+        seq_used = true;
+      }
+      sqlite3_bind_int64(f.update, param++, out->sequence[k]);
+    }
+  }
+  std::string copy = record;
+  if ((rc = apply_autoincrement(f, &copy, false)) != SQLITE_OK) return fail(f, rc);
+  if ((rc = run(f.update)) != SQLITE_DONE) return fail(f, rc);
+  if (seq_used && (rc = write_sequence(f, seq + 1)) != SQLITE_DONE) return fail(f, rc);
+  if ((rc = run(f.commit)) != SQLITE_DONE) return fail(f, rc);
+  out->position = position;
+  out->data = record;
+  return kStatusOk;
+}
+
+std::int16_t store_delete(StoreFile& f, std::uint32_t position) {
+  sqlite3_bind_int64(f.remove, 1, position);
+  int rc = run(f.remove);
+  if (rc != SQLITE_DONE) return status_of(rc);
+  return sqlite3_changes(f.db) == 0 ? kStatusInvalidPositioning : kStatusOk;
+}
+
+int move_file(std::string_view from, std::string_view to) {
+  std::string src = dos::host_path(from);
+  std::string dst = dos::host_path(to);
+  remove_journals(dst);
+  int rc = dos::rename(from, to);
+  if (rc != dos::kOk) return rc;
+  std::error_code ec;
+  for (const char* suffix : {"-journal", "-wal", "-shm"})
+    if (std::filesystem::exists(src + suffix, ec)) std::filesystem::rename(src + suffix, dst + suffix, ec);
+  return dos::kOk;
+}
+
+int remove_file(std::string_view name) {
+  std::string host = dos::host_path(name);
+  int rc = dos::remove(name);
+  remove_journals(host);
+  return rc;
+}
+
+}  // namespace recmgr

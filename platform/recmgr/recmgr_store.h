@@ -1,0 +1,75 @@
+// Storage of one record-manager file in one SQLite database.
+//
+// Tables (any SQLite tool reads them):
+//   recmgr_file(definition BLOB, next_sequence INTEGER)  one row: the file
+//       definition as Create took it (file, key segments, collating
+//       sequence) and
+//       the counter that hands out record positions and duplicate order;
+//   recmgr_autoinc(key_number, segment, highest)    the highest number each
+//       autoincrement segment has held;
+//   records(position INTEGER PRIMARY KEY, data BLOB, k0 BLOB, [s0 INTEGER], k1 ...)
+//       kN is key N's sortable bytes (platform/recmgr/recmgr_key.h); sN, only for
+//       keys that allow duplicates, keeps duplicates in the order in which
+//       they were inserted (or updated to that value);
+//   index keyN on records(kN) (unique) or records(kN, sN).
+// The database's application id is 0x524D4752 ("RMGR"), user_version 1.
+// Every operation is one transaction; the journal is a write-ahead log with
+// normal synchronisation (a killed process loses nothing it was told was
+// written; the file always opens).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/recmgr/recmgr_filedef.h"
+
+namespace recmgr {
+
+struct StoreFile;
+
+struct StoreFileDeleter {
+  void operator()(StoreFile* f) const;
+};
+using StoreFilePtr = std::unique_ptr<StoreFile, StoreFileDeleter>;
+
+// One record as read from a file.
+struct Row {
+  std::uint32_t position = 0;
+  std::string data;
+  std::vector<std::int64_t> sequence;  // per key: duplicate order (0 for unique keys)
+};
+
+enum class Seek { Equal, Greater, GreaterOrEqual, Less, LessOrEqual, First, Last, After, Before };
+
+// Journal settings (for measurements; the default is the write-ahead log).
+enum class Journal { WalNormal, WalFull, RollbackNormal, RollbackFull };
+void set_journal(Journal j);
+
+// Creates (replacing) the file; def holds the accepted definition bytes.
+// fail_if_exists: answer kStatusFileExists instead of replacing.
+std::int16_t store_create(const std::string& host_path, const std::uint8_t* def, std::size_t def_length,
+                          bool fail_if_exists);
+std::int16_t store_open(const std::string& host_path, StoreFilePtr* out);
+const FileDef& store_def(const StoreFile& f);
+
+// Finds a record by key: key_bytes are the sortable bytes (empty for First
+// and Last); sequence is the duplicate order of the record to go on from
+// (After and Before). Returns 0, kStatusEndOfFile when there is none, or an
+// error status.
+std::int16_t store_seek(StoreFile& f, int key, Seek how, const std::string& key_bytes, std::int64_t sequence,
+                        Row* out);
+// Finds a record by its position: 0, kStatusInvalidRecordPosition or an error.
+std::int16_t store_direct(StoreFile& f, std::uint32_t position, Row* out);
+
+// Inserts a record (autoincrement segments holding 0 get their next number,
+// written into *record). Returns 0, kStatusDuplicateKey, or an error.
+std::int16_t store_insert(StoreFile& f, std::string* record, Row* out);
+// Replaces the record at a position. Returns 0, kStatusInvalidPositioning
+// when it is gone, kStatusDuplicateKey, kStatusKeyNotModifiable, or an error.
+std::int16_t store_update(StoreFile& f, std::uint32_t position, const std::string& record, Row* out);
+// Deletes the record at a position: 0, kStatusInvalidPositioning, or an error.
+std::int16_t store_delete(StoreFile& f, std::uint32_t position);
+
+}  // namespace recmgr

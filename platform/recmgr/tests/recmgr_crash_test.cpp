@@ -1,0 +1,105 @@
+// A child process inserts records and acknowledges each one the record
+// manager accepted; it is killed in the middle of the stream. The file must
+// then open and hold every acknowledged record.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "platform/recmgr/recmgr.h"
+#include "platform/recmgr/tests/recmgr_test_util.h"
+#include "testsupport/scratch_dir.h"
+
+namespace {
+
+using recmgr_test::le32;
+
+recmgr_test::FileLayout crash_def() {
+  recmgr_test::FileLayout s;
+  s.record_length = 40;
+  s.file_flags = 0x01;  // variable-length, as the class files of the importer
+  s.keys = {{{1, 4, recmgr_test::kExt, recmgr::kTypeInteger}},
+            {{5, 8, recmgr_test::kExt | recmgr_test::kDup | recmgr_test::kAcs, recmgr::kTypeString}}};
+  return s;
+}
+
+std::string record_for(std::int32_t id) {
+  std::string r = le32(id) + "name" + std::to_string(id % 7);
+  r.resize(40 + static_cast<std::size_t>(id % 50), static_cast<char>('a' + id % 26));
+  return r;
+}
+
+// The child: inserts ids from `first` on and writes each accepted id to fd.
+[[noreturn]] void insert_forever(const std::string& path, std::int32_t first, int fd) {
+  recmgr_test::Client c;
+  if (c.open(path) != 0) _exit(2);
+  for (std::int32_t id = first;; ++id) {
+    std::string r = record_for(id);
+    if (c.insert(&r) != 0) _exit(3);
+    if (write(fd, &id, sizeof id) != static_cast<ssize_t>(sizeof id)) _exit(4);
+  }
+}
+
+TEST(RecmgrCrash, KilledWriterLosesNoAcknowledgedRecord) {
+  recmgr::set_present(true);
+  testsupport::ScratchDir dir;
+  const std::string path = dir.file("crash.btr");
+  {
+    recmgr_test::Client c;
+    ASSERT_EQ(c.create(path, crash_def()), 0);
+  }
+  std::set<std::int32_t> acknowledged;
+  std::int32_t next_id = 1;
+  for (int round = 0; round < 4; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      insert_forever(path, next_id, fds[1]);
+    }
+    close(fds[1]);
+    // Kill the child after a number of acknowledgements that varies by round.
+    const int wanted = 40 + 37 * round;
+    int got = 0;
+    std::int32_t id;
+    while (got < wanted && read(fds[0], &id, sizeof id) == static_cast<ssize_t>(sizeof id)) {
+      acknowledged.insert(id);
+      ++got;
+    }
+    ASSERT_EQ(got, wanted) << "the child stopped early";
+    kill(pid, SIGKILL);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(wstatus));
+    while (read(fds[0], &id, sizeof id) == static_cast<ssize_t>(sizeof id)) acknowledged.insert(id);
+    close(fds[0]);
+
+    recmgr_test::Client c;
+    ASSERT_EQ(c.open(path), 0) << "round " << round;
+    std::set<std::int32_t> stored;
+    std::string out;
+    for (std::int16_t st = c.get(recmgr::kOpGetFirst, 0, &out); st == 0;
+         st = c.get(recmgr::kOpGetNext, 0, &out)) {
+      std::int32_t sid =
+          static_cast<std::int32_t>(recmgr::get_u32(reinterpret_cast<const std::uint8_t*>(out.data())));
+      ASSERT_EQ(out, record_for(sid));  // no half-written record
+      stored.insert(sid);
+    }
+    for (std::int32_t a : acknowledged)
+      ASSERT_TRUE(stored.count(a)) << "acknowledged record " << a << " lost";
+    // At most the one insert in flight at the kill went through unacknowledged.
+    ASSERT_LE(stored.size(), acknowledged.size() + 1);
+    next_id = *stored.rbegin() + 1;
+    acknowledged = stored;
+    ASSERT_EQ(c.close(), 0);
+  }
+}
+
+}  // namespace

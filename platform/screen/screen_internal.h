@@ -1,0 +1,64 @@
+// What the screen, keyboard and mouse services share among themselves; not
+// for callers outside platform/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/screen/input_event.h"
+
+namespace screen::detail {
+
+// Starts the backend when none runs; then lets a terminal catch up with
+// what was drawn (at most every few hundredths of a second).
+void touch();
+
+// The video adapter as the settings describe it, read once.
+struct Adapter {
+  int adapter = 0;
+  int monitor = 0;
+  int start_mode = 3;
+};
+const Adapter& adapter();
+
+// A cell as the screen shows it: character and attribute in colour terms
+// (monochrome attributes already turned into greys).
+struct ShownCell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 0x07;
+};
+// The 80 x 25 cells the screen shows now: the text store of the mode, or
+// the characters recognised in the graphics framebuffer.
+void shown_cells(ShownCell* cells);
+// Cursor of the text screen when it is shown (text mode, not hidden).
+bool shown_cursor(int* row, int* column);
+// The screen as 640 x 350 pixels of 0xRRGGBB.
+void shown_pixels(std::uint32_t* rgb);
+// Bumped by every change of mode or pixels, so that a terminal can skip
+// work when nothing changed.
+std::uint64_t graphics_generation();
+void graphics_changed();
+
+// The framebuffer for the BIOS's own painting (graphics.cpp).
+std::uint8_t* framebuffer_mut();
+void framebuffer_clear();
+
+// The clock was read: a loop that does so is a timed wait, not a wait for
+// input alone.
+void note_clock_read();
+
+// The terminal backend (screen_terminal.cpp).
+bool terminal_start(std::string* error);
+void terminal_stop();
+void terminal_refresh(bool force);
+// Reads what the terminal sent within `wait_ms` into the input queue; false
+// when the terminal is gone (end of input).
+bool terminal_pump(int wait_ms);
+
+// The ordered input queue that both backends fill; emptied (with the mouse
+// state) when a backend starts.
+void queue_event(const InputEvent& e);
+void reset_input(bool script_given);
+
+}  // namespace screen::detail
