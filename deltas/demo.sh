@@ -1,7 +1,7 @@
 # deltas: a sample research database made from the sample schema, a small
 # delta file written byte by byte, and one headless run of deltas -undelta.
 step "deltas: sample schema and a small delta file"
-"$bin/make_sample_schema" . || true
+run "$bin/make_sample_schema" .
 # A bond record of class 3100 (104 bytes): the key at 0, the name at 10.
 bond() {
   printf '%s' "$1"; head -c $((10 - ${#1})) /dev/zero
@@ -17,18 +17,18 @@ bond() {
   printf 'g'                                   # B2 kept as it is (skipped)
   printf 'f'                                   # B3 deleted
 } > sample.dlt
-od -A d -t x1 sample.dlt | head -4 || true
+od -A d -t x1 sample.dlt | head -4
 echo "... $(wc -c < sample.dlt) bytes"
 
 step "deltas: deltas -undelta sample.dlt (headless)"
-TESS_SCREEN=headless TESS_SCREEN_PNG=deltas-end.png "$bin/deltas" -undelta sample.dlt </dev/null
-echo "exit code: $?"
-ls -l bondrm.btr 2>/dev/null | awk '{print "class file:", $9, $5, "bytes"}' || true
+TESS_SCREEN=headless TESS_SCREEN_PNG=deltas-end.png expect 0 "$bin/deltas" -undelta sample.dlt </dev/null
+check "deltas made no class file bondrm.btr" test -s bondrm.btr
+check "deltas.log has no DELTA COMPLETE line" grep -q 'DELTA COMPLETE' deltas.log
+ls -l bondrm.btr | awk '{print "class file:", $9, $5, "bytes"}'
 echo "deltas.log, without the memory-pool dumps:"
-tr -d '\r' < deltas.log 2>/dev/null | grep -v -e '^     ' -e 'dump_chunks' -e '^[0-9A-F]\{8\} ' \
-  -e '^close_chunk' -e '^free_chunk' | sed 's/^/  /' || true
+tr -d '\r' < deltas.log | grep -v -e '^     ' -e 'dump_chunks' -e '^[0-9A-F]\{8\} ' \
+  -e '^close_chunk' -e '^free_chunk' | sed 's/^/  /'
 
-step "deltas: a delta file that is not there"
-TESS_SCREEN=headless "$bin/deltas" -quiet -undelta missing.dlt </dev/null
-echo "exit code: $? (255 is -1)"
-tr -d '\r' < deltas.log 2>/dev/null | grep -e 'missing' | sed 's/^/  /' || true
+step "deltas: a delta file that is not there; error path: exit code 255 (-1)"
+TESS_SCREEN=headless expect 255 "$bin/deltas" -quiet -undelta missing.dlt </dev/null
+tr -d '\r' < deltas.log | grep -e 'missing' | sed 's/^/  /'

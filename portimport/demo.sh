@@ -17,15 +17,15 @@ DOWN ENTER ALT-T HOME DOWN ENTER ALT-C HOME "c" "c" ENTER CTRL-ENTER
 CTRL-ENTER
 KEYS
 echo "key script:"; sed 's/^/  /' mym-keys.txt
-TESS_SCREEN=headless TESS_KEYS=mym-keys.txt "$bin/mymimport" mym mym.imp
-echo "exit code $?"
+TESS_SCREEN=headless TESS_KEYS=mym-keys.txt expect 0 "$bin/mymimport" mym mym.imp
+check "mymimport wrote no mym.imp" test -s mym.imp
 echo "--- mym.imp"; tr -d '\r' < mym.imp 2>/dev/null || echo "(none)"
 echo "--- import.log"; tr -d '\r' < import.log 2>/dev/null
 
 step "mymimport again: the verified list in MSEC2SI is kept, no dialog is shown"
-TESS_SCREEN=headless "$bin/mymimport" mym mym2.imp
-echo "exit code $?"
-if cmp -s mym.imp mym2.imp; then echo "mym2.imp is the same as mym.imp"; fi
+TESS_SCREEN=headless expect 0 "$bin/mymimport" mym mym2.imp
+check "mym2.imp differs from mym.imp" cmp -s mym.imp mym2.imp
+echo "mym2.imp is the same as mym.imp"
 
 step "quickenimport: Quicken reports QSEC and QPORT"
 mkdir -p qk
@@ -51,36 +51,36 @@ TXT
 # type the symbol; OK; OK
 echo 'ENTER CTRL-ENTER ENTER DOWN ENTER "scd" CTRL-ENTER CTRL-ENTER' > qk-keys.txt
 echo "key script: $(cat qk-keys.txt)"
-TESS_SCREEN=headless TESS_KEYS=qk-keys.txt "$bin/quickenimport" qk
-echo "exit code $?"
+TESS_SCREEN=headless TESS_KEYS=qk-keys.txt expect 0 "$bin/quickenimport" qk
+check "quickenimport wrote no {pmcl}.imp" test -s '{pmcl}.imp'
 echo "--- {pmcl}.imp"; tr -d '\r' < '{pmcl}.imp' 2>/dev/null || echo "(none)"
 echo "--- import.log"; tr -d '\r' < import.log 2>/dev/null
 
-step "quickenimport with nobody to answer the dialogs: cancel (5) and the marker file"
+step "quickenimport with nobody to answer the dialogs; error path: cancel (exit code 5) and the marker file"
 rm -f qk/QSEC2SI '{pmcl}.imp'
-TESS_SCREEN=headless "$bin/quickenimport" qk
-echo "exit code $?"
+TESS_SCREEN=headless expect 5 "$bin/quickenimport" qk
 ls '{pmcl}.esc' '{pmcl}.imp' 2>&1 | sed 's/^/  /'
+check "quickenimport left no {pmcl}.esc after the cancel" test -e '{pmcl}.esc'
+check "quickenimport left {pmcl}.imp after the cancel" test ! -e '{pmcl}.imp'
 unset TESS_FAKE_NOW
-true
 
 step "dbfimport: the older version's tables KDZSEC, KDZPORT, KDZTRANS in workport.por"
-"$bin/make_sample_dbf" old
+run "$bin/make_sample_dbf" old
 ls old/workport.por | sed 's/^/  /'
 # intro; the list already carries the types and classes of the type
 # letters; Esc does nothing here (no cancel); OK
 echo 'ENTER ESC CTRL-ENTER' > dbf-keys.txt
 echo "key script: $(cat dbf-keys.txt)"
-TESS_SCREEN=headless TESS_KEYS=dbf-keys.txt "$bin/dbfimport" old dbf.imp
-echo "exit code $?"
+TESS_SCREEN=headless TESS_KEYS=dbf-keys.txt expect 0 "$bin/dbfimport" old dbf.imp
+check "dbfimport wrote no dbf.imp" test -s dbf.imp
 echo "--- dbf.imp"; tr -d '\r' < dbf.imp 2>/dev/null || echo "(none)"
 echo "--- import.log"; tr -d '\r' < import.log 2>/dev/null
+echo "--- the run's work files QSEC2SI and _ffstor.age are removed again:"
 ls old/QSEC2SI _ffstor.age 2>&1 | sed 's/^/  /'
 
-step "dbfimport on a damaged table: exit code 1, the library's two lines, nothing left behind"
+step "dbfimport on a damaged table; error path: exit code 1, the library's two lines, nothing left behind"
 printf 'not a table' > old/workport.por/KDZPORT.DBF
-TESS_SCREEN=headless TESS_KEYS=dbf-keys.txt "$bin/dbfimport" old dbf2.imp
-echo "exit code $?"
+TESS_SCREEN=headless TESS_KEYS=dbf-keys.txt expect 1 "$bin/dbfimport" old dbf2.imp
 echo "--- import.log"; tr -d '\r' < import.log 2>/dev/null
 ls dbf2.imp _ffstor.age 2>&1 | sed 's/^/  /'
-true
+check "dbfimport left dbf2.imp or _ffstor.age behind" test ! -e dbf2.imp -a ! -e _ffstor.age
