@@ -5,33 +5,49 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 
-.PHONY: all setup build demo test test-plain test-asan bench clean
+# The layer check reads CMake's code model, which CMake writes into a build
+# folder where this query is in place before it configures.
+CODEMODEL_QUERY = .cmake/api/v1/query/client-tess/codemodel-v2
+query = @mkdir -p $(1)/$(dir $(CODEMODEL_QUERY)) && touch $(1)/$(CODEMODEL_QUERY)
+
+.PHONY: all setup configure build layers demo test test-plain test-asan bench clean
 
 all: build
 
 setup:
 	@bash scripts/setup.sh
 
-build: setup
+configure: setup
+	$(call query,$(BUILD))
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# No file includes a header of a layer above its own or of a target its
+# own target does not link (scripts/check_layers.py).
+layers: configure
+	@python3 scripts/check_layers.py $(BUILD)
 
 demo: build
 	@bash scripts/demo.sh $(BUILD)
 
 test: test-plain test-asan
 
-test-plain: build
+test-plain: layers build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 
 test-asan: setup
+	$(call query,$(ASAN_BUILD))
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESS_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest -j $(JOBS) --output-on-failure
 
 bench: setup
+	$(call query,$(BENCH_BUILD))
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTESS_BENCH=ON >/dev/null
+	@python3 scripts/check_layers.py $(BENCH_BUILD)
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done
 

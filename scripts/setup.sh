@@ -16,6 +16,7 @@ declare -A probe=(
   [libpng-dev]=/usr/include/png.h
   [console-setup-linux]=/usr/share/consolefonts/Uni2-VGA14.psf.gz
   [tmux]=/usr/bin/tmux
+  [python3]=/usr/bin/python3
 )
 
 missing=()
