@@ -18,8 +18,9 @@ Who owns what:
 Each file's includes are checked against the targets it belongs to, and the
 headers that a target's sources reach, through other headers too, against
 that target. A header-only header of test support (in testsupport/ or a
-tests/ folder) has no code to link: any test or tool may include it unless
-its folder's targets sit above the includer, and what it includes is checked
+tests/ folder) has no code to link: any test or tool (a program, or a
+library of test support) may include it unless its folder's targets sit
+above the includer, no other library may, and what it includes is checked
 for each includer. One line per violation (file:line, the include, why);
 the exit code is 1 when there is any, 2 when the code model cannot be read.
 """
@@ -270,10 +271,17 @@ def main(argv):
         return (folder_targets.get(folder, set()), f"the target(s) of {folder or '.'}/",
                 is_test_support(folder))
 
+    # Tests and tools: the programs, and the libraries made of test support.
+    tests_and_tools = {t["name"] for t in targets.values()
+                       if t["type"] == "EXECUTABLE"
+                       or (t["sources"] and all(is_test_support(os.path.dirname(s)) for s in t["sources"]))}
+
     def verdict(header, target):
         """None when `target` may include `header`, else why not."""
         owners, how, test_support = owners_of(header)
-        if not owners:
+        if test_support and target not in tests_and_tools:
+            return f"{header} is test support, which the library {target} may not include"
+        if not owners and not test_support:
             return (f"{header} belongs to no target (no target compiles a source in "
                     f"{os.path.dirname(header) or '.'}/)")
         if owners & closure.get(target, {target}):
