@@ -54,8 +54,11 @@ def load_code_model(build_dir):
     reply = os.path.join(build_dir, ".cmake", "api", "v1", "reply")
     indexes = sorted(glob.glob(os.path.join(reply, "index-*.json")))
     if not indexes:
-        fail_setup(f"no code model in {build_dir}: configure it (cmake -S . -B {build_dir}) "
-                   "after the query .cmake/api/v1/query/client-tess/codemodel-v2 is in place")
+        query = os.path.join(build_dir, ".cmake", "api", "v1", "query", "client-tess", "codemodel-v2")
+        if os.path.exists(query):
+            fail_setup(f"no code model in {build_dir} yet: configure it once more (cmake -S . -B {build_dir})")
+        fail_setup(f"no code model in {build_dir}: make the query {query} and configure it "
+                   f"(cmake -S . -B {build_dir}), or use make")
     index = read_json(indexes[-1])
     entry = index.get("reply", {}).get("client-tess", {}).get("codemodel-v2")
     if not entry or "jsonFile" not in entry:
