@@ -25,6 +25,6 @@ run "$bin/mi_budget_dump" db/ member
 echo "-- qvbudget.out:"
 tr -d '\r' < qvbudget.out 2>/dev/null
 
-step "memberimport: unknown mode 'x'; error path: exit code 2 (the budget is emptied all the same)"
+step "memberimport: unknown mode 'x'; error path: exit code 2 (refused before anything is changed: the budget stays)"
 TESS_SCREEN=headless expect 2 "$bin/memberimport" db/ member imp/ x x
 run "$bin/mi_budget_dump" db/ member

@@ -20,6 +20,8 @@
 #include "memberimport/dialogs/screen_setup.h"
 #include "memberimport/dialogs/session_choice.h"
 #include "memberimport/session/import_result.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_find.h"
 #include "platform/dos/dos_heap.h"
 
 namespace memberimport {
@@ -57,13 +59,41 @@ std::int16_t ChooseAndConvertSession(const std::string& dir) {
 
 }  // namespace
 
-std::int16_t RunImportMode(const std::string& import_dir, const std::string& mode,
-                           const std::string& sub_option) {
+namespace {
+
+bool FileOpens(const std::string& path) {
+  dos::Handle h = -1;
+  if (dos::open(path, dos::Access::Read, &h) != dos::kOk) return false;
+  dos::close(h);
+  return true;
+}
+
+}  // namespace
+
+std::int16_t CheckImportArguments(const std::string& import_dir, const std::string& mode) {
   if (import_dir.size() > kImportDirMax) {
     ImportLogf("Import directory longer than %d characters: %s\n", static_cast<int>(kImportDirMax),
                import_dir.c_str());
     return kImportBadMode;
   }
+  if (mode != "w" && mode != "m" && mode != "q") {
+    ImportLogf("Unknown mode: %s\n", mode.c_str());
+    return kImportBadMode;
+  }
+  if (mode == "w") {
+    dos::FindData found;
+    if (dos::find_first(import_dir + "*.qv", 0, &found) == dos::kOk) return kImportDone;
+    ImportLogf("No session file: %s*.qv\n", import_dir.c_str());
+    return kImportNoSession;
+  }
+  const std::string file = import_dir + (mode == "m" ? "qvbudget.txt" : "qvbudget.qif");
+  if (FileOpens(file)) return kImportDone;
+  ImportLogf("Budget file missing: %s\n", file.c_str());
+  return kImportInputMissing;
+}
+
+std::int16_t RunImportMode(const std::string& import_dir, const std::string& mode,
+                           const std::string& sub_option) {
   std::int16_t r = kImportDone;
   if (mode == "w") return ChooseAndConvertSession(import_dir);
   if (mode == "m") {
@@ -136,6 +166,8 @@ int RunMemberImport(const std::vector<std::string>& args) {
     ImportLogf("Member database cannot be set: %s %s\n", db_dir.c_str(), db_name.c_str());
     r = kImportBadMode;
   }
+  // A run refused for its arguments leaves the member's budget as it was.
+  if (r == kImportDone) r = CheckImportArguments(import_dir, args[3]);
   if (r == kImportDone) r = ResetBudget();
   if (r == kImportDone) {
     InitScreenAndMouse();

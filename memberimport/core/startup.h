@@ -31,6 +31,12 @@ constexpr std::size_t kImportDirMax = 47;
 // The exit code of a run that cannot get more input from its dialogs.
 constexpr int kExitInputExhausted = 13;
 
+// The arguments checked before the member's budget is emptied: 0; 2 for an
+// import directory that is too long or an unknown mode; 1 when the budget
+// file of mode "m" or "q" cannot be opened; 12 when mode "w" finds no
+// session file. The reason goes into the log.
+std::int16_t CheckImportArguments(const std::string& import_dir, const std::string& mode);
+
 // The dispatch on the mode (the run's step 9): the result of the import.
 std::int16_t RunImportMode(const std::string& import_dir, const std::string& mode,
                            const std::string& sub_option);

@@ -87,11 +87,34 @@ TEST_F(MemberImportProgramTest, TwelveColumnExportReformattedThenImported) {
   EXPECT_FALSE(dir.exists("imp/xxxx1234.txt"));
 }
 
-TEST_F(MemberImportProgramTest, UnknownModeStillEmptiesTheBudget) {
+TEST_F(MemberImportProgramTest, RunsRefusedForTheirArgumentsLeaveTheBudget) {
   dir.write("imp/qvbudget.txt", kMym);
   ASSERT_EQ(Run("db/ member imp/ m x", "CTRL-ENTER\n"), 0);
-  EXPECT_EQ(Run("db/ member imp/ x x"), 2);
-  EXPECT_EQ(Budget(), kZeroTotals);
+  const std::string imported = Budget();
+  ASSERT_NE(imported.find("10|Salary||100.00\n"), std::string::npos) << imported;
+  std::filesystem::create_directory(dir.file("empty"));
+  const std::string long_dir = std::string(47, 'i') + "/";
+  std::filesystem::create_directory(dir.file(long_dir));
+  dir.write(long_dir + "qvbudget.txt", kMym);
+  struct Case {
+    std::string args;
+    int code;
+    std::string logged;
+  } cases[] = {
+      {"db/ member imp/ x x", 2, "Unknown mode: x\r\n"},
+      {"db/ member imp/ M x", 2, "Unknown mode: M\r\n"},
+      {"db/ member " + long_dir + " m x", 2, "Import directory longer than 47 characters: " + long_dir},
+      {"db/ member empty/ m x", 1, "Budget file missing: empty/qvbudget.txt\r\n"},
+      {"db/ member empty/ m 9", 1, "Budget file missing: empty/qvbudget.txt\r\n"},
+      {"db/ member empty/ q w", 1, "Budget file missing: empty/qvbudget.qif\r\n"},
+      {"db/ member empty/ w x", 12, "No session file: empty/*.qv\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(Run(c.args, "CTRL-ENTER\n"), c.code);
+    EXPECT_EQ(Budget(), imported);
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+  }
 }
 
 TEST_F(MemberImportProgramTest, CancelAndNobodyToAnswerEndWith13) {
@@ -149,7 +172,8 @@ TEST_F(MemberImportProgramTest, LogThatCannotBeMadeLeavesTheResult) {
 TEST_F(MemberImportProgramTest, LibraryErrorsAreLogged) {
   // The first run creates the budget's class file: the library reports the
   // missing file (100) before it makes it.
-  EXPECT_EQ(Run("db/ member imp/ x x"), 2);
+  dir.write("imp/qvbudget.txt", kMym);
+  EXPECT_EQ(Run("db/ member imp/ m x", "CTRL-ENTER\n"), 0);
   EXPECT_NE(Log().find("ProcessError(): a=100, b="), std::string::npos) << Log();
 }
 
@@ -160,13 +184,11 @@ TEST_F(MemberImportProgramTest, BadCommandLinesTouchNothing) {
   // A database directory too long for the schema: refused before the reset.
   EXPECT_EQ(Run(std::string(70, 'd') + "/ member imp/ x x"), 2);
   EXPECT_FALSE(dir.exists("budget.btr"));
-  // An import directory beyond 47 characters: refused after the reset.
-  EXPECT_EQ(Run("db/ member " + std::string(48, 'i') + " m x"), 2);
-  EXPECT_EQ(Budget(), kZeroTotals);
 }
 
 TEST_F(MemberImportProgramTest, NoSchemaEndsWith5) {
   for (const char* raw : {"_Class.raw", "_Attribu.raw", "_Index.raw"}) std::filesystem::remove(dir.file(raw));
+  dir.write("imp/qvbudget.txt", kMym);
   EXPECT_EQ(Run("db/ member imp/ m x"), 5);
   EXPECT_EQ(Log(), "The database library cannot start\r\n");
 }
