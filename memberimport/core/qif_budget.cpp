@@ -1,7 +1,9 @@
 #include "memberimport/core/qif_budget.h"
 
+#include <cctype>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "dblib/member/research_check.h"
 #include "dblib/objects/object_instance.h"
@@ -29,6 +31,48 @@ double AmountOf(const std::string& line, std::size_t n) {
   return LeadingNumber(digits);
 }
 
+// An amount a transaction books to a category: the text after the L
+// line's first character (without its line end) and the absolute value.
+struct QifBooking {
+  std::string category;
+  float amount = 0.0f;
+};
+
+// The bookings of the transactions of every account section, in the order
+// of the file: each L line books the amount of the T line before it.
+std::vector<QifBooking> ReadQifBookings(TextLines& file) {
+  std::vector<QifBooking> out;
+  float amount = 0.0f;
+  bool in_transactions = false;
+  std::string line;
+  while (GetLine(file, &line, kParseLine)) {
+    if (IsQifSectionLine(line)) {
+      in_transactions = QifSectionOf(line) == QifSection::Transactions;
+      continue;
+    }
+    if (!in_transactions) continue;
+    if (line[0] == 'T') amount = static_cast<float>(std::fabs(AmountOf(line, 29)));
+    if (line[0] == 'L') out.push_back({WithoutLineEnd(line).substr(1), amount});
+  }
+  return out;
+}
+
+// Moves the file to the line after the category list's "!Type:Cat" line:
+// false when the file has no category list before its first transaction
+// section. A class list and account lists before it are passed over.
+bool FindQifCategoryList(TextLines& file) {
+  std::string line;
+  while (GetLine(file, &line, kParseLine)) {
+    if (!IsQifSectionLine(line)) continue;
+    const QifSection kind = QifSectionOf(line);
+    if (kind == QifSection::CategoryList) return true;
+    // Kept as the import has always read an export: a first "!Type"
+    // section of another kind than the class list ends the list at once.
+    if (kind != QifSection::ClassList && Contains(line, "!Type")) return false;
+  }
+  return false;
+}
+
 // Running values of one parse.
 struct QifParse {
   BudgetTotalsValues totals{};
@@ -40,8 +84,7 @@ struct QifParse {
   float category_sum = 0.0f;
   std::int16_t major_type = 0;
   bool income = false;
-  bool have_transactions = false;
-  std::size_t transactions = 0;
+  std::vector<QifBooking> bookings;
 };
 
 std::int16_t StorePendingMajor(QifParse& q) {
@@ -50,30 +93,49 @@ std::int16_t StorePendingMajor(QifParse& q) {
   return StoreBudgetCategory(q.major_sum, q.major_type, q.major, kBlankName, false);
 }
 
-// Adds the amounts of the transactions booked to the current category.
-void SumTransactions(TextLines& file, QifParse& q) {
-  SeekLine(file, q.transactions);
-  float amount = 0.0f;
-  std::string line;
-  // Kept as the stored budgets expect: an L line matches when it equals
-  // the stored name without its last character (the line end of a short
-  // name; the 29th character of a long one).
+// Adds the amounts the transactions book to the current category.
+void SumTransactions(QifParse& q) {
+  // Kept as the stored budgets expect: a category matches when its text
+  // equals the stored name without its last character (the line end of a
+  // short name; the 29th character of a long one).
   const std::string wanted = q.category.empty() ? std::string() : q.category.substr(0, q.category.size() - 1);
-  while (GetLine(file, &line, kParseLine)) {
-    if (line[0] == 'T') {
-      amount = static_cast<float>(std::fabs(AmountOf(line, 29)));
-    } else if (line[0] == 'L') {
-      if (WithoutLineEnd(line).substr(1) != wanted) continue;
-      q.category_sum += amount;
-      q.major_sum += amount;
-      int k = q.income ? (q.major_type == kBudgetOtherIncome ? 2 : 0)
-                       : (q.major_type == kBudgetTaxExpense ? 4 : 3);
-      q.totals[static_cast<std::size_t>(k)] += amount;
-    }
+  for (const QifBooking& b : q.bookings) {
+    if (b.category != wanted) continue;
+    q.category_sum += b.amount;
+    q.major_sum += b.amount;
+    int k =
+        q.income ? (q.major_type == kBudgetOtherIncome ? 2 : 0) : (q.major_type == kBudgetTaxExpense ? 4 : 3);
+    q.totals[static_cast<std::size_t>(k)] += b.amount;
   }
 }
 
+// The line without the blanks around it, in lower case.
+std::string FoldedLine(std::string_view line) {
+  std::size_t b = 0, e = line.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(line[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(line[e - 1]))) --e;
+  std::string out;
+  for (std::size_t i = b; i < e; ++i)
+    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))));
+  return out;
+}
+
 }  // namespace
+
+bool IsQifSectionLine(std::string_view line) {
+  return (!line.empty() && line[0] == '!') || Contains(line, "!Type");
+}
+
+QifSection QifSectionOf(std::string_view line) {
+  static const char* const kAccountSections[] = {"!type:bank",  "!type:cash",  "!type:ccard",
+                                                 "!type:invst", "!type:oth a", "!type:oth l"};
+  const std::string h = FoldedLine(line);
+  if (h == "!type:cat") return QifSection::CategoryList;
+  if (h == "!type:class") return QifSection::ClassList;
+  for (const char* a : kAccountSections)
+    if (h == a) return QifSection::Transactions;
+  return QifSection::Other;
+}
 
 std::int16_t QifCategoryType(const std::string& text, bool income) {
   static const char* const kInvestment[] = {"Div Income", "Int Inc",      "Invest Inc",
@@ -87,24 +149,23 @@ std::int16_t QifCategoryType(const std::string& text, bool income) {
   return Contains(text, "Tax") ? kBudgetTaxExpense : kBudgetHouseExpense;
 }
 
-bool FindQifTransactions(TextLines& file, std::size_t* pos) {
-  std::string line;
-  while (GetLine(file, &line, kParseLine)) {
-    if (Contains(line, "!Type") && !Contains(line, "!Type:Cat")) {
-      *pos = TellLine(file);
-      return true;
-    }
-  }
-  return false;
-}
-
 std::int16_t ParseQifBudget(TextLines& file) {
   QifParse q;
-  q.have_transactions = FindQifTransactions(file, &q.transactions);
+  q.bookings = ReadQifBookings(file);
   SeekLine(file, 0);
+  const bool have_list = FindQifCategoryList(file);
   std::string line;
-  while (GetLine(file, &line, kParseLine)) {
-    if (Contains(line, "!Type") && !Contains(line, "!Type:Cat") && !Contains(line, "!Type:Class")) break;
+  std::size_t line_start = 0;  // where the current line begins
+  auto next_line = [&] {
+    line_start = TellLine(file);
+    return GetLine(file, &line, kParseLine);
+  };
+  while (have_list && next_line()) {
+    // Any other section ends the list.
+    if (IsQifSectionLine(line)) {
+      if (QifSectionOf(line) == QifSection::CategoryList) continue;
+      break;
+    }
     if (line[0] != 'N') continue;
     // The name as stored keeps its line end when it fits.
     q.category = Cut(std::string_view(line).substr(1), kName);
@@ -113,7 +174,7 @@ std::int16_t ParseQifBudget(TextLines& file) {
     q.category_sum = 0.0f;
     bool consumed_d = false;
     if (!StartsWith(name, "Tax") && Contains(line, q.prev_major_line)) {
-      if (!GetLine(file, &line, kParseLine)) return kImportReadError;
+      if (!next_line()) return kImportReadError;
       if (line[0] == 'D') {
         q.minor = Cut(WithoutLineEnd(line).substr(1), kName);
         consumed_d = true;
@@ -129,7 +190,7 @@ std::int16_t ParseQifBudget(TextLines& file) {
       q.major.clear();
       q.minor = kBlankName;
       const std::string n_line = line;
-      if (!GetLine(file, &line, kParseLine)) return kImportReadError;
+      if (!next_line()) return kImportReadError;
       if (line[0] == 'D') {
         q.major = Cut(WithoutLineEnd(line).substr(1), kName);
         consumed_d = true;
@@ -139,14 +200,13 @@ std::int16_t ParseQifBudget(TextLines& file) {
       ImportLogf("\nFound Major: MAJOR %s\n", q.major.c_str());
     }
     if (consumed_d) {
-      while (GetLine(file, &line, kParseLine))
-        if (line[0] == 'E' || line[0] == 'I' || line[0] == '^') break;
+      while (next_line())
+        if (line[0] == 'E' || line[0] == 'I' || line[0] == '^' || IsQifSectionLine(line)) break;
     }
     q.income = line.empty() || line[0] != 'E';
     q.major_type = QifCategoryType(q.prev_major_line, q.income);
     ImportLogf("TYPE %c\n", q.income ? 'I' : 'E');
-    const std::size_t here = TellLine(file);
-    if (q.have_transactions) SumTransactions(file, q);
+    SumTransactions(q);
     if (q.minor != kBlankName) {
       const std::int16_t minor_type = MinorBudgetType(q.major_type);
       ImportLogf("Saving MajorMinor: MAJOR Rec %d MINOR Rec %d\n", q.major_type, minor_type);
@@ -154,7 +214,9 @@ std::int16_t ParseQifBudget(TextLines& file) {
                  static_cast<double>(q.category_sum));
       if (std::int16_t r = StoreBudgetCategory(q.category_sum, minor_type, q.major, q.minor, true)) return r;
     }
-    SeekLine(file, here);
+    // A section line met while reading the entry ends the list: it is read
+    // again by the loop.
+    if (IsQifSectionLine(line)) SeekLine(file, line_start);
   }
   if (!q.major.empty())
     if (std::int16_t r = StorePendingMajor(q)) return r;

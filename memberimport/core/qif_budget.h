@@ -1,8 +1,18 @@
 // Mode "q": a budget from a Quicken export in QIF form, "qvbudget.qif" in
-// the import directory. The category list (after a "!Type:Cat" line) names
-// the categories; the transactions (after another "!Type" line) give the
-// amounts, summed per category. With the sub-option "w" a plain transaction
-// export is first rewritten to carry a category list of its own.
+// the import directory. The category list (the section after a
+// "!Type:Cat" line) names the categories; the transactions of the account
+// sections give the amounts, summed per category. With the sub-option "w"
+// a plain transaction export is first rewritten to carry a category list
+// of its own.
+//
+// Sections of an export, each opened by a line beginning with '!':
+//   !Type:Class                  class list: passed over
+//   !Type:Cat                    the category list
+//   !Option:AutoSwitch, !Account, !Clear:AutoSwitch
+//                                account lists: passed over
+//   !Type:Bank, !Type:Cash, !Type:CCard, !Type:Invst, !Type:Oth A,
+//   !Type:Oth L                  account sections: the transactions
+//   !Type:Memorized and any other section: not transactions
 //
 // QIF lines by their first character:
 //   category list:  N name ("Major" or "Major:Minor"), D description (replaces
@@ -13,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "memberimport/core/budget_objects.h"
 #include "memberimport/core/budget_text.h"
@@ -23,14 +34,18 @@ namespace memberimport {
 // 50 (tax expense) for a category text.
 std::int16_t QifCategoryType(const std::string& text, bool income);
 
-// The position after the first "!Type" line that is not "!Type:Cat", read
-// from the current position on: true with *pos; false when the text has
-// no transaction section.
-bool FindQifTransactions(TextLines& file, std::size_t* pos);
+// What a line opens: a line beginning with '!' (or holding "!Type") opens
+// a section; the kind is told by the line without the blanks around it,
+// in any case.
+enum class QifSection { CategoryList, ClassList, Transactions, Other };
+bool IsQifSectionLine(std::string_view line);
+QifSection QifSectionOf(std::string_view line);
 
-// Parses the category list, sums the transactions, stores the categories
-// and writes the totals and the "Other" remainders: 0, 2, 3, 5 or 6. A
-// file without a transaction section stores every category with 0.0.
+// Parses the category list, sums the transactions of the account sections,
+// stores the categories and writes the totals and the "Other" remainders:
+// 0, 3, 5 or 6. A file without an account section stores every category with 0.0; one
+// without a category list (or whose first section is a transaction section)
+// stores none.
 std::int16_t ParseQifBudget(TextLines& file);
 
 // For each type the part of its total that its stored records do not

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "memberimport/core/qif_budget.h"
 #include "memberimport/core/tests/member_db_fixture.h"
 #include "memberimport/session/import_result.h"
+#include "testsupport/test_paths.h"
 
 namespace memberimport_test {
 namespace {
@@ -23,12 +27,70 @@ class QifBudgetTest : public MemberDbTest {
       if (c == '\n') dos += '\r';
       dos += c;
     }
+    return parse_dos(dos);
+  }
+  std::int16_t parse_dos(const std::string& dos) {
     scratch.write("qvbudget.qif", dos);
     TextLines t;
     EXPECT_EQ(LoadTextLines("qvbudget.qif", &t), kImportDone);
     return ParseQifBudget(t);
   }
 };
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(testsupport::source_dir() + "/memberimport/core/tests/data/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An export as a personal-finance program writes it: a class list, the
+// category list, account lists, account sections of every kind (the
+// checking account's twice, its first header with a trailing blank, a
+// check number) and memorized transactions.
+TEST_F(QifBudgetTest, WholeExportSumsOnlyTheTransactionsOfTheAccountSections) {
+  const std::string qif = Fixture("export.qif");
+  ASSERT_FALSE(qif.empty());
+  ASSERT_EQ(parse_dos(qif), 0);
+  EXPECT_EQ(categories(),
+            Strings({"10|Salary||2500", "30|_DivInc||75", "40|Food||52.5", "40|Housing||1230",
+                     "41|Food|Other|40", "41|Food|Restaurants|12.5", "41|Housing|Housing:Rent|1200",
+                     "41|Housing|Other|30", "50|Federal tax||800"}));
+  EXPECT_EQ(totals(), "2500 0 75 1282.5 800 0 0");
+}
+
+TEST(QifSectionTest, KindOfASectionLine) {
+  struct Case {
+    const char* line;
+    QifSection kind;
+  } cases[] = {
+      {"!Type:Cat\n", QifSection::CategoryList},   {"!Type:Cat \n", QifSection::CategoryList},
+      {"!type:CAT\n", QifSection::CategoryList},   {"!Type:Class\n", QifSection::ClassList},
+      {"!Type:Bank \n", QifSection::Transactions}, {"!Type:Cash\n", QifSection::Transactions},
+      {"!Type:CCard\n", QifSection::Transactions}, {"!Type:Invst\n", QifSection::Transactions},
+      {"!Type:Oth A\n", QifSection::Transactions}, {"!Type:Oth L\t\n", QifSection::Transactions},
+      {"!Type:Memorized\n", QifSection::Other},    {"!Account\n", QifSection::Other},
+      {"!Option:AutoSwitch\n", QifSection::Other}, {"!Clear:AutoSwitch\n", QifSection::Other},
+      {"!Type:Security\n", QifSection::Other},     {"!Type:Bankx\n", QifSection::Other},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(IsQifSectionLine(c.line)) << c.line;
+    EXPECT_EQ(QifSectionOf(c.line), c.kind) << c.line;
+  }
+  for (const char* line : {"NFood\n", "T-1,000\n", "^\n", "\n"}) EXPECT_FALSE(IsQifSectionLine(line)) << line;
+}
+
+TEST_F(QifBudgetTest, AClassListBeforeTheCategoryListIsPassedOver) {
+  ASSERT_EQ(parse("!Type:Class\nNFamily\nDFamily spending\n^\n!Type:Cat\nNFood\nE\n^\n"
+                  "!Type:Bank\nT-5\nLFood\n^\nT-3\nLFamily\n^\n"),
+            0);
+  EXPECT_EQ(categories(), Strings({"40|Food||5"}));
+  EXPECT_EQ(totals(), "0 0 0 5 0 0 0");
+}
+
+TEST_F(QifBudgetTest, AnEntryCutShortByASectionLineEndsTheList) {
+  // The check number of the bank section is no category.
+  ASSERT_EQ(parse("!Type:Cat\nNFood\n!Type:Bank\nN1001\nT-5\nLFood\n^\n"), 0);
+  EXPECT_EQ(categories(), Strings({"10|Food||5"}));
+}
 
 const char* kFoodQif =
     "!Type:Cat\n"
