@@ -31,7 +31,7 @@ double AmountOf(const std::string& line, std::size_t n) {
   return LeadingNumber(digits);
 }
 
-// An amount a transaction books to a category: the text after the L
+// An amount a transaction books to a category: the text after the L or S
 // line's first character (without its line end) and the absolute value.
 struct QifBooking {
   std::string category;
@@ -39,21 +39,53 @@ struct QifBooking {
 };
 
 // The bookings of the transactions of every account section, in the order
-// of the file: each L line books the amount of the T line before it.
+// of the file. A transaction with splits books each split's $ amount to the
+// split's S category; one without splits books its T amount to its L
+// category.
 std::vector<QifBooking> ReadQifBookings(TextLines& file) {
   std::vector<QifBooking> out;
+  std::vector<std::string> transaction;
+  // Kept as the import has always summed: a transaction without a T line books
+  // the amount of the T line before it.
   float amount = 0.0f;
+  auto book = [&] {
+    bool has_splits = false;
+    for (const std::string& l : transaction) has_splits = has_splits || l[0] == 'S';
+    std::string split;
+    bool split_open = false;
+    for (const std::string& l : transaction) {
+      switch (l[0]) {
+        case 'T': amount = static_cast<float>(std::fabs(AmountOf(l, 29))); break;
+        case 'L':
+          if (!has_splits) out.push_back({WithoutLineEnd(l).substr(1), amount});
+          break;
+        case 'S':
+          split = WithoutLineEnd(l).substr(1);
+          split_open = true;
+          break;
+        case '$':
+          // A $ line outside a split (an investment transfer) books nothing.
+          if (split_open) out.push_back({split, static_cast<float>(std::fabs(AmountOf(l, 29)))});
+          split_open = false;
+          break;
+        default: break;
+      }
+    }
+    transaction.clear();
+  };
   bool in_transactions = false;
   std::string line;
   while (GetLine(file, &line, kParseLine)) {
     if (IsQifSectionLine(line)) {
+      book();
       in_transactions = QifSectionOf(line) == QifSection::Transactions;
       continue;
     }
     if (!in_transactions) continue;
-    if (line[0] == 'T') amount = static_cast<float>(std::fabs(AmountOf(line, 29)));
-    if (line[0] == 'L') out.push_back({WithoutLineEnd(line).substr(1), amount});
+    transaction.push_back(line);
+    if (line[0] == '^') book();
   }
+  book();
   return out;
 }
 

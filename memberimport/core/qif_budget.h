@@ -18,6 +18,7 @@
 //   category list:  N name ("Major" or "Major:Minor"), D description (replaces
 //                   the name before it), E expense / I income, ^ end of entry
 //   transactions:   T amount (commas ignored), L category, P payee, D date,
+//                   S split category, E split memo, $ split amount,
 //                   ^ end of transaction
 #pragma once
 
@@ -43,7 +44,9 @@ QifSection QifSectionOf(std::string_view line);
 
 // Parses the category list, sums the transactions of the account sections,
 // stores the categories and writes the totals and the "Other" remainders:
-// 0, 3, 5 or 6. A file without an account section stores every category with 0.0; one
+// 0, 3, 5 or 6. A transaction with splits books each split's amount to the
+// split's category, one without splits its amount to its L category. A
+// file without an account section stores every category with 0.0; one
 // without a category list (or whose first section is a transaction section)
 // stores none.
 std::int16_t ParseQifBudget(TextLines& file);

@@ -45,16 +45,17 @@ std::string Fixture(const std::string& name) {
 // An export as a personal-finance program writes it: a class list, the
 // category list, account lists, account sections of every kind (the
 // checking account's twice, its first header with a trailing blank, a
-// check number) and memorized transactions.
+// check number, a split, an investment transfer amount) and memorized
+// transactions.
 TEST_F(QifBudgetTest, WholeExportSumsOnlyTheTransactionsOfTheAccountSections) {
   const std::string qif = Fixture("export.qif");
   ASSERT_FALSE(qif.empty());
   ASSERT_EQ(parse_dos(qif), 0);
   EXPECT_EQ(categories(),
-            Strings({"10|Salary||2500", "30|_DivInc||75", "40|Food||52.5", "40|Housing||1230",
-                     "41|Food|Other|40", "41|Food|Restaurants|12.5", "41|Housing|Housing:Rent|1200",
-                     "41|Housing|Other|30", "50|Federal tax||800"}));
-  EXPECT_EQ(totals(), "2500 0 75 1282.5 800 0 0");
+            Strings({"10|Salary||2500", "30|_DivInc||75", "40|Food||137.5", "40|Housing||1245",
+                     "41|Food|Other|100", "41|Food|Restaurants|37.5", "41|Housing|Housing:Rent|1200",
+                     "41|Housing|Other|45", "50|Federal tax||800"}));
+  EXPECT_EQ(totals(), "2500 0 75 1382.5 800 0 0");
 }
 
 TEST(QifSectionTest, KindOfASectionLine) {
@@ -76,6 +77,19 @@ TEST(QifSectionTest, KindOfASectionLine) {
     EXPECT_EQ(QifSectionOf(c.line), c.kind) << c.line;
   }
   for (const char* line : {"NFood\n", "T-1,000\n", "^\n", "\n"}) EXPECT_FALSE(IsQifSectionLine(line)) << line;
+}
+
+TEST_F(QifBudgetTest, SplitsAreBookedToTheirOwnCategories) {
+  ASSERT_EQ(parse("!Type:Cat\nNFood\nE\n^\nNFood:Dining\nE\n^\nNHousehold\nE\n^\n!Type:Bank\n"
+                  "D1/5/94\nT-100.00\nPSupermarket\nLFood\n"
+                  "SFood\nEGroceries\n$-60.00\nSFood:Dining\nELunch\n$-25.00\nSHousehold\n$-1,5.00\n^\n"
+                  "D1/6/94\nT-7\nLFood\n^\n"),
+            0);
+  // Food has its split (60) and the transaction without splits (7); the
+  // split transaction's total (100) goes nowhere by itself.
+  EXPECT_EQ(categories(),
+            Strings({"40|Food||92", "40|Household||15", "41|Food|Food:Dining|25", "41|Food|Other|67"}));
+  EXPECT_EQ(totals(), "0 0 0 107 0 0 0");
 }
 
 TEST_F(QifBudgetTest, AClassListBeforeTheCategoryListIsPassedOver) {
