@@ -5,8 +5,9 @@
 // 2 unused, then two tokens per month from January on (month m: token
 // 3 + 2m). The lines are income lines until the first whose major name
 // begins with a character that sorts below the previous line's; from there
-// on they are expense lines. With the sub-option "9" a twelve-column
-// export is first rewritten into that layout.
+// on they are expense lines. A line without a token (empty, or only
+// blanks and commas) is passed over. With the sub-option "9" a
+// twelve-column export is first rewritten into that layout.
 #pragma once
 
 #include <cstdint>

@@ -52,6 +52,22 @@ TEST_F(MymBudgetTest, IncomeUntilTheFirstLineSortingBelowThePrevious) {
   EXPECT_EQ(totals(), "0 50 10 560 30 0 0");
 }
 
+TEST_F(MymBudgetTest, LinesWithoutATokenChangeNothing) {
+  const std::string head = "Budget\r\nSalary, , ,100\r\n", tail = "Wages, , ,10\r\nHousing, , ,5\r\n";
+  ASSERT_EQ(parse(head + tail, 0), 0);
+  const Strings expected = categories();
+  ASSERT_EQ(expected, Strings({"10|Salary||100", "30|Wages||10", "40|Housing||5"}));
+  const std::string expected_totals = totals();
+  for (const std::string& text : {head + "\r\n" + tail, head + "   \r\n" + tail, head + " , ,,\t\r\n" + tail,
+                                  head + tail + "\r\n", head + tail + "\r\n\r\n\x1a"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    ASSERT_EQ(ResetBudget(), 0);
+    ASSERT_EQ(parse(text, 0), 0);
+    EXPECT_EQ(categories(), expected);
+    EXPECT_EQ(totals(), expected_totals);
+  }
+}
+
 TEST_F(MymBudgetTest, RunningMinorSumCarriesAcrossMajorsUntilALineWithoutMinor) {
   ASSERT_EQ(
       parse("Budget\r\nZ, , ,0\r\nCar:Gas, , ,5\r\nHome:Rent, , ,7\r\nFood, , ,1\r\nHome:Phone, , ,2\r\n", 0),
