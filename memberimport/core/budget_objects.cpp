@@ -197,9 +197,21 @@ std::int16_t WriteBudgetTotals(const BudgetTotalsValues& values) {
   return write_and_release(o);
 }
 
+void DeleteBudgetRecords(std::int16_t type) {
+  walk(
+      dblib::DMMoreEqual(kBudgetClass, kBudgetIndex, {type, kLowestName, 0, kLowestName, kLowestName, 0}),
+      [&](std::int16_t t, const std::string&) { return t == type; },
+      [](ObjectNumber o, std::int16_t, const std::string&) { dblib::DMDeleteObject(o); });
+}
+
 std::int16_t ResetBudget() {
   static constexpr std::int16_t kMajors[] = {10, 20, 30, 40, 50, 70};
-  for (std::int16_t t : kMajors) DeleteBudgetType(t, MinorBudgetType(t));
+  for (std::int16_t t : kMajors) {
+    DeleteBudgetType(t, MinorBudgetType(t));
+    // Minor records whose major is missing go too, so that no amount
+    // outlives the reset.
+    DeleteBudgetRecords(MinorBudgetType(t));
+  }
   return WriteBudgetTotals(BudgetTotalsValues{});
 }
 

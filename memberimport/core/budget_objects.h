@@ -84,8 +84,9 @@ void SetBudgetValue(std::uint8_t* rec, int k, float value);
 // Minor type of a major type (10->11, ..., 70->71), 0 for any other value.
 std::int16_t MinorBudgetType(std::int16_t type);
 
-// Deletes the categories of every budget type and writes zero totals:
-// 0, or the result of WriteBudgetTotals.
+// Deletes the categories of every budget type (minor records whose major
+// is missing too) and writes zero totals: 0, or the result of
+// WriteBudgetTotals.
 std::int16_t ResetBudget();
 // The one totals record (made when missing): 0, 5 (cannot be created) or
 // 6 (cannot be written).
@@ -96,6 +97,8 @@ void DeleteBudgetType(std::int16_t major_type, std::int16_t minor_type);
 // 29 blanks, 0) is of that minor type with exactly that major name.
 std::int16_t MinorExists(std::int16_t minor_type, const std::string& major);
 void DeleteMinors(std::int16_t minor_type, const std::string& major);
+// Every record of the type, whatever its names.
+void DeleteBudgetRecords(std::int16_t type);
 
 // A new class-1400 object with type, names (minor: 29 blanks when
 // `with_minor` is false) and amount, written and released: 0, 5 or 6.

@@ -16,15 +16,17 @@ TEST_F(BudgetObjectsTest, ResetOfAnEmptyBudgetWritesZeroTotals) {
   EXPECT_EQ(budget(), Strings({"200|0 0 0 0 0 0 0"}));
 }
 
-TEST_F(BudgetObjectsTest, ResetDeletesMajorsWithTheirMinorsButNotOrphanMinors) {
+TEST_F(BudgetObjectsTest, ResetDeletesMajorsWithTheirMinorsAndOrphanMinors) {
   ASSERT_EQ(StoreBudgetCategory(100, 40, "Housing", "", false), 0);
   ASSERT_EQ(StoreBudgetCategory(60, 41, "Housing", "Rent", true), 0);
   ASSERT_EQ(StoreBudgetCategory(40, 41, "Housing", "Phone", true), 0);
   ASSERT_EQ(StoreBudgetCategory(5, 41, "Garden", "Seeds", true), 0);  // no type-40 "Garden"
+  ASSERT_EQ(StoreBudgetCategory(6, 11, "", "Bonus", true), 0);        // nor a type-10 ""
+  ASSERT_EQ(StoreBudgetCategory(9, 71, "Zz", "Other", true), 0);
   ASSERT_EQ(StoreBudgetCategory(7, 10, "Salary", "", false), 0);
   ASSERT_EQ(StoreBudgetCategory(8, 70, "Sixth", "", false), 0);
   ASSERT_EQ(ResetBudget(), 0);
-  EXPECT_EQ(budget(), Strings({"41|Garden|Seeds|5", "200|0 0 0 0 0 0 0"}));
+  EXPECT_EQ(budget(), Strings({"200|0 0 0 0 0 0 0"}));
 }
 
 TEST_F(BudgetObjectsTest, ResetAlsoDeletesMajorsWithEmptyNames) {

@@ -92,6 +92,15 @@ TEST_F(QifBudgetTest, SplitsAreBookedToTheirOwnCategories) {
   EXPECT_EQ(totals(), "0 0 0 107 0 0 0");
 }
 
+TEST_F(QifBudgetTest, AnEntryWithoutANameLeavesNothingBehindTheNextReset) {
+  // The nameless entry is no major of its own, so the next one is stored
+  // as a minor under an empty major name that has no record.
+  ASSERT_EQ(parse("!Type:Cat\nN\nE\n^\nNFood\nE\n^\n!Type:Bank\nT-5\nLFood\n^\n"), 0);
+  ASSERT_EQ(categories(), Strings({"40|Other||5", "41||Food|5"}));
+  ASSERT_EQ(ResetBudget(), 0);
+  EXPECT_EQ(categories(), Strings{});
+}
+
 TEST_F(QifBudgetTest, AClassListBeforeTheCategoryListIsPassedOver) {
   ASSERT_EQ(parse("!Type:Class\nNFamily\nDFamily spending\n^\n!Type:Cat\nNFood\nE\n^\n"
                   "!Type:Bank\nT-5\nLFood\n^\nT-3\nLFamily\n^\n"),
