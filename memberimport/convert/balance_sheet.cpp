@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "dblib/base/host_hooks.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/pool/currents.h"
 #include "dblib/pool/general_alloc.h"
@@ -114,9 +115,14 @@ void BuildBalanceSheet(const OldSessionImage& image, std::uint8_t* block) {
   }
 }
 
-void WriteBalanceSheet(const SetupRecordStore& store, const std::uint8_t* block) {
-  for (const BalanceSheetPart& p : kBalanceSheetParts)
-    store.write(kBalanceSheetKind, "", p.part, block + p.start, static_cast<std::uint16_t>(p.length));
+bool WriteBalanceSheet(const SetupRecordStore& store, const std::uint8_t* block) {
+  for (const BalanceSheetPart& p : kBalanceSheetParts) {
+    if (!store.write(kBalanceSheetKind, "", p.part, block + p.start, static_cast<std::uint16_t>(p.length))) {
+      dblib::DebugMessage("Balance sheet part %d cannot be written\n", p.part);
+      return false;
+    }
+  }
+  return true;
 }
 
 std::int16_t ConvertBalanceSheet(const OldSessionImage& image, const SetupRecordStore& store) {
@@ -129,10 +135,10 @@ std::int16_t ConvertBalanceSheet(const OldSessionImage& image, const SetupRecord
     return kImportNoMemory;
   }
   BuildBalanceSheet(image, block);
-  WriteBalanceSheet(store, block);
+  const bool written = WriteBalanceSheet(store, block);
   dblib::unlock_chunk(pool, kBalanceSheetWorkId);
   dblib::free_chunk_unless_schema(pool, kBalanceSheetWorkId);
-  return kImportDone;
+  return written ? kImportDone : kImportWriteFailed;
 }
 
 }  // namespace memberimport

@@ -55,12 +55,12 @@ static_assert(kBalanceSheetParts[5].start + kBalanceSheetParts[5].length == kBal
 // Clears the block (kBalanceSheetSize bytes) and fills it from the image.
 void BuildBalanceSheet(const OldSessionImage& image, std::uint8_t* block);
 
-// The six part writes of the table, in order; their results are not
-// examined (a failed write is reported by the store itself).
-void WriteBalanceSheet(const SetupRecordStore& store, const std::uint8_t* block);
+// The six part writes of the table, in order, up to the first that fails
+// (noted in the log): false then.
+bool WriteBalanceSheet(const SetupRecordStore& store, const std::uint8_t* block);
 
 // Builds the block in sub-chunk 3300 of the "Currents" pool and writes it:
-// 0, or 7 when the work block cannot be had.
+// 0; 7 when the work block cannot be had; 6 when a part cannot be written.
 std::int16_t ConvertBalanceSheet(const OldSessionImage& image, const SetupRecordStore& store);
 
 }  // namespace memberimport

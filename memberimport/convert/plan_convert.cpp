@@ -39,7 +39,7 @@ int BoundedCount(const OldSessionImage& image, int group, int id, int max) {
   return count;
 }
 
-void ConvertRetirementPlan(std::uint8_t* r, const OldSessionImage& image, const SetupRecordStore& store,
+bool ConvertRetirementPlan(std::uint8_t* r, const OldSessionImage& image, const SetupRecordStore& store,
                            dblib::DayNumber today, dblib::DayNumber birth) {
   // A stored plan 2 replaces the new record part by part.
   ReadPlanRecord(store, r, kRetirementPlanNumber);
@@ -79,7 +79,7 @@ void ConvertRetirementPlan(std::uint8_t* r, const OldSessionImage& image, const 
   le::put_i16(r + planrec::kWord718Off, SessionI16(image, 1, 12));
   Put4(r + planrec::kField730Off, image, 2, 23);
   Put4(r + planrec::kField738Off, image, 2, 22);
-  WritePlanRecord(store, r, kRetirementPlanNumber);
+  return WritePlanRecord(store, r, kRetirementPlanNumber);
 }
 
 void FillKind9Plan(std::uint8_t* r, const OldSessionImage& image, int i) {
@@ -156,7 +156,7 @@ std::int16_t ConvertPlans(OldSessionImage& image, const SetupRecordStore& store)
   std::int16_t result = kImportDone;
   if (SessionI16(image, 2, 3) > 0) {
     if (std::uint8_t* r = LockPlanRecord(kPlanKind12, store)) {
-      ConvertRetirementPlan(r, image, store, today, birth);
+      if (!ConvertRetirementPlan(r, image, store, today, birth)) result = kImportWriteFailed;
       UnlockPlanRecord();
       FreePlanRecord();
     } else {
@@ -175,17 +175,15 @@ std::int16_t ConvertPlans(OldSessionImage& image, const SetupRecordStore& store)
       }
       list.fill(r, image, i);
       UnlockPlanRecord();
-      const bool added = AddToPlanIndex(list.kind, store);
+      result = AddToPlanIndex(list.kind, store);
       FreePlanRecord();
-      if (!added) {
-        result = kImportNoMemory;
-        break;
-      }
+      if (result != kImportDone) break;
     }
   }
 
+  // The index is saved also after a failure: it lists the plans stored.
   UnlockPlanIndex();
-  SavePlanIndex(store);
+  if (!SavePlanIndex(store) && result == kImportDone) result = kImportWriteFailed;
   return result;
 }
 

@@ -17,11 +17,13 @@ constexpr int kMaxKind9Plans = 6;
 constexpr int kMaxKind8Plans = 3;
 constexpr int kMaxKind12Plans = 5;
 
-// Converts the plans: 0, or 7 when the "Currents" pool cannot give the
-// plan work record or the index. Multiplies the floats (1,4) and (1,7) of
+// Converts the plans: 0; 7 when the "Currents" pool cannot give the plan
+// work record or the index; 6 when a plan or the index cannot be written
+// (the plans after a failed one are not converted; the index, listing the
+// plans stored, is still saved). Multiplies the floats (1,4) and (1,7) of
 // the image by 0.01 in place first (everything after uses the products).
 // A plan count above its list's size is cut to that size (noted in the
-// log). Failed part reads and writes are only reported (ProcessError).
+// log). Failed part reads are only reported (ProcessError).
 std::int16_t ConvertPlans(OldSessionImage& image, const SetupRecordStore& store);
 
 }  // namespace memberimport

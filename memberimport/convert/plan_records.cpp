@@ -12,6 +12,7 @@
 #include "dblib/pool/currents.h"
 #include "dblib/pool/general_alloc.h"
 #include "memberimport/convert/work_text.h"
+#include "memberimport/session/import_result.h"
 #include "platform/dos/le_bytes.h"
 
 namespace memberimport {
@@ -175,11 +176,16 @@ void ReadPlanRecord(const SetupRecordStore& store, std::uint8_t* record, std::in
       dblib::ProcessError(1, "ReadPlanRecord", 1);
 }
 
-void WritePlanRecord(const SetupRecordStore& store, const std::uint8_t* record, std::int32_t number) {
+bool WritePlanRecord(const SetupRecordStore& store, const std::uint8_t* record, std::int32_t number) {
   const std::string name = PlanName(number);
-  for (const PlanRecordPart& p : kPlanRecordParts)
-    if (!store.write(kPlanRecordKind, name, p.part, record + p.start, static_cast<std::uint16_t>(p.length)))
+  for (const PlanRecordPart& p : kPlanRecordParts) {
+    if (!store.write(kPlanRecordKind, name, p.part, record + p.start, static_cast<std::uint16_t>(p.length))) {
       dblib::ProcessError(1, "WritePlanRecord", 1);
+      dblib::DebugMessage("Plan %s part %d cannot be written\n", name.c_str(), p.part);
+      return false;
+    }
+  }
+  return true;
 }
 
 std::uint8_t* GetPlanIndex(const SetupRecordStore& store) {
@@ -192,24 +198,32 @@ std::uint8_t* GetPlanIndex(const SetupRecordStore& store) {
 
 void UnlockPlanIndex() { UnlockWorkRecord(kPlanIndexId); }
 
-void SavePlanIndex(const SetupRecordStore& store) {
+bool SavePlanIndex(const SetupRecordStore& store) {
   dblib::Chunk* pool = dblib::currents_chunk();
   std::uint8_t* index = pool ? dblib::lock_chunk(pool, kPlanIndexId) : nullptr;
-  if (!index) return;
-  if (!store.write(kPlanIndexKind, "", kPlanIndexPart, index, planindex::kSize))
+  if (!index) return true;
+  const bool written = store.write(kPlanIndexKind, "", kPlanIndexPart, index, planindex::kSize) != 0;
+  if (!written) {
     dblib::ProcessError(1, "SavePlanIndex", 1);
+    dblib::DebugMessage("Plan index cannot be written\n");
+  }
   dblib::unlock_chunk(pool, kPlanIndexId);
   dblib::free_chunk_unless_schema(pool, kPlanIndexId);
+  return written;
 }
 
-bool AddToPlanIndex(std::int16_t kind, const SetupRecordStore& store) {
+std::int16_t AddToPlanIndex(std::int16_t kind, const SetupRecordStore& store) {
   std::uint8_t* r = LockPlanRecord(kind, store);
-  if (!r) return false;
-  WritePlanRecord(store, r, le::get_i16(r + planrec::kNumberOff));
+  if (!r) return kImportNoMemory;
+  // A plan that is not stored whole is not entered in the index.
+  if (!WritePlanRecord(store, r, le::get_i16(r + planrec::kNumberOff))) {
+    UnlockPlanRecord();
+    return kImportWriteFailed;
+  }
   std::uint8_t* index = GetPlanIndex(store);
   if (!index) {
     UnlockPlanRecord();
-    return false;
+    return kImportNoMemory;
   }
   const std::int16_t count = le::get_i16(index + planindex::kCountOff);
   if (count >= 0 && count < planindex::kSlots) {
@@ -230,7 +244,7 @@ bool AddToPlanIndex(std::int16_t kind, const SetupRecordStore& store) {
               static_cast<std::int16_t>(le::get_i16(index + planindex::kNextNumberOff) + 1));
   UnlockPlanIndex();
   UnlockPlanRecord();
-  return true;
+  return kImportDone;
 }
 
 }  // namespace memberimport

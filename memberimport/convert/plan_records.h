@@ -155,19 +155,22 @@ void SetEntryYears(std::uint8_t* entry);
 
 // The four parts under PlanName(number); a part not found (read) or not
 // written reports ProcessError(1, routine, 1). A read leaves the bytes of
-// a missing part as they were.
+// a missing part as they were. A write stops at the first part that
+// fails (noted in the log too) and answers false.
 void ReadPlanRecord(const SetupRecordStore& store, std::uint8_t* record, std::int32_t number);
-void WritePlanRecord(const SetupRecordStore& store, const std::uint8_t* record, std::int32_t number);
+bool WritePlanRecord(const SetupRecordStore& store, const std::uint8_t* record, std::int32_t number);
 
 // The index (sub-chunk 8030), locked: made zero and filled from the stored
 // index when it does not exist. Null when the pool cannot give it.
 std::uint8_t* GetPlanIndex(const SetupRecordStore& store);
 void UnlockPlanIndex();
-// Writes the index when it exists, unlocks it and frees it.
-void SavePlanIndex(const SetupRecordStore& store);
+// Writes the index when it exists, unlocks it and frees it; false when
+// the write failed (ProcessError(1, SavePlanIndex, 1), noted in the log).
+bool SavePlanIndex(const SetupRecordStore& store);
 // Stores the plan work record under its plan number and enters the number
-// in the index (the first ten numbers are held; later ones only counted).
-// False when the pool cannot give the records.
-bool AddToPlanIndex(std::int16_t kind, const SetupRecordStore& store);
+// in the index (the first ten numbers are held; later ones only counted):
+// 0; 7 when the pool cannot give the records; 6 when the record cannot be
+// written (its number is then not entered).
+std::int16_t AddToPlanIndex(std::int16_t kind, const SetupRecordStore& store);
 
 }  // namespace memberimport

@@ -78,12 +78,19 @@ bool IsPlainDosFileName(const std::string& name) {
 std::int16_t ExtractPortfolioFiles(dos::Handle file, const OldSessionImage& image,
                                    const std::string& target) {
   bool none = true;
+  for (int i = 0; i < embedded::kEntryCount; ++i) none = none && EmbeddedEntry(image, i).size == 0;
+  if (none) return kImportNoEmbedded;
+  // A file of that name in the directory's place (or no directory at all)
+  // takes no file: nothing could be extracted.
+  if (!dos::is_dir(target)) {
+    dblib::DebugMessage("Portfolio files cannot be written: %s is not a directory\n", target.c_str());
+    return kImportExtractFailed;
+  }
   std::int64_t file_length = 0;
   if (dos::length(file, &file_length) != dos::kOk) file_length = 0;
   for (int i = 0; i < embedded::kEntryCount; ++i) {
     const EmbeddedFileEntry e = EmbeddedEntry(image, i);
     if (e.size == 0) continue;
-    none = false;
     if (!IsPlainDosFileName(e.name)) {
       dblib::DebugMessage("Embedded file %d refused: not a plain file name", i + 1);
       continue;
@@ -110,7 +117,7 @@ std::int16_t ExtractPortfolioFiles(dos::Handle file, const OldSessionImage& imag
       return kImportExtractFailed;
     }
   }
-  return none ? kImportNoEmbedded : kImportDone;
+  return kImportDone;
 }
 
 }  // namespace memberimport

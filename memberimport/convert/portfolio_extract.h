@@ -55,9 +55,10 @@ bool IsPlainDosFileName(const std::string& name);
 // target (a directory; each file is target, a backslash and the name): 0;
 // 3 when the session file ends before an entry's last byte (the partial
 // file is removed); 11 when an output cannot be written completely (the
-// partial file is removed); 14 when no entry holds a file. An output that
-// cannot be created, or whose name is refused, is skipped. Files written
-// before a failure stay.
+// partial file is removed) or the target is no directory (a plain file of
+// its name); 14 when no entry holds a file. An output that cannot be
+// created, or whose name is refused, is skipped. Files written before a
+// failure stay.
 std::int16_t ExtractPortfolioFiles(dos::Handle file, const OldSessionImage& image, const std::string& target);
 
 }  // namespace memberimport

@@ -9,6 +9,7 @@
 #include "dblib/objects/class_files.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/search.h"
+#include "memberimport/core/mi_host.h"
 #include "platform/dos/le_bytes.h"
 
 namespace memberimport {
@@ -77,9 +78,10 @@ std::int16_t write_and_release(ObjectNumber o) {
 
 // Walks the records from a key on while `same` holds for each, calling
 // `each` with the object still unlocked; `each` may delete the object
-// (the walk took the next one first). Stops at the first that differs.
+// (the walk took the next one first). Stops at the first that differs,
+// or when `each` answers false; false then.
 template <typename Same, typename Each>
-void walk(ObjectNumber o, Same same, Each each) {
+bool walk(ObjectNumber o, Same same, Each each) {
   while (o >= 0) {
     std::int16_t type = 0;
     std::string major;
@@ -87,13 +89,25 @@ void walk(ObjectNumber o, Same same, Each each) {
     if (readable) dblib::DMUnlockObject(o);
     if (!readable || !same(type, major)) {
       dblib::DMRelease(o);
-      return;
+      return true;
     }
     ObjectNumber next = dblib::DMNext(o, kBudgetClass, kBudgetIndex);
-    each(o, type, major);
+    const bool done = each(o, type, major);
     dblib::DMRelease(o);
+    if (!done) {
+      if (next >= 0) dblib::DMRelease(next);
+      return false;
+    }
     o = next;
   }
+  return true;
+}
+
+// Deletes a found record: false (noted in the log) when the deletion fails.
+bool delete_record(ObjectNumber o, std::int16_t type, const std::string& major) {
+  if (dblib::DMDeleteObject(o) == o) return true;
+  ImportLogf("Budget record of type %d under \"%s\" cannot be deleted\n", type, major.c_str());
+  return false;
 }
 
 }  // namespace
@@ -158,23 +172,22 @@ std::int16_t MinorExists(std::int16_t minor_type, const std::string& major) {
   return r;
 }
 
-void DeleteMinors(std::int16_t minor_type, const std::string& major) {
+bool DeleteMinors(std::int16_t minor_type, const std::string& major) {
   const std::string name = cut(major);
-  walk(
+  return walk(
       dblib::DMMoreEqual(kBudgetClass, kBudgetIndex,
                          {minor_type, kBudgetKeyText, 0, name.c_str(), kLowestName, 0}),
-      [&](std::int16_t t, const std::string& m) { return t == minor_type && m == name; },
-      [](ObjectNumber o, std::int16_t, const std::string&) { dblib::DMDeleteObject(o); });
+      [&](std::int16_t t, const std::string& m) { return t == minor_type && m == name; }, delete_record);
 }
 
-void DeleteBudgetType(std::int16_t major_type, std::int16_t minor_type) {
-  walk(
+bool DeleteBudgetType(std::int16_t major_type, std::int16_t minor_type) {
+  return walk(
       dblib::DMMoreEqual(kBudgetClass, kBudgetIndex,
                          {major_type, kLowestName, 0, kLowestName, kLowestName, 0}),
       [&](std::int16_t t, const std::string&) { return t == major_type; },
-      [&](ObjectNumber o, std::int16_t, const std::string& major) {
-        if (MinorExists(minor_type, major)) DeleteMinors(minor_type, major);
-        dblib::DMDeleteObject(o);
+      [&](ObjectNumber o, std::int16_t t, const std::string& major) {
+        if (MinorExists(minor_type, major) && !DeleteMinors(minor_type, major)) return false;
+        return delete_record(o, t, major);
       });
 }
 
@@ -197,20 +210,18 @@ std::int16_t WriteBudgetTotals(const BudgetTotalsValues& values) {
   return write_and_release(o);
 }
 
-void DeleteBudgetRecords(std::int16_t type) {
-  walk(
+bool DeleteBudgetRecords(std::int16_t type) {
+  return walk(
       dblib::DMMoreEqual(kBudgetClass, kBudgetIndex, {type, kLowestName, 0, kLowestName, kLowestName, 0}),
-      [&](std::int16_t t, const std::string&) { return t == type; },
-      [](ObjectNumber o, std::int16_t, const std::string&) { dblib::DMDeleteObject(o); });
+      [&](std::int16_t t, const std::string&) { return t == type; }, delete_record);
 }
 
 std::int16_t ResetBudget() {
   static constexpr std::int16_t kMajors[] = {10, 20, 30, 40, 50, 70};
   for (std::int16_t t : kMajors) {
-    DeleteBudgetType(t, MinorBudgetType(t));
     // Minor records whose major is missing go too, so that no amount
     // outlives the reset.
-    DeleteBudgetRecords(MinorBudgetType(t));
+    if (!DeleteBudgetType(t, MinorBudgetType(t)) || !DeleteBudgetRecords(MinorBudgetType(t))) return 6;
   }
   return WriteBudgetTotals(BudgetTotalsValues{});
 }

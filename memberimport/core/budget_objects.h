@@ -85,20 +85,23 @@ void SetBudgetValue(std::uint8_t* rec, int k, float value);
 std::int16_t MinorBudgetType(std::int16_t type);
 
 // Deletes the categories of every budget type (minor records whose major
-// is missing too) and writes zero totals: 0, or the result of
+// is missing too) and writes zero totals: 0; 6 when a record cannot be
+// deleted (the reset stops there, noted in the log); or the result of
 // WriteBudgetTotals.
 std::int16_t ResetBudget();
 // The one totals record (made when missing): 0, 5 (cannot be created) or
 // 6 (cannot be written).
 std::int16_t WriteBudgetTotals(const BudgetTotalsValues& values);
+// The deletions answer false, stopping there, when a record cannot be
+// deleted (noted in the log).
 // Every record of the major type, and under each its minor records.
-void DeleteBudgetType(std::int16_t major_type, std::int16_t minor_type);
+bool DeleteBudgetType(std::int16_t major_type, std::int16_t minor_type);
 // 1 when the first record at or after (minor type, key text, 0, major,
 // 29 blanks, 0) is of that minor type with exactly that major name.
 std::int16_t MinorExists(std::int16_t minor_type, const std::string& major);
-void DeleteMinors(std::int16_t minor_type, const std::string& major);
+bool DeleteMinors(std::int16_t minor_type, const std::string& major);
 // Every record of the type, whatever its names.
-void DeleteBudgetRecords(std::int16_t type);
+bool DeleteBudgetRecords(std::int16_t type);
 
 // A new class-1400 object with type, names (minor: 29 blanks when
 // `with_minor` is false) and amount, written and released: 0, 5 or 6.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "memberimport/convert/tests/embedded_session.h"
 #include "memberimport/session/session_layout.h"
 #include "memberimport/session/tests/session_file_builder.h"
 #include "testsupport/sample_schema.h"
@@ -215,6 +216,20 @@ TEST_F(MemberImportProgramTest, OlderSessionBudgetIsConverted) {
   EXPECT_EQ(log.find("s3cret"), std::string::npos);
   EXPECT_EQ(log.find("wrong"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("imp/workport.por")));
+}
+
+TEST_F(MemberImportProgramTest, WorkportThatIsAPlainFileEndsWith11) {
+  SessionFileBuilder records;
+  records.Text(15, 5, memberimport::kSessionNameSize, "Smith family").F32(9, 1, 1200.0f);
+  dir.write("imp/smith.qv", convtest::EmbeddedSession({{"KDZSEC.DBF", "sec"}}, records.bytes));
+  dir.write("imp/workport.por", "not a directory");
+  EXPECT_EQ(Run("db/ member imp/ w x", "CTRL-ENTER CTRL-ENTER\n"), 11) << dir.read("stderr.txt");
+  EXPECT_EQ(dir.read("imp/workport.por"), "not a directory");
+  EXPECT_NE(Log().find("Portfolio files cannot be written: imp/workport.por is not a directory"),
+            std::string::npos)
+      << Log();
+  // The session's budget was converted before the extraction.
+  EXPECT_NE(Budget().find("40|Housing||100.00\n"), std::string::npos) << Budget();
 }
 
 }  // namespace

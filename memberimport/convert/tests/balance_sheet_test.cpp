@@ -9,6 +9,7 @@
 #include "dblib/pool/currents.h"
 #include "memberimport/convert/balance_sheet.h"
 #include "memberimport/convert/tests/convert_test_support.h"
+#include "memberimport/session/import_result.h"
 
 namespace memberimport {
 namespace {
@@ -128,10 +129,14 @@ TEST_F(BalanceSheetTest, WithoutRoomForTheWorkBlockTheResultIsNoMemory) {
   EXPECT_TRUE(memory.writes.empty());
 }
 
-TEST_F(BalanceSheetTest, FailedPartWritesDoNotStopTheConversion) {
-  memory.fail_writes = true;
-  EXPECT_EQ(ConvertBalanceSheet(image, memory.store()), 0);
-  EXPECT_EQ(memory.writes.size(), 6u);
+TEST_F(BalanceSheetTest, AFailedPartWriteEndsTheConversionWith6) {
+  // The third part (20) cannot be written: the parts after it are not tried.
+  memory.fail_when = [](int, int part) { return part == 20; };
+  EXPECT_EQ(ConvertBalanceSheet(image, memory.store()), kImportWriteFailed);
+  EXPECT_EQ(memory.writes.size(), 3u);
+  EXPECT_NE(debug.find("Balance sheet part 20 cannot be written\n"), std::string::npos) << debug;
+  // The work block is given back.
+  EXPECT_EQ(dblib::fetch_chunk(dblib::currents_chunk(), kBalanceSheetWorkId), nullptr);
 }
 
 }  // namespace

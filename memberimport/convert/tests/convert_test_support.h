@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -35,6 +36,8 @@ struct MemoryStore {
   std::map<Key, std::vector<std::uint8_t>> records;
   std::vector<Key> writes;
   bool fail_writes = false;
+  // Fails the writes of the keys it answers true for (besides fail_writes).
+  std::function<bool(int kind, int part)> fail_when;
 
   memberimport::SetupRecordStore store() {
     memberimport::SetupRecordStore s;
@@ -49,7 +52,7 @@ struct MemoryStore {
     s.write = [this](std::int16_t kind, std::string_view name, std::int16_t part, const std::uint8_t* data,
                      std::uint16_t length) {
       writes.push_back(Key{kind, std::string(name), part});
-      if (fail_writes) return 0;
+      if (fail_writes || (fail_when && fail_when(kind, part))) return 0;
       records[Key{kind, std::string(name), part}] = std::vector<std::uint8_t>(data, data + length);
       return 1;
     };

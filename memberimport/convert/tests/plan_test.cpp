@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "memberimport/convert/plan_records.h"
 #include "memberimport/convert/tests/convert_test_support.h"
 #include "memberimport/convert/work_text.h"
+#include "memberimport/session/import_result.h"
 
 namespace memberimport {
 namespace {
@@ -324,13 +326,42 @@ TEST_F(PlanTest, CountsBeyondTheirListsAreCutToTheListSizes) {
   EXPECT_NE(debug.find("Plan count 9 of group 5 cut to 5"), std::string::npos);
 }
 
-TEST_F(PlanTest, FailedWritesAreReportedAndTheConversionGoesOn) {
-  SetI16(2, 3, 0, 1);
-  SetI16(3, 2, 0, 1);
-  memory.fail_writes = true;
-  EXPECT_EQ(ConvertPlans(image, memory.store()), 0);
-  EXPECT_EQ(Errors("1:WritePlanRecord:1"), 8);
-  EXPECT_EQ(Errors("1:SavePlanIndex:1"), 1);
+TEST_F(PlanTest, FailedWritesEndTheConversionWith6) {
+  struct Case {
+    const char* what;
+    bool retirement;  // a retirement plan before the kind-9 plan
+    std::function<bool(int kind, int part)> fails;
+    int plan_errors, index_errors;
+    const char* logged;
+    std::int16_t count;  // the stored index's count
+  } cases[] = {
+      // The retirement plan fails: the kind-9 plan is not tried; the
+      // index is saved all the same.
+      {"every write", true, [](int, int) { return true; }, 1, 1, "Plan 00000002 part 0 cannot be written\n",
+       -1},
+      {"the kind-9 plan's third part", false,
+       [](int kind, int part) { return kind == kPlanRecordKind && part == 2; }, 1, 0,
+       "Plan 00000000 part 2 cannot be written\n", 0},
+      {"the index", true, [](int kind, int) { return kind == kPlanIndexKind; }, 0, 1,
+       "Plan index cannot be written\n", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    memory = convtest::MemoryStore();
+    errors.clear();
+    debug.clear();
+    SetI16(2, 3, 0, c.retirement ? 1 : 0);
+    SetI16(3, 2, 0, 1);
+    memory.fail_when = c.fails;
+    EXPECT_EQ(ConvertPlans(image, memory.store()), kImportWriteFailed);
+    EXPECT_EQ(Errors("1:WritePlanRecord:1"), c.plan_errors);
+    EXPECT_EQ(Errors("1:SavePlanIndex:1"), c.index_errors);
+    EXPECT_NE(debug.find(c.logged), std::string::npos) << debug;
+    // A plan that failed is not entered in the index.
+    if (c.count >= 0) {
+      EXPECT_EQ(I16At(Index(), planindex::kCountOff), c.count);
+    }
+  }
 }
 
 TEST_F(PlanTest, StoredIndexWithANegativeCountGetsNoNumberEntered) {

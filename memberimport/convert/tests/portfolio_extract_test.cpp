@@ -8,6 +8,7 @@
 #include "memberimport/convert/portfolio_extract.h"
 #include "memberimport/convert/tests/convert_test_support.h"
 #include "memberimport/convert/tests/embedded_session.h"
+#include "memberimport/session/import_result.h"
 #include "memberimport/session/session_records.h"
 #include "platform/dos/dos_file.h"
 
@@ -96,6 +97,21 @@ TEST_F(PortfolioExtractTest, AFileThatCannotBeCreatedIsSkippedQuietly) {
   EXPECT_EQ(Extract(EmbeddedSession({{"KDZSEC.DBF", "abc"}, {"KDZPORT.DBF", "def"}})), 0);
   EXPECT_EQ(Read("KDZPORT.DBF"), "def");
   EXPECT_EQ(debug, "");
+}
+
+TEST_F(PortfolioExtractTest, ATargetThatIsNoDirectoryGives11) {
+  const std::string session = EmbeddedSession({{"KDZSEC.DBF", "abc"}});
+  // A plain file in the directory's place, then no directory at all.
+  fs::remove_all(scratch.file("imp/workport.por"));
+  scratch.write("imp/workport.por", "user data");
+  EXPECT_EQ(Extract(session), kImportExtractFailed);
+  EXPECT_EQ(scratch.read("imp/workport.por"), "user data");
+  EXPECT_EQ(debug, "Portfolio files cannot be written: imp\\workport.por is not a directory\n");
+  fs::remove(scratch.file("imp/workport.por"));
+  EXPECT_EQ(Extract(session), kImportExtractFailed);
+  // Without an embedded file there is nothing to write: 14 as ever.
+  image = {};
+  EXPECT_EQ(Extract(memberimport_test::SessionFileBuilder().F32(9, 1, 5.0f).bytes), kImportNoEmbedded);
 }
 
 TEST_F(PortfolioExtractTest, BytesOutsideTheSessionFileAreAReadErrorAndLeaveNoPartialFile) {

@@ -114,6 +114,29 @@ TEST_F(SessionConvertTest, BalanceSheetWithoutMemoryStopsBeforeThePlans) {
   EXPECT_TRUE(Extracted().empty());
 }
 
+TEST_F(SessionConvertTest, AFailedBalanceSheetWriteGives6BeforeThePlansAndTheExtraction) {
+  memory.fail_writes = true;
+  EXPECT_EQ(Convert(EmbeddedSession({{"KDZSEC.DBF", "x"}}, SessionRecords())), kImportWriteFailed);
+  EXPECT_EQ(memory.writes.size(), 1u);
+  EXPECT_TRUE(Extracted().empty());
+  EXPECT_NE(debug.find("Balance sheet part 1 cannot be written"), std::string::npos) << debug;
+}
+
+TEST_F(SessionConvertTest, AFailedPlanWriteGives6BeforeTheExtraction) {
+  memory.fail_when = [](int kind, int) { return kind == kPlanRecordKind; };
+  EXPECT_EQ(Convert(EmbeddedSession({{"KDZSEC.DBF", "x"}}, SessionRecords())), kImportWriteFailed);
+  EXPECT_NE(memory.find(kBalanceSheetKind, "", 27), nullptr);
+  EXPECT_TRUE(Extracted().empty());
+}
+
+TEST_F(SessionConvertTest, APlainFileInWorkportsPlaceGives11AfterTheConversions) {
+  fs::remove_all(scratch.file("imp/workport.por"));
+  scratch.write("imp/workport.por", "");
+  EXPECT_EQ(Convert(EmbeddedSession({{"KDZSEC.DBF", "x"}}, SessionRecords())), kImportExtractFailed);
+  EXPECT_EQ(memory.writes.size(), 11u);
+  EXPECT_NE(debug.find("is not a directory"), std::string::npos) << debug;
+}
+
 TEST_F(SessionConvertTest, SessionWithoutEmbeddedFilesIsConvertedAndGives14) {
   EXPECT_EQ(Convert(SessionRecords()), 14);
   EXPECT_EQ(budget_calls.size(), 1u);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "dblib/objects/search.h"
 #include "memberimport/core/budget_objects.h"
 #include "memberimport/core/tests/member_db_fixture.h"
+#include "platform/recmgr/recmgr.h"
 
 namespace memberimport_test {
 namespace {
@@ -27,6 +31,26 @@ TEST_F(BudgetObjectsTest, ResetDeletesMajorsWithTheirMinorsAndOrphanMinors) {
   ASSERT_EQ(StoreBudgetCategory(8, 70, "Sixth", "", false), 0);
   ASSERT_EQ(ResetBudget(), 0);
   EXPECT_EQ(budget(), Strings({"200|0 0 0 0 0 0 0"}));
+}
+
+TEST_F(BudgetObjectsTest, ADeletionThatFailsEndsTheResetWith6) {
+  ASSERT_EQ(StoreBudgetCategory(7, 10, "Salary", "", false), 0);
+  // The record manager goes away while the reset walks the budget: after
+  // the search that found the record, before its deletion.
+  std::function<bool(std::int16_t, std::int16_t)>& seam = dblib::search_seams().before_search;
+  const std::function<bool(std::int16_t, std::int16_t)> kept = seam;
+  int searches = 0;
+  seam = [&](std::int16_t cls, std::int16_t subtype) {
+    if (++searches == 2) recmgr::set_present(false);
+    return kept ? kept(cls, subtype) : true;
+  };
+  const std::int16_t r = ResetBudget();
+  seam = kept;
+  recmgr::set_present(true);
+  EXPECT_EQ(r, 6);
+  const std::string log = import_log();
+  EXPECT_NE(log.find("Budget record of type 10 under \"Salary\" cannot be deleted\r\n"), std::string::npos)
+      << log;
 }
 
 TEST_F(BudgetObjectsTest, ResetAlsoDeletesMajorsWithEmptyNames) {
