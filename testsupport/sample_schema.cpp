@@ -55,6 +55,11 @@ class ClassBuilder {
     c_.indexes.push_back(r);
     return *this;
   }
+  // The default subtype of the class's file group.
+  ClassBuilder& subtype(int n) {
+    c_.record.default_subtype = static_cast<std::int16_t>(n);
+    return *this;
+  }
   SampleClass done() { return c_; }
 
  private:
@@ -229,15 +234,19 @@ std::vector<SampleClass> sample_classes() {
   all.push_back(ClassBuilder(3199, "", 0, 8).i32(1, 0).f32(2, 4).done());
 
   // Configuration records: key text, kind, name, part, then the payload.
+  // The member's setup records (5150) live in the member's database.
   for (int cls : {5100, 5150}) {
-    all.push_back(ClassBuilder(cls, cls == 5100 ? "config.btr" : "setup.btr", kConfigType, 664)
-                      .chars(1, 0, 10)
-                      .i16(2, 10)
-                      .chars(3, 12, 30)
-                      .i16(4, 42)
-                      .chars(5, 44, 620)
-                      .index(cls, 0, true, {path({1}), path({2}), path({3}), path({4})})
-                      .done());
+    const bool member = cls == 5150;
+    all.push_back(
+        ClassBuilder(cls, member ? "setup.btr" : "config.btr", member ? kMemberDbType : kConfigType, 664)
+            .subtype(member ? kMemberDbSubtype : 0)
+            .chars(1, 0, 10)
+            .i16(2, 10)
+            .chars(3, 12, 30)
+            .i16(4, 42)
+            .chars(5, 44, 620)
+            .index(cls, 0, true, {path({1}), path({2}), path({3}), path({4})})
+            .done());
   }
   all.push_back(ClassBuilder(5200, "short.btr", kConfigType, 172)
                     .chars(1, 0, 10)
@@ -249,9 +258,10 @@ std::vector<SampleClass> sample_classes() {
                     .chars(7, 42, 130)
                     .index(5200, 0, true, {path({1}), path({2}), path({3}), path({4}), path({5}), path({6})})
                     .done());
-  // Budget records: type, key text, a word, major and minor names, a word,
-  // seven values.
-  all.push_back(ClassBuilder(1400, "budget.btr", kMemberType, 104)
+  // Budget records, in the member's database: type, key text, a word,
+  // major and minor names, a word, seven values.
+  all.push_back(ClassBuilder(1400, "budget.btr", kMemberDbType, 104)
+                    .subtype(kMemberDbSubtype)
                     .i16(1, 0)
                     .chars(2, 2, 10)
                     .i16(3, 12)

@@ -2,7 +2,8 @@
 // `_Class.raw`, `_Attribu.raw` and `_Index.raw` of the flat research classes
 // (3070, 3080, 3090, 3110, 3112, 3115, 3130), the record-manager research
 // classes (3100, 3105, with the structure class 3199), the configuration
-// classes 5100, 5150 and 5200 and the budget class 1400.
+// classes 5100, 5150 and 5200 and the budget class 1400 (5150 and 1400 in
+// the member database's file group).
 //
 // The research records are laid out so that the fields the update program
 // reads stand on attributes of the right types: the texts and numbers of its
@@ -40,10 +41,15 @@ struct SampleClass {
   std::vector<dblib::RawIndexRecord> indexes;
 };
 
-// File groups of the sample classes.
+// File groups of the sample classes (and of test classes of their own).
 constexpr int kResearchType = 1;
 constexpr int kConfigType = 2;
 constexpr int kMemberType = 3;
+// The member database's file group (type, default subtype), which
+// memberimport points at the member's directory: the budget (1400) and the
+// member's setup records (5150) are in it.
+constexpr int kMemberDbType = 0;
+constexpr int kMemberDbSubtype = 1;
 
 std::vector<SampleClass> sample_classes();
 const SampleClass* find_sample_class(const std::vector<SampleClass>& all, int cls);

@@ -72,6 +72,9 @@ TEST_F(MemberImportProgramTest, MymBudgetOfTheChosenMonth) {
             "41|Housing|Rent|510.00\n"
             "200|totals|200.00 0.00 0.00 820.00 0.00 0.00 0.00\n");
   EXPECT_EQ(dir.read("stdout.txt"), "");
+  // The budget is in the member's database directory.
+  EXPECT_TRUE(dir.exists("db/budget.btr"));
+  EXPECT_FALSE(dir.exists("budget.btr"));
 }
 
 TEST_F(MemberImportProgramTest, TwelveColumnExportReformattedThenImported) {
@@ -185,6 +188,7 @@ TEST_F(MemberImportProgramTest, BadCommandLinesTouchNothing) {
   // A database directory too long for the schema: refused before the reset.
   EXPECT_EQ(Run(std::string(70, 'd') + "/ member imp/ x x"), 2);
   EXPECT_FALSE(dir.exists("budget.btr"));
+  EXPECT_FALSE(dir.exists("db/budget.btr"));
 }
 
 TEST_F(MemberImportProgramTest, NoSchemaEndsWith5) {
@@ -216,6 +220,11 @@ TEST_F(MemberImportProgramTest, OlderSessionBudgetIsConverted) {
   EXPECT_EQ(log.find("s3cret"), std::string::npos);
   EXPECT_EQ(log.find("wrong"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("imp/workport.por")));
+  // Budget, balance sheet and plans are in the member's database directory.
+  for (const char* file : {"budget.btr", "setup.btr"}) {
+    EXPECT_TRUE(dir.exists(std::string("db/") + file)) << file;
+    EXPECT_FALSE(dir.exists(file)) << file;
+  }
 }
 
 TEST_F(MemberImportProgramTest, WorkportThatIsAPlainFileEndsWith11) {
