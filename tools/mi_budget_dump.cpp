@@ -5,12 +5,17 @@
 //
 //   mi_budget_dump DBDIR DBNAME
 //
-// Exit codes: 0 listed; 1 the database cannot be started; 2 usage.
+// It only reads: a member database without a budget file lists nothing and
+// gets none.
+//
+// Exit codes: 0 listed; 1 the database cannot be started; 2 usage, or a
+// directory or name too long to point the database at.
 #include <cstdio>
 #include <string>
 
 #include "dblib/base/host_hooks.h"
 #include "dblib/base/profile.h"
+#include "dblib/member/research_check.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/search.h"
 #include "dblib/pool/general_alloc.h"
@@ -31,7 +36,11 @@ int main(int argc, char** argv) {
   dblib::library_settings().swap_file_name = "budgdump.tmp";
   dblib::library_settings().dmTempBuffer = temp;
   if (dblib::DMStartup() != 1) return 1;
-  dblib::DMSetType(0, 1, argv[2], argv[1], 0);
+  if (dblib::DMSetType(0, 1, argv[2], argv[1], 0) == 0) {
+    std::fprintf(stderr, "mi_budget_dump: database directory or name too long\n");
+    return 2;
+  }
+  if (!dblib::ClassFileExistsOf(kBudgetClass, -1)) return 0;
   for (dblib::ObjectNumber o = dblib::DMFirst(kBudgetClass, kBudgetIndex); o >= 0;) {
     std::uint8_t* rec = dblib::DMObjectData(o);
     if (!rec) break;

@@ -191,6 +191,19 @@ TEST_F(MemberImportProgramTest, BadCommandLinesTouchNothing) {
   EXPECT_FALSE(dir.exists("db/budget.btr"));
 }
 
+TEST_F(MemberImportProgramTest, TheBudgetListingOnlyReads) {
+  // A member database without a budget lists nothing and gets no file.
+  EXPECT_EQ(Budget(), "");
+  EXPECT_FALSE(dir.exists("db/budget.btr"));
+  // A directory too long to point the database at is refused rather than
+  // listing another database.
+  const std::string cmd = "cd '" + dir.path() + "' && '" + Bin("mi_budget_dump") + "' " +
+                          std::string(70, 'd') + "/ member >/dev/null 2>&1";
+  const int st = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 2) << st;
+  EXPECT_FALSE(dir.exists("budget.btr"));
+}
+
 TEST_F(MemberImportProgramTest, NoSchemaEndsWith5) {
   for (const char* raw : {"_Class.raw", "_Attribu.raw", "_Index.raw"}) std::filesystem::remove(dir.file(raw));
   dir.write("imp/qvbudget.txt", kMym);
