@@ -96,8 +96,8 @@ std::uint16_t variable_fixed_part(std::int16_t cls) {
 std::size_t fill_class_create_spec_ex(const std::uint8_t* rec, std::uint8_t* def) {
   const std::size_t length = fill_class_create_spec(rec, def);
   if (const std::uint16_t fixed = variable_fixed_part(class_of(rec))) {
-    put_u16(def + classspec::kRecordLengthOff, fixed);
-    put_u16(def + classspec::kFileFlagsOff, classspec_ex::kVariableFileFlags);
+    put_u16(def + recmgr::filedef::kRecordLength, fixed);
+    put_u16(def + recmgr::filedef::kFileFlags, classspec_ex::kVariableFileFlags);
   }
   return length;
 }

@@ -190,13 +190,15 @@ void CloseClassFiles() {
 }
 
 std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def) {
+  namespace fd = recmgr::filedef;
+  namespace sd = recmgr::segdef;
   std::memset(def, 0, classspec::kMaxSpecSize);
   const int indexes = index_count_of(rec);
-  put_u16(def + classspec::kRecordLengthOff, static_cast<std::uint16_t>(class_record_length(rec) + 4));
-  put_u16(def + classspec::kPageSizeOff, classspec::kPageSize);
-  put_u16(def + classspec::kKeyCountOff, static_cast<std::uint16_t>(indexes));
-  put_u16(def + classspec::kFileFlagsOff, classspec::kFileFlags);
-  put_u16(def + classspec::kPreallocOff, classspec::kPrealloc);
+  put_u16(def + fd::kRecordLength, static_cast<std::uint16_t>(class_record_length(rec) + 4));
+  put_u16(def + fd::kPageSize, classspec::kPageSize);
+  put_u16(def + fd::kKeyCount, static_cast<std::uint16_t>(indexes));
+  put_u16(def + fd::kFileFlags, classspec::kFileFlags);
+  put_u16(def + fd::kPreallocate, classspec::kPrealloc);
   int n = 0;
   for (int i = 0; i < indexes; ++i) {
     IndexEntry e = index_at(rec, i);
@@ -204,29 +206,28 @@ std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def) {
     for (int s = 0; s < segments; ++s) {
       if (n >= classspec::kMaxSegments) return 0;
       KeySegmentParts p = split_key_segment(e.segments[static_cast<std::size_t>(s)]);
-      std::uint8_t* seg =
-          def + classspec::kSegmentsOff + static_cast<std::size_t>(n) * classspec::kSegmentSize;
-      std::uint16_t flags = classspec::kFlagExtended | classspec::kFlagModifiable;
-      if (!e.unique() && !p.record_number) flags |= classspec::kFlagDuplicates;
-      if (s + 1 < segments) flags |= classspec::kFlagSegmented;
-      std::uint8_t type = classspec::kTypeString;
+      std::uint8_t* seg = def + recmgr::file_def_size(n, false);
+      std::uint16_t flags = sd::kFlagExtended | sd::kFlagModifiable;
+      if (!e.unique() && !p.record_number) flags |= sd::kFlagDuplicates;
+      if (s + 1 < segments) flags |= sd::kFlagSegmented;
+      std::uint8_t type = recmgr::kTypeString;
       const bool integer = p.type == kAttrInteger || p.type == kAttrLong;
       const bool characters = p.type == kAttrChar || (integer && p.element_count > 1);
       if (characters) {
-        flags |= classspec::kFlagCollating;
+        flags |= sd::kFlagCollating;
       } else if (p.type == kAttrFloat || p.type == kAttrDouble) {
-        type = classspec::kTypeFloat;
+        type = recmgr::kTypeFloat;
       } else if (integer) {
-        type = p.record_number ? classspec::kTypeAutoIncrement : classspec::kTypeInteger;
+        type = p.record_number ? recmgr::kTypeAutoIncrement : recmgr::kTypeInteger;
       }
-      put_u16(seg + classspec::kSegPositionOff, static_cast<std::uint16_t>(p.offset + 5));
-      put_u16(seg + classspec::kSegLengthOff, static_cast<std::uint16_t>(p.element_length * p.element_count));
-      put_u16(seg + classspec::kSegFlagsOff, flags);
-      seg[classspec::kSegTypeOff] = type;
+      put_u16(seg + sd::kPosition, static_cast<std::uint16_t>(p.offset + 5));
+      put_u16(seg + sd::kLength, static_cast<std::uint16_t>(p.element_length * p.element_count));
+      put_u16(seg + sd::kFlags, flags);
+      seg[sd::kType] = type;
       ++n;
     }
   }
-  return classspec::kSegmentsOff + static_cast<std::size_t>(n) * classspec::kSegmentSize;
+  return recmgr::file_def_size(n, false);
 }
 
 int CreateClassFile(std::int16_t subtype, std::int16_t cls) {

@@ -7,17 +7,12 @@
 // Classes kept in flat files (dblib/flat/flat_file.h) share the table with the
 // slots -2 (flat slot 0) and -3 (flat slot 1).
 //
-//   File definition a class file is created from (at most 24 key segments)
-//     0  2  record length + 4
-//     2  2  page size 2048
-//     4  2  number of keys = the class's index count
-//     6  4  0
-//    10  2  file flags 0x00C4 (pre-allocation, free-space threshold 30%)
-//    12  2  0
-//    14  2  16 pages to pre-allocate
-//    16  16 x n key segments, index after index:
-//           position (offset + 5), length, flags, 4 x 0, extended type,
-//           null value 0, 4 x 0
+//   File definition a class file is created from (the layout of
+//   platform/recmgr/recmgr_filedef.h, at most 24 key segments):
+//     record length + 4, page size 2048, number of keys = the class's index
+//     count, file flags 0x00C4 (pre-allocation, free-space threshold 30%),
+//     16 pages to pre-allocate; key segments index after index: position
+//     (offset + 5), length, flags, extended type.
 #pragma once
 
 #include <cstddef>
@@ -27,40 +22,22 @@
 
 #include "dblib/flat/flat_file.h"
 #include "dblib/objects/object_table.h"
+#include "platform/recmgr/recmgr_filedef.h"
 
 namespace dblib {
 
 namespace classspec {
-constexpr std::size_t kRecordLengthOff = 0;
-constexpr std::size_t kPageSizeOff = 2;
-constexpr std::size_t kKeyCountOff = 4;
-constexpr std::size_t kFileFlagsOff = 10;
-constexpr std::size_t kPreallocOff = 14;
-constexpr std::size_t kSegmentsOff = 16;
-constexpr std::size_t kSegmentSize = 16;
-constexpr std::size_t kSegPositionOff = 0;
-constexpr std::size_t kSegLengthOff = 2;
-constexpr std::size_t kSegFlagsOff = 4;
-constexpr std::size_t kSegTypeOff = 10;
-constexpr int kMaxSegments = 24;
-constexpr std::size_t kMaxSpecSize = kSegmentsOff + kMaxSegments * kSegmentSize;
+// The values a class file's definition takes (the layout is recmgr's).
+inline constexpr int kMaxSegments = 24;
+inline constexpr std::size_t kMaxSpecSize = recmgr::file_def_size(kMaxSegments, false);
 // The work area of "Cache" the definition is built in.
-constexpr std::int32_t kWorkId = -26;
-constexpr std::uint16_t kWorkSize = 666;
-static_assert(kMaxSpecSize + 265 <= kWorkSize);
+inline constexpr std::int32_t kWorkId = -26;
+inline constexpr std::uint16_t kWorkSize = 666;
+static_assert(recmgr::file_def_size(kMaxSegments, true) <= kWorkSize);
 
-constexpr std::uint16_t kPageSize = 2048;
-constexpr std::uint16_t kFileFlags = 0x00C4;
-constexpr std::uint16_t kPrealloc = 16;
-constexpr std::uint16_t kFlagDuplicates = 0x01;
-constexpr std::uint16_t kFlagModifiable = 0x02;
-constexpr std::uint16_t kFlagSegmented = 0x10;
-constexpr std::uint16_t kFlagCollating = 0x20;
-constexpr std::uint16_t kFlagExtended = 0x100;
-constexpr std::uint8_t kTypeString = 0;
-constexpr std::uint8_t kTypeInteger = 1;
-constexpr std::uint8_t kTypeFloat = 2;
-constexpr std::uint8_t kTypeAutoIncrement = 15;
+inline constexpr std::uint16_t kPageSize = 2048;
+inline constexpr std::uint16_t kFileFlags = 0x00C4;
+inline constexpr std::uint16_t kPrealloc = 16;
 }  // namespace classspec
 
 // Table slots of the two flat-file slots (flat_table_slot of

@@ -1,6 +1,7 @@
 #include "dblib/recfile/bt_file.h"
 
 #include <strings.h>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -89,6 +90,16 @@ int take_free_slot(const char* routine, bool spare_by_slot) {
     std::memcpy(name, st.slots[victim].name, sizeof name);
     bt_close(name);
   }
+}
+
+// The collating table of "UPPER": ASCII letters sort as capitals.
+const std::array<std::uint8_t, 256>& upper_table() {
+  static const std::array<std::uint8_t, 256> table = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return t;
+  }();
+  return table;
 }
 
 void set_op(BtFileSlot& s, std::int16_t op, void* data, std::uint16_t length, std::int8_t key_number) {
@@ -255,28 +266,12 @@ std::int16_t bt_create(const char* name, const std::uint8_t* def, std::size_t de
   int slot = take_free_slot("bt_create", memberimport_profile());
   if (slot < 0) return kBtStatusFileNotOpen;
 
-  // Count the segment definitions: a segment whose flags (byte 4) have
-  // bit 10h set is followed by another of the same key.
-  if (def_size < 16) return kBtStatusDataBufferShort;
-  const int keys = def[4] | (def[5] << 8);
-  std::size_t at = 16;
-  int segments = 0;
-  for (int k = 0; k < keys; ++k) {
-    for (;;) {
-      if (at + 16 > def_size) return kBtStatusDataBufferShort;
-      const bool more = (def[at + 4] & 0x10) != 0;
-      at += 16;
-      ++segments;
-      if (!more) break;
-    }
-  }
-  // Behind the definitions: the alternate collating sequence "UPPER".
-  std::vector<std::uint8_t> buffer(def, def + at);
-  buffer.push_back(0xAC);
-  const char upper[8] = {'U', 'P', 'P', 'E', 'R', 0, 0, 0};
-  buffer.insert(buffer.end(), upper, upper + 8);
-  for (int c = 0; c < 256; ++c)
-    buffer.push_back(static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+  // The file and segment definitions, then the alternate collating
+  // sequence "UPPER" behind them.
+  const int segments = recmgr::file_def_segments(def, def_size);
+  if (segments < 0) return kBtStatusDataBufferShort;
+  std::vector<std::uint8_t> buffer(def, def + recmgr::file_def_size(segments, false));
+  recmgr::append_collating(&buffer, "UPPER", upper_table());
 
   BtFileSlot& s = state().slots[slot];
   set_name(s, name);
@@ -293,10 +288,8 @@ std::int16_t bt_create(const char* name, const std::uint8_t* def, std::size_t de
 
 std::int32_t bt_position(int slot) {
   if (slot < 0 || slot >= kBtSlots) return -1;
-  const std::uint8_t* p = state().slots[slot].position_block + recmgr::posblock::kRecordPosition;
   // Kept as the layer always read it: byte 3 is the most significant.
-  return static_cast<std::int32_t>((std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-                                   (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]});
+  return static_cast<std::int32_t>(recmgr::position_of(state().slots[slot].position_block));
 }
 
 std::uint16_t bt_data_length(int slot) {

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/recmgr/recmgr.h"
+#include "platform/recmgr/recmgr_filedef.h"
 
 namespace dblib {
 
@@ -110,9 +111,7 @@ std::int32_t bt_position(int slot);
 std::uint16_t bt_data_length(int slot);
 
 // Bytes of the create buffer bt_create sends for n segment definitions.
-inline constexpr std::size_t bt_create_length(int segments) {
-  return 16 + 16 * static_cast<std::size_t>(segments) + 265;
-}
+inline constexpr std::size_t bt_create_length(int segments) { return recmgr::file_def_size(segments, true); }
 
 // For tests: the presence check runs again at the next call.
 void bt_forget_presence_check();

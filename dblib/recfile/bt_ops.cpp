@@ -74,17 +74,12 @@ std::int16_t bt_get_prev(int slot, int key_number, void* data, std::uint16_t len
 
 std::int16_t bt_get_direct(int slot, int key_number, void* data, std::uint16_t length,
                            std::int32_t position) {
-  std::uint8_t own[4];
-  if (length < 4 || !data) {
+  std::uint8_t own[recmgr::kRecordPositionSize];
+  if (length < recmgr::kRecordPositionSize || !data) {
     data = own;
-    length = 4;
+    length = recmgr::kRecordPositionSize;
   }
-  auto* p = static_cast<std::uint8_t*>(data);
-  const auto v = static_cast<std::uint32_t>(position);
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
+  recmgr::put_record_position(static_cast<std::uint8_t*>(data), static_cast<std::uint32_t>(position));
   std::int16_t st = call_op(slot, kBtGetDirect, key_number, data, length);
   if (BtFileSlot* s = slot_of(slot); s && s->data_buffer == own) s->data_buffer = nullptr;
   return st;

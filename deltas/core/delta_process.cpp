@@ -18,6 +18,7 @@
 #include "deltas/core/flat_seam.h"
 #include "deltas/screen/message_box.h"
 #include "deltas/stats/derived_stats.h"
+#include "deltas/stats/research_layout.h"
 
 namespace deltas {
 
@@ -318,16 +319,16 @@ std::string RecordDescription(std::int16_t cls, const std::uint8_t* rec, std::si
   };
   if (!rec) return out;
   switch (cls) {
-    case 3070:
-      add(number_at(rec, length, 0));
-      add(text_at(rec, length, 4));
+    case research::fund::kClass:
+      add(number_at(rec, length, research::fund::kNumber.offset));
+      add(text_at(rec, length, research::fund::kSymbol.offset));
       add(" ");
-      add(text_at(rec, length, 12));
+      add(text_at(rec, length, research::fund::kName.offset));
       break;
-    case 3080:
-      add(text_at(rec, length, 0));
+    case research::stock::kClass:
+      add(text_at(rec, length, research::stock::kSymbol.offset));
       add(" ");
-      add(text_at(rec, length, 8));
+      add(text_at(rec, length, research::stock::kName.offset));
       break;
     case 3090:
     case 3110:

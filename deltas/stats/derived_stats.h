@@ -5,7 +5,7 @@
 //
 // The routines work on the record image (the class's record, after the
 // 4-byte instance prefix). Fields are little-endian IEEE single floats ("f")
-// or signed 16-bit integers ("s") at the byte offsets of the layout below.
+// or signed 16-bit integers ("s"), named in deltas/stats/research_layout.h.
 // -999 (float -999.0, integer -999) means "missing" in inputs and results.
 //
 // Arithmetic is done in extended precision (long double, the 80-bit format
@@ -17,22 +17,24 @@
 #include <cstdint>
 #include <span>
 
+#include "deltas/stats/research_layout.h"
+
 namespace deltas {
 
-constexpr std::int16_t kReturnStatsClass = 3070;
-constexpr std::int16_t kRatioStatsClass = 3080;
+constexpr std::int16_t kReturnStatsClass = research::fund::kClass;
+constexpr std::int16_t kRatioStatsClass = research::stock::kClass;
 
 constexpr float kMissing = -999.0f;
 constexpr std::int16_t kMissingShort = -999;
 
 // Where the series of monthly percentages starts, per class.
-constexpr std::size_t kReturnSeriesOffset = 346;  // class 3070, 12 values
-constexpr std::size_t kRatioSeriesOffset = 282;   // class 3080, 10 values
+constexpr std::size_t kReturnSeriesOffset = research::fund::kMonthlyReturns.offset;  // 346, 12 values
+constexpr std::size_t kRatioSeriesOffset = research::stock::kPeriodReturns.offset;   // 282, 10 values
 
 // Bytes of the record each routine reads or writes: a shorter record is
 // left unchanged.
-constexpr std::size_t kReturnStatsExtent = kReturnSeriesOffset + 12 * 4;  // 394
-constexpr std::size_t kRatioStatsExtent = kRatioSeriesOffset + 10 * 4;    // 322
+constexpr std::size_t kReturnStatsExtent = research::fund::kStatsExtent;  // 394
+constexpr std::size_t kRatioStatsExtent = research::stock::kStatsExtent;  // 322
 
 // Compounds n consecutive percentages of the float series at series_offset:
 // -999.0 when any of them is missing (or lies outside the record), else

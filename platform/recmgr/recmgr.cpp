@@ -57,8 +57,7 @@ OpenFile* file_of(const std::uint8_t* pb) {
 }
 
 void put_position(std::uint8_t* pb, std::uint32_t position) {
-  for (int i = 0; i < 4; ++i)
-    pb[posblock::kRecordPosition + i] = static_cast<std::uint8_t>(position >> (24 - 8 * i));
+  put_record_position(pb + posblock::kRecordPosition, position);
 }
 
 void clear_block(std::uint8_t* pb) { std::memset(pb, 0, kPositionBlockSize); }
@@ -161,11 +160,8 @@ std::int16_t op_get(OpenFile& f, std::uint16_t op, std::uint8_t* pb, void* data,
   Row row;
   std::int16_t st;
   if (op == kOpGetDirect) {
-    if (room < 4) return kStatusDataBufferShort;
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    std::uint32_t position = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-                             (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-    st = store_direct(*f.file, position, &row);
+    if (room < kRecordPositionSize) return kStatusDataBufferShort;
+    st = store_direct(*f.file, get_record_position(static_cast<const std::uint8_t*>(data)), &row);
   } else if (op == kOpGetNext || op == kOpGetPrevious) {
     if (!f.has_current) return kStatusInvalidPositioning;
     std::string from =
@@ -269,12 +265,6 @@ void set_present(bool on) {
 void reset_presence() {
   close_all();
   service().present.reset();
-}
-
-std::uint32_t position_of(const std::uint8_t* pb) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = (v << 8) | pb[posblock::kRecordPosition + i];
-  return v;
 }
 
 std::int16_t call(std::uint16_t operation, std::uint8_t* position_block, void* data_buffer,

@@ -78,6 +78,18 @@ inline constexpr int kHandle = 7;          // 4 bytes little-endian, 1-based han
 inline constexpr int kSerial = 11;         // 4 bytes little-endian, the open's serial
 }  // namespace posblock
 
+// A record position as it stands in the position block (at
+// posblock::kRecordPosition) and in the data buffer of Get Direct: 4 bytes,
+// most significant first.
+inline constexpr int kRecordPositionSize = 4;
+inline std::uint32_t get_record_position(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+inline void put_record_position(std::uint8_t* p, std::uint32_t position) {
+  for (int i = 0; i < kRecordPositionSize; ++i) p[i] = static_cast<std::uint8_t>(position >> (24 - 8 * i));
+}
+
 // The record manager call. data_length: the data buffer's size in, the
 // length returned out (gets); key_buffer: 80 bytes. Returns the status, also
 // stored in *status when status is not null.
@@ -105,6 +117,8 @@ int move_file(std::string_view from, std::string_view to);
 int remove_file(std::string_view name);
 
 // The record position the position block holds (0 when none yet).
-std::uint32_t position_of(const std::uint8_t* position_block);
+inline std::uint32_t position_of(const std::uint8_t* position_block) {
+  return get_record_position(position_block + posblock::kRecordPosition);
+}
 
 }  // namespace recmgr

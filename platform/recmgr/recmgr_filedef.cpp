@@ -1,5 +1,8 @@
 #include "platform/recmgr/recmgr_filedef.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/recmgr/recmgr.h"
 
 namespace recmgr {
@@ -38,9 +41,22 @@ int count_segments(const std::uint8_t* data, std::size_t length, int keys) {
 
 }  // namespace
 
+int file_def_segments(const std::uint8_t* data, std::size_t length) {
+  if (length < filedef::kSize) return -1;
+  return count_segments(data, length, get_u16(data + filedef::kKeyCount));
+}
+
+void append_collating(std::vector<std::uint8_t>* def, const char* name,
+                      const std::array<std::uint8_t, 256>& table) {
+  def->push_back(collating::kMarkerByte);
+  std::uint8_t padded[collating::kTable - collating::kName] = {};
+  std::memcpy(padded, name, std::min(std::strlen(name), sizeof padded));
+  def->insert(def->end(), padded, padded + sizeof padded);
+  def->insert(def->end(), table.begin(), table.end());
+}
+
 std::size_t file_def_length(const std::uint8_t* data, std::size_t length) {
-  if (length < filedef::kSize) return 0;
-  int n = count_segments(data, length, get_u16(data + filedef::kKeyCount));
+  int n = file_def_segments(data, length);
   if (n < 0) return 0;
   std::size_t at = filedef::kSize + static_cast<std::size_t>(n) * segdef::kSize;
   if (at + collating::kSize <= length && data[at] == collating::kMarkerByte) at += collating::kSize;

@@ -1,7 +1,9 @@
 // The file definition a record-manager file is created from: the 16-byte
 // file header, one 16-byte definition per key segment, and the
 // optional alternate collating sequence behind them. The parsed form is what
-// the service keeps for an open file.
+// the service keeps for an open file. This is the one description of these
+// bytes: the service parses them, the library's file layer and class files
+// build them.
 #pragma once
 
 #include <array>
@@ -65,6 +67,13 @@ inline constexpr int kSize = 265;
 inline constexpr std::uint8_t kMarkerByte = 0xAC;
 }  // namespace collating
 
+// Bytes of a definition with `segments` key segments (and the collating
+// sequence when `collate`).
+inline constexpr std::size_t file_def_size(int segments, bool collate) {
+  return filedef::kSize + segdef::kSize * static_cast<std::size_t>(segments) +
+         (collate ? collating::kSize : 0);
+}
+
 static_assert(filedef::kPreallocate + 2 == filedef::kSize);
 static_assert(segdef::kReserved + 4 == segdef::kSize);
 static_assert(collating::kTable + 256 == collating::kSize);
@@ -114,5 +123,14 @@ std::int16_t parse_file_def(const std::uint8_t* data, std::size_t length, FileDe
 // The bytes of the definition that parse_file_def accepted: file and
 // segment definitions, then the collating sequence when there is one.
 std::size_t file_def_length(const std::uint8_t* data, std::size_t length);
+
+// The key segment definitions the key count asks for, walked through their
+// "segmented" flags: their number, or -1 when the `length` bytes end first.
+int file_def_segments(const std::uint8_t* data, std::size_t length);
+
+// Appends the alternate collating sequence `name` (at most 8 characters,
+// padded with NULs) with its table to a definition.
+void append_collating(std::vector<std::uint8_t>* def, const char* name,
+                      const std::array<std::uint8_t, 256>& table);
 
 }  // namespace recmgr

@@ -76,11 +76,11 @@ TEST_F(WriteExTest, CreateDefinitionsByClass) {
     const std::size_t n = fill_class_create_spec_ex(rec, def.data());
     EXPECT_EQ(n, fill_class_create_spec(rec, plain.data())) << c.cls;
     DMReleaseClass(c.cls);
-    EXPECT_EQ(get_u16(def.data() + classspec::kRecordLengthOff), c.record_length) << c.cls;
-    EXPECT_EQ(get_u16(def.data() + classspec::kFileFlagsOff), c.flags) << c.cls;
+    EXPECT_EQ(get_u16(def.data() + recmgr::filedef::kRecordLength), c.record_length) << c.cls;
+    EXPECT_EQ(get_u16(def.data() + recmgr::filedef::kFileFlags), c.flags) << c.cls;
     // Everything else as the fixed-length definition has it.
-    for (std::size_t i = classspec::kPageSizeOff; i < n; ++i) {
-      if (i != classspec::kFileFlagsOff && i != classspec::kFileFlagsOff + 1) {
+    for (std::size_t i = recmgr::filedef::kPageSize; i < n; ++i) {
+      if (i != recmgr::filedef::kFileFlags && i != recmgr::filedef::kFileFlags + 1) {
         EXPECT_EQ(def[i], plain[i]) << c.cls << " " << i;
       }
     }
