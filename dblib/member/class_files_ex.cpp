@@ -64,8 +64,6 @@ bool record_number_attribute(const std::uint8_t* rec, RecordNumber* out) {
 // lacks is zero-filled, without the schema's class word).
 bool in_schema(const std::uint8_t* rec) { return get_i16(rec - kRecordView + kRecClassOff) == kSchemaClass; }
 
-bool is_uncreated_kind(std::int16_t cls) { return cls >= 9010 && cls <= 9060 && cls % 10 == 0; }
-
 // Insert or Update of `length` bytes from the instance; a file that refuses
 // that length gets the full record from a zero-padded copy, so that no byte
 // past the instance is ever read. *used: the buffer the record manager got
@@ -103,7 +101,7 @@ std::size_t fill_class_create_spec_ex(const std::uint8_t* rec, std::uint8_t* def
 }
 
 int CreateClassFileEx(std::int16_t subtype, std::int16_t cls) {
-  if (is_uncreated_kind(cls)) return 0;
+  if (is_fileless_class(cls)) return 0;
   Chunk* cache = schema_state().cache_pool;
   if (!cache) return kBtStatusFileNotOpen;
   check_chunks(cache);

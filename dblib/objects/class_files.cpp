@@ -74,8 +74,6 @@ std::uint8_t* temp_buffer() {
 }
 constexpr std::uint16_t kTempBufferSize = 2048;
 
-bool is_schema_kind(std::int16_t cls) { return cls >= 9000 && cls <= 9050 && cls % 10 == 0; }
-
 }  // namespace
 
 const std::vector<ClassFileEntry>& class_file_table() { return table(); }
@@ -87,7 +85,7 @@ std::string BuildClassFileName(const std::uint8_t* rec, std::int16_t subtype) {
   const std::int16_t cls = class_of(rec);
   subtype = resolve_subtype(rec, subtype);
   std::string name;
-  if (!is_schema_kind(cls)) {
+  if (!is_schema_kind_class(cls)) {
     const std::int16_t type = type_of(rec);
     if (const std::uint8_t* t = DMGetType(type, subtype))
       name = get_field_text(t + kTypPathOff, kTypPathSize);
@@ -174,7 +172,7 @@ void CloseClassFiles() {
   for (;;) {
     auto& t = table();
     if (t.size() <= 1) return;
-    auto it = std::find_if(t.begin(), t.end(), [](const ClassFileEntry& e) { return e.cls != 9999; });
+    auto it = std::find_if(t.begin(), t.end(), [](const ClassFileEntry& e) { return e.cls != kSchemaClass; });
     // Only schema-file entries left: they stay open.
     if (it == t.end()) return;
     const ClassFileEntry e = *it;
@@ -231,7 +229,7 @@ std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def) {
 }
 
 int CreateClassFile(std::int16_t subtype, std::int16_t cls) {
-  if (cls >= 9010 && cls <= 9060 && cls % 10 == 0) return 0;
+  if (is_fileless_class(cls)) return 0;
   Chunk* cache = schema_state().cache_pool;
   if (!cache) return kBtStatusFileNotOpen;
   check_chunks(cache);

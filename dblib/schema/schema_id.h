@@ -16,6 +16,24 @@ enum SchemaKind : std::int16_t {
   kKindLocate = 9050,  // LocateRecord
 };
 
+// Class numbers of the schema's own kinds, 9000 to 9050 in steps of 10:
+// such a class has no directory of its own.
+inline constexpr std::int16_t kFirstSchemaKind = kKindType;
+inline constexpr std::int16_t kLastSchemaKind = kKindLocate;
+inline constexpr std::int16_t kSchemaKindStep = 10;
+constexpr bool is_schema_kind_class(int cls) {
+  return cls >= kFirstSchemaKind && cls <= kLastSchemaKind && cls % kSchemaKindStep == 0;
+}
+// Classes 9010 to 9060 in steps of 10 never get a data file of their own.
+inline constexpr std::int16_t kFirstFilelessClass = kKindClass;
+inline constexpr std::int16_t kLastFilelessClass = 9060;
+constexpr bool is_fileless_class(int cls) {
+  return cls >= kFirstFilelessClass && cls <= kLastFilelessClass && cls % kSchemaKindStep == 0;
+}
+// Every kind, in the order start-up sizes their caches.
+inline constexpr SchemaKind kSchemaKinds[] = {kKindType, kKindClass,  kKind9030,
+                                              kKind9020, kKindScreen, kKindLocate};
+
 using SchemaId = std::int32_t;
 
 struct SchemaIdParts {

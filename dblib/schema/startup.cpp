@@ -52,7 +52,7 @@ StartupSizes startup_sizes() {
   const bool mi = memberimport_profile();
   StartupSizes z;
   std::uint32_t kinds = 0;
-  for (int kind : {9000, 9010, 9030, 9020, 9040, 9050}) kinds += CacheSize(kind);
+  for (int kind : kSchemaKinds) kinds += CacheSize(kind);
   std::uint32_t pages = CacheSize(100);
   const std::uint32_t extra = mi ? kMemberImportExtra : 0;
   // The parent's 16-bit sum: records + pages + overhead.
