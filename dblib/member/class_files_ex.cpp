@@ -17,6 +17,7 @@
 #include "dblib/recfile/bt_file.h"
 #include "dblib/recfile/bt_ops.h"
 #include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_id.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
@@ -110,7 +111,8 @@ int CreateClassFileEx(std::int16_t subtype, std::int16_t cls) {
   check_chunks(cache);
   if (!def) return kBtStatusFileNotOpen;
   int result = 0;
-  const std::uint8_t* rec = DMGetClass(cls);
+  ClassHold held(cls);
+  const std::uint8_t* rec = held.get();
   const bool known = rec && in_schema(rec);
   if (!known) {
     // No file is made for a class the schema does not have.
@@ -125,7 +127,7 @@ int CreateClassFileEx(std::int16_t subtype, std::int16_t cls) {
     if (result != 0)
       ProcessError(kErrClassFileCreate, "CreateClassFileEx", 0, name + " " + std::to_string(result));
   }
-  DMReleaseClass(cls);
+  held.reset();
   // A class record nobody holds any more leaves the cache, without the log
   // line and the dumps of the fixed-length create.
   Chunk* records = schema_state().record_pool;

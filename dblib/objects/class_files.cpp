@@ -10,11 +10,13 @@
 #include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/flat/flat_file.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/pool/chunk_dump.h"
 #include "dblib/recfile/bt_file.h"
 #include "dblib/recfile/bt_ops.h"
 #include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_id.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
@@ -86,10 +88,8 @@ std::string BuildClassFileName(const std::uint8_t* rec, std::int16_t subtype) {
   subtype = resolve_subtype(rec, subtype);
   std::string name;
   if (!is_schema_kind_class(cls)) {
-    const std::int16_t type = type_of(rec);
-    if (const std::uint8_t* t = DMGetType(type, subtype))
-      name = get_field_text(t + kTypPathOff, kTypPathSize);
-    DMUnlockType(type, subtype);
+    const TypeHold t(type_of(rec), subtype);
+    if (t) name = get_field_text(t.get() + kTypPathOff, kTypPathSize);
   }
   name += get_field_text(rec + kClsFileNameOff, kClsFileNameSize);
   // Kept as the stored files are named: a dot anywhere, in a directory
@@ -238,7 +238,8 @@ int CreateClassFile(std::int16_t subtype, std::int16_t cls) {
   check_chunks(cache);
   if (!def) return kBtStatusFileNotOpen;
   int result = 0;
-  const std::uint8_t* rec = DMGetClass(cls);
+  ClassHold held(cls);
+  const std::uint8_t* rec = held.get();
   if (!rec) {
     result = kBtStatusFileNotOpen;
   } else {
@@ -249,7 +250,7 @@ int CreateClassFile(std::int16_t subtype, std::int16_t cls) {
     if (result != 0)
       ProcessError(kErrClassFileCreate, "CreateClassFile", 0, name + " " + std::to_string(result));
   }
-  DMReleaseClass(cls);
+  held.reset();
   Chunk* records = schema_state().record_pool;
   if (rec && records && chunk_lock_count(records, dmSchemaType(kKindClass, cls, 0)) == 0) {
     log_line("_Class %d not locked - getting rid of...", cls);
@@ -264,9 +265,8 @@ int CreateClassFile(std::int16_t subtype, std::int16_t cls) {
 }
 
 int CreateClassFileOf(std::int16_t cls) {
-  const std::uint8_t* rec = DMGetClass(cls);
-  std::int16_t subtype = rec ? class_default_subtype(rec) : 0;
-  DMReleaseClass(cls);
+  std::int16_t subtype = 0;
+  if (const ClassHold rec(cls); rec) subtype = class_default_subtype(rec.get());
   return CreateClassFile(subtype, cls);
 }
 
@@ -291,7 +291,8 @@ std::int32_t FindObjectRecord(ObjectNumber object, std::int16_t index_id, int mo
     // record is located by its key below.
     if (bt_get_direct(slot, key, buffer, kTempBufferSize, position) == kBtStatusOk) return position;
   }
-  std::uint8_t* data = DMObjectData(object);
+  const ObjectHold held(object);
+  std::uint8_t* data = held.get();
   if (!data) return -1;
   std::memset(s.key_buffer, 0, sizeof s.key_buffer);
   int at = 0;
@@ -311,24 +312,17 @@ std::int32_t FindObjectRecord(ObjectNumber object, std::int16_t index_id, int mo
     status = bt_get_le(slot, key, buffer, kTempBufferSize, s.key_buffer, kBtKeyBufferSize);
   if (status != kBtStatusOk && mode == 3)
     status = bt_get_ge(slot, key, buffer, kTempBufferSize, s.key_buffer, kBtKeyBufferSize);
-  if (status != kBtStatusOk) {
-    DMUnlockObject(object);
-    return -1;
-  }
+  if (status != kBtStatusOk) return -1;
   position = s.record_position;
   // A nearest record is another object's: its position is not this one's
   // (a later write would overwrite that record).
-  if (!equal) {
-    DMUnlockObject(object);
-    return position;
-  }
+  if (!equal) return position;
   SetObjectPosition(object, position);
   int offset = 0;
   int length = 0;
   if (record_number_attribute(rec, &offset, &length) &&
       static_cast<std::size_t>(offset + length) <= record_length)
     std::memcpy(data + offset, buffer + 4 + offset, static_cast<std::size_t>(length));
-  DMUnlockObject(object);
   return position;
 }
 
@@ -374,7 +368,8 @@ ObjectNumber DMWrite(ObjectNumber object) {
 ObjectNumber DMDelete(std::int16_t subtype, ObjectNumber object) {
   if (object < 0) return -1;
   const std::int16_t cls = DMObjectClass(object);
-  const std::uint8_t* rec = DMGetClass(cls);
+  const ClassHold held(cls);
+  const std::uint8_t* rec = held.get();
   ObjectNumber result = -1;
   if (rec && index_count_of(rec) > 0) {
     const int slot = ClassFile(rec, subtype);
@@ -386,7 +381,6 @@ ObjectNumber DMDelete(std::int16_t subtype, ObjectNumber object) {
     else
       result = object;
   }
-  DMReleaseClass(cls);
   return result;
 }
 

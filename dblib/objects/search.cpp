@@ -12,12 +12,14 @@
 #include "dblib/objects/class_files.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/pool/chunk.h"
+#include "dblib/pool/chunk_guards.h"
 #include "dblib/pool/chunk_maint.h"
 #include "dblib/recfile/bt_file.h"
 #include "dblib/recfile/bt_ops.h"
 #include "dblib/schema/key_compare.h"
 #include "dblib/schema/schema_cache.h"
 #include "dblib/schema/schema_dump.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
 
@@ -149,11 +151,9 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
   const bool checks = !memberimport_profile();
   if (!checks && search_seams().before_search && !search_seams().before_search(cls, subtype)) return -1;
   if (checks && trace_listed("SchemaCache:102")) log_line("SEARCH %d %d %d", type, cls, index_id);
-  const std::uint8_t* rec = DMGetClass(cls);
-  if (!rec) {
-    DMReleaseClass(cls);
-    return -1;
-  }
+  const ClassHold held(cls);
+  const std::uint8_t* rec = held.get();
+  if (!rec) return -1;
   // The index among the class's used entries.
   int index = -1;
   const int count = std::clamp<int>(class_index_count(rec), 0, static_cast<int>(kMaxIndexes));
@@ -164,16 +164,12 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
     DumpClass(cls);
     log_hex_dump(rec, static_cast<std::int32_t>(kClassRecordSize));
     ProcessError(kErrIndexNotDefined, "DMSearch", 1, std::to_string(cls) + " " + std::to_string(index_id));
-    DMReleaseClass(cls);
     return -1;
   }
   const IndexEntry entry =
       decode_index(rec + kClsIndexesOff + static_cast<std::size_t>(index) * kIndexEntrySize);
   const int slot = ClassFile(rec, subtype);
-  if (slot == -1) {
-    DMReleaseClass(cls);
-    return -1;
-  }
+  if (slot == -1) return -1;
   const bool flat = slot < -1;
   const int flat_slot = flat ? -slot - 2 : -1;
   const std::string values_head =
@@ -184,7 +180,6 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
   if ((type == kSearchNext || type == kSearchPrevious) &&
       (!ReadObjectEntry(from, &from_entry) || (from_entry.flags & objtab::kFlagFree))) {
     ProcessError(kErrSearch, "DMSearch", 0, values_head + " from " + std::to_string(from));
-    DMReleaseClass(cls);
     return -1;
   }
 
@@ -203,31 +198,24 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
   const std::uint32_t stored = static_cast<std::uint32_t>(length_of(rec)) + 4;
   std::uint8_t* buffer = nullptr;
   std::uint32_t buffer_length = 0;
-  bool into_used = false;
+  ChunkLock into_lock;
   if (cache && extra_of(rec) == 0 && into >= 0 && chunk_data_size(cache, into) > 0) {
     if (chunk_data_size(cache, into) < stored) resize_sub_chunk(cache, into, stored);
     // An instance that could not grow (reported by the resize) takes no
     // record: the search fails rather than write past it.
-    if (chunk_data_size(cache, into) < stored) {
-      DMReleaseClass(cls);
-      return -1;
-    }
-    buffer = lock_chunk(cache, into);
-    if (buffer) {
-      into_used = true;
-      buffer_length = chunk_data_size(cache, into);
-    }
+    if (chunk_data_size(cache, into) < stored) return -1;
+    into_lock = ChunkLock(cache, into);
+    buffer = into_lock.get();
+    if (buffer) buffer_length = chunk_data_size(cache, into);
   }
+  const bool into_used = buffer != nullptr;
   if (!buffer && cache) {
     buffer_length = stored + extra_of(rec);
     if (alloc_chunk_units(cache, kSearchWorkId, buffer_length)) buffer = lock_chunk(cache, kSearchWorkId);
     // a found object's instance starts zero-filled, like every new one
     if (buffer) std::memset(buffer, 0, buffer_length);
   }
-  if (!buffer) {
-    DMReleaseClass(cls);
-    return -1;
-  }
+  if (!buffer) return -1;
   const std::uint16_t data_length =
       static_cast<std::uint16_t>(std::min<std::uint32_t>(buffer_length, 0xFFFF));
 
@@ -300,13 +288,14 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
     }
   }
   if (!into_used && !work_kept) free_chunk(cache, kSearchWorkId);
-  if (result >= 0) {
+  if (into_used) {
+    // The into object's instance (the found object's when one was found).
+    into_lock.reset();
+  } else if (result >= 0) {
+    // The work area, now the found object's instance.
     unlock_chunk(cache, result);
-    SetObjectSubtype(result, subtype);
-  } else if (into_used) {
-    unlock_chunk(cache, into);
   }
-  DMReleaseClass(cls);
+  if (result >= 0) SetObjectSubtype(result, subtype);
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include "dblib/objects/search.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/pool/currents.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
 #include "deltas/core/field_patch.h"
@@ -368,11 +369,11 @@ void ProcMsg(const char* action, std::int16_t cls, const std::uint8_t* record) {
   if (delta_run_state().quiet) return;
   std::size_t length = 0;
   if (record) {
-    std::uint8_t* rec = dblib::DMGetClass(cls);
-    if (rec) {
-      length = dblib::class_record_length(rec);
-      dblib::DMReleaseClass(cls);
-    }
+    dblib::ClassHold rec(cls);
+    if (rec)
+      length = dblib::class_record_length(rec.get());
+    else
+      rec.forget();  // Kept as the description always did: a record not had is not released.
   }
   ProgressBox(kBoxRepaint, action, RecordDescription(cls, record, length));
 }

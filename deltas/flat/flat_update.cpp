@@ -27,7 +27,9 @@ namespace deltas {
 
 namespace {
 
-UnDeltaState g_state;
+// Never destroyed: the schema records a selection holds are given back by
+// EndClassSelection, never by a destructor running after the pools are gone.
+UnDeltaState& g_state = *new UnDeltaState;
 FlatUpdateHooks g_hooks;
 
 constexpr const char* kBufferBoxText =
@@ -107,10 +109,9 @@ void close_and_remove_work_file(UnDeltaState& s) {
 // Gives back the schema records the selection holds and the buffers of a
 // flat class.
 void release_selection(UnDeltaState& s) {
-  if (s.type_held) dblib::DMUnlockType(s.type, s.type_subtype);
-  if (s.index_held) dblib::DMReleaseIndex(s.cls, s.index_id);
-  if (s.class_held) dblib::DMReleaseClass(s.cls);
-  s.type_held = s.index_held = s.class_held = false;
+  s.type_record.reset();
+  s.class_index.reset();
+  s.class_record.reset();
   if (s.flat_flag) {
     if (s.header_slots != -1) {
       // Never rebuilt: the copy is dropped and the class's file stays as it was.
@@ -298,13 +299,15 @@ int SelectClassIndex(std::int16_t cls, std::int16_t index_id, std::int16_t mode,
   release_selection(s);
   if (index_id_out) *index_id_out = index_id;
 
-  const std::uint8_t* rec = dblib::DMGetClass(cls);
+  dblib::ClassHold held(cls);
+  const std::uint8_t* rec = held.get();
   if (!rec) {
+    held.forget();  // Kept as the selection always did: a class record not had is not released.
     dblib::log_line("SET_CLASS_INDEX: class %d index %d mode %d: no such class", cls, index_id, mode);
     return kFlatOk;
   }
   s.cls = cls;
-  s.class_held = true;
+  s.class_record = std::move(held);
   const int index_count =
       std::min<int>(dblib::class_index_count(rec), static_cast<int>(dblib::schema::kMaxIndexes));
   for (int i = 0; i < index_count; ++i)
@@ -317,11 +320,11 @@ int SelectClassIndex(std::int16_t cls, std::int16_t index_id, std::int16_t mode,
   s.type = dblib::get_i16(rec + dblib::schema::kClsTypeOff);
   s.type_subtype = dblib::get_i16(rec + dblib::schema::kClsDefaultSubtypeOff);
   // DMGetIndex keeps the class record locked whatever it answers.
-  dblib::DMGetIndex(cls, index_id);
-  s.index_held = true;
-  const std::uint8_t* type_rec = dblib::DMGetType(s.type, s.type_subtype);
-  s.type_held = type_rec != nullptr;
-  const std::string dir = type_rec ? dblib::decode_type(type_rec).path : std::string();
+  s.class_index = dblib::IndexHold(cls, index_id);
+  s.type_record = dblib::TypeHold(s.type, s.type_subtype);
+  // Kept as the selection always did: a TypeRecord not had is not unlocked.
+  if (!s.type_record) s.type_record.forget();
+  const std::string dir = s.type_record ? dblib::decode_type(s.type_record.get()).path : std::string();
 
   int slot = dblib::FlatFileSlotOf(cls, -1);
   if (!slot) slot = dblib::FlatFileSlotOf(cls, 0);
@@ -474,6 +477,9 @@ void reset_flat_update() {
   if (s.work >= 0) dos::close(s.work);
   s.work = -1;
   FreeUnDeltaBuffers();
+  s.type_record.forget();
+  s.class_index.forget();
+  s.class_record.forget();
   s = UnDeltaState{};
 }
 

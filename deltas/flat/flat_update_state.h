@@ -10,6 +10,7 @@
 #include "dblib/objects/object_table.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/schema/schema_entries.h"
+#include "dblib/schema/schema_guards.h"
 #include "platform/dos/dos_file.h"
 
 namespace deltas {
@@ -48,9 +49,9 @@ struct UnDeltaState {
   // The selection.
   std::int16_t cls = -1;
   std::int16_t index_id = -1;
-  bool class_held = false;  // DMGetClass of cls
-  bool index_held = false;  // DMGetIndex of (cls, index_id)
-  bool type_held = false;   // DMGetType of (type, type_subtype)
+  dblib::ClassHold class_record;  // of cls
+  dblib::IndexHold class_index;   // of (cls, index_id)
+  dblib::TypeHold type_record;    // of (type, type_subtype)
   std::int16_t type = 0;
   std::int16_t type_subtype = 0;
   std::uint16_t record_length = 0;

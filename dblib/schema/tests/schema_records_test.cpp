@@ -9,6 +9,7 @@
 #include "dblib/schema/attribute_locator.h"
 #include "dblib/schema/schema_cache.h"
 #include "dblib/schema/schema_entries.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
 #include "testsupport/schema_test_support.h"
@@ -277,6 +278,35 @@ TEST_F(SchemaRecordsTest, ClassRecordSizes) {
   EXPECT_EQ(ClassRecordSize(4004), 2048);
   DMReleaseClass(4004);
   EXPECT_EQ(locks(4004), 0);
+}
+
+TEST_F(SchemaRecordsTest, HoldsGiveTheClassRecordBackOnce) {
+  insert_class(4005, 40);
+  {
+    ClassHold held(4005);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(locks(4005), 1);
+    // Moving the hold moves the duty: one give-back in all.
+    ClassHold moved = std::move(held);
+    EXPECT_FALSE(held);
+    IndexHold index(4005, 1);
+    EXPECT_EQ(locks(4005), 2);
+    index.reset();
+    index.reset();
+    EXPECT_EQ(locks(4005), 1);
+  }
+  EXPECT_EQ(locks(4005), 0);
+  // A hold forgotten leaves the lock to whoever took over the record.
+  {
+    ClassHold held(4005);
+    held.forget();
+  }
+  EXPECT_EQ(locks(4005), 1);
+  DMReleaseClass(4005);
+  // Assigning a new hold gives back the old one first.
+  ClassHold a(4005);
+  a = ClassHold(4005);
+  EXPECT_EQ(locks(4005), 1);
 }
 
 }  // namespace
