@@ -22,7 +22,6 @@
 namespace dblib {
 
 namespace classspec_ex {
-constexpr std::uint16_t kVariableFileFlags = 0x00C4 | recmgr::filedef::kFlagVariable;
 // The 4-byte instance prefix and the 44-byte configuration-record header.
 constexpr std::uint16_t kConfigFixedPart = 48;
 constexpr std::uint16_t kClass4800FixedPart = 88;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "dblib/base/host_hooks.h"
 #include "dblib/base/le_bytes.h"
@@ -47,10 +48,8 @@ int index_count_of(const std::uint8_t* rec) {
   return std::clamp<int>(class_index_count(rec), 0, static_cast<int>(kMaxIndexes));
 }
 
-// The record-number attribute's offset and length in the record; false
-// when the class has none.
-bool record_number_attribute(const std::uint8_t* rec, int* offset, int* length) {
-  const int id = get_i16(rec + kClsRecNumAttrOff);
+bool record_number_attribute(const std::uint8_t* rec, RecordNumberField* out) {
+  const std::int16_t id = get_i16(rec + kClsRecNumAttrOff);
   if (!is_record_number_attribute(id)) return false;
   const int n = std::clamp<int>(class_attribute_count(rec), 0, static_cast<int>(kMaxAttributes));
   for (int i = 0; i < n; ++i) {
@@ -58,11 +57,27 @@ bool record_number_attribute(const std::uint8_t* rec, int* offset, int* length) 
         decode_attribute(rec + kClsAttributesOff + static_cast<std::size_t>(i) * kAttributeEntrySize);
     if (a.id != id) continue;
     LocatorParts l = split_locator(a.locator);
-    *offset = l.offset;
-    *length = l.length == 4 ? 4 : 2;
+    out->id = id;
+    out->offset = l.offset;
+    out->size = l.length == 4 ? 4 : 2;
     return true;
   }
   return false;
+}
+
+// Insert or Update of `length` bytes from the instance; a file that refuses
+// that length gets the full record from a zero-padded copy, so that no byte
+// past the instance is ever read. *used: the buffer the record manager got
+// (it writes assigned numbers back into it).
+std::int16_t store(int slot, bool insert, std::uint8_t* instance, std::uint16_t length, std::uint16_t full,
+                   std::vector<std::uint8_t>* padded, std::uint8_t** used) {
+  *used = instance;
+  std::int16_t status = insert ? bt_insert(slot, instance, length) : bt_update(slot, instance, length);
+  if (status != kBtStatusDataBufferShort || length >= full) return status;
+  padded->assign(full, 0);
+  std::memcpy(padded->data(), instance, length);
+  *used = padded->data();
+  return insert ? bt_insert(slot, padded->data(), full) : bt_update(slot, padded->data(), full);
 }
 
 // The host's record buffer; without one the library reads into a buffer of
@@ -80,6 +95,8 @@ constexpr std::uint16_t kTempBufferSize = 2048;
 
 const std::vector<ClassFileEntry>& class_file_table() { return table(); }
 void clear_class_file_table() { table().clear(); }
+
+bool class_in_schema(const std::uint8_t* rec) { return get_i16(rec - kRecordView + kRecClassOff) == kSchemaClass; }
 
 std::int16_t class_default_subtype(const std::uint8_t* rec) { return get_i16(rec + kClsDefaultSubtypeOff); }
 
@@ -187,15 +204,16 @@ void CloseClassFiles() {
   }
 }
 
-std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def) {
+std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def, std::uint16_t fixed_part) {
   namespace fd = recmgr::filedef;
   namespace sd = recmgr::segdef;
   std::memset(def, 0, classspec::kMaxSpecSize);
   const int indexes = index_count_of(rec);
-  put_u16(def + fd::kRecordLength, static_cast<std::uint16_t>(class_record_length(rec) + 4));
+  put_u16(def + fd::kRecordLength,
+          fixed_part ? fixed_part : static_cast<std::uint16_t>(class_record_length(rec) + 4));
   put_u16(def + fd::kPageSize, classspec::kPageSize);
   put_u16(def + fd::kKeyCount, static_cast<std::uint16_t>(indexes));
-  put_u16(def + fd::kFileFlags, classspec::kFileFlags);
+  put_u16(def + fd::kFileFlags, fixed_part ? classspec::kVariableFileFlags : classspec::kFileFlags);
   put_u16(def + fd::kPreallocate, classspec::kPrealloc);
   int n = 0;
   for (int i = 0; i < indexes; ++i) {
@@ -228,7 +246,7 @@ std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def) {
   return recmgr::file_def_size(n, false);
 }
 
-int CreateClassFile(std::int16_t subtype, std::int16_t cls) {
+int create_class_file(std::int16_t subtype, std::int16_t cls, const ClassFileCreate& how) {
   if (is_fileless_class(cls)) return 0;
   Chunk* cache = schema_state().cache_pool;
   if (!cache) return kBtStatusFileNotOpen;
@@ -240,28 +258,41 @@ int CreateClassFile(std::int16_t subtype, std::int16_t cls) {
   int result = 0;
   ClassHold held(cls);
   const std::uint8_t* rec = held.get();
-  if (!rec) {
+  const bool known = rec && (!how.schema_classes_only || class_in_schema(rec));
+  if (!known) {
     result = kBtStatusFileNotOpen;
+    // No file is made for a class the schema does not have.
+    if (how.schema_classes_only)
+      ProcessError(kErrClassFileCreate, how.routine, 0, std::to_string(cls) + " " + std::to_string(result));
   } else {
-    std::size_t length = fill_class_create_spec(rec, def);
+    const std::uint16_t fixed = how.fixed_part ? how.fixed_part(cls) : 0;
+    const std::size_t length = fill_class_create_spec(rec, def, fixed);
     if (Chunk* records = schema_state().record_pool) dump_chunks(records);
     const std::string name = ClassFileName(rec, subtype);
     result = length ? bt_create(name.c_str(), def, length) : recmgr::kStatusInvalidKeyCount;
-    if (result != 0)
-      ProcessError(kErrClassFileCreate, "CreateClassFile", 0, name + " " + std::to_string(result));
+    if (result != 0) ProcessError(kErrClassFileCreate, how.routine, 0, name + " " + std::to_string(result));
   }
   held.reset();
+  // A class record nobody holds any more leaves the cache.
   Chunk* records = schema_state().record_pool;
-  if (rec && records && chunk_lock_count(records, dmSchemaType(kKindClass, cls, 0)) == 0) {
-    log_line("_Class %d not locked - getting rid of...", cls);
-    dump_chunks(records);
-    DMForgetClass(cls);
-    dump_chunks(records);
+  if (known && records && chunk_lock_count(records, dmSchemaType(kKindClass, cls, 0)) == 0) {
+    if (how.quiet_forget) {
+      DMForgetClass(cls);
+    } else {
+      log_line("_Class %d not locked - getting rid of...", cls);
+      dump_chunks(records);
+      DMForgetClass(cls);
+      dump_chunks(records);
+    }
   }
   check_chunks(cache);
   free_chunk(cache, classspec::kWorkId);
   check_chunks(cache);
   return result;
+}
+
+int CreateClassFile(std::int16_t subtype, std::int16_t cls) {
+  return create_class_file(subtype, cls, ClassFileCreate{"CreateClassFile", nullptr, false, false});
 }
 
 int CreateClassFileOf(std::int16_t cls) {
@@ -318,51 +349,59 @@ std::int32_t FindObjectRecord(ObjectNumber object, std::int16_t index_id, int mo
   // (a later write would overwrite that record).
   if (!equal) return position;
   SetObjectPosition(object, position);
-  int offset = 0;
-  int length = 0;
-  if (record_number_attribute(rec, &offset, &length) &&
-      static_cast<std::size_t>(offset + length) <= record_length)
-    std::memcpy(data + offset, buffer + 4 + offset, static_cast<std::size_t>(length));
+  RecordNumberField rn;
+  if (record_number_attribute(rec, &rn) && static_cast<std::size_t>(rn.offset + rn.size) <= record_length)
+    std::memcpy(data + rn.offset, buffer + 4 + rn.offset, static_cast<std::size_t>(rn.size));
   return position;
 }
 
-ObjectNumber DMWrite(ObjectNumber object) {
+ObjectNumber write_object(ObjectNumber object, const ObjectWrite& how) {
   if (object < 0) return -1;
   const std::int16_t subtype = GetObjectSubtype(object);
   const std::int16_t cls = DMObjectClass(object);
-  std::uint8_t* instance = DMObjectInstance(object);
+  const ObjectHold instance_hold(object, ObjectHold::View::Instance);
+  std::uint8_t* instance = instance_hold.get();
   if (!instance) return -1;
-  const std::uint8_t* rec = DMGetClass(cls);
-  ObjectNumber result = -1;
-  if (rec && index_count_of(rec) > 0) {
-    const int slot = ClassFile(rec, subtype);
-    if (slot < 0) {
-      // No record-manager file (or a flat class, which the update program
-      // writes itself): nothing is written.
-      ProcessError(kErrWrite, "DMWrite", 0, std::to_string(cls) + " " + std::to_string(slot));
-    } else {
-      const std::uint16_t length = static_cast<std::uint16_t>(class_record_length(rec) + 4);
-      std::int32_t position = FindObjectRecord(object, index_at(rec, 0).id, 1, cls, rec, slot);
-      std::int16_t status;
-      if (position < 0) {
-        int offset = 0;
-        int size = 0;
-        if (record_number_attribute(rec, &offset, &size) && offset + size <= length - 4)
-          std::memset(instance + 4 + offset, 0, static_cast<std::size_t>(size));
-        status = bt_insert(slot, instance, length);
-        if (status == kBtStatusOk) SetObjectPosition(object, bt_position(slot));
-      } else {
-        status = bt_update(slot, instance, length);
-      }
-      if (status != kBtStatusOk)
-        ProcessError(kErrWrite, "DMWrite", 0, std::to_string(cls) + " " + std::to_string(status));
-      else
-        result = object;
-    }
+  const ClassHold held(cls);
+  const std::uint8_t* rec = held.get();
+  if (!rec || index_count_of(rec) <= 0) return -1;
+  // A class the schema does not have has no file (none is made for it).
+  const int slot = how.schema_classes_only && !class_in_schema(rec) ? -1 : ClassFile(rec, subtype);
+  if (slot < 0) {
+    // No record-manager file (or a flat class, which the update program
+    // writes itself): nothing is written, never a call on a bad slot.
+    ProcessError(kErrWrite, how.routine, 0, std::to_string(cls) + " " + std::to_string(slot));
+    return -1;
   }
-  DMUnlockObject(object);
-  DMReleaseClass(cls);
-  return result;
+  const std::uint16_t full = static_cast<std::uint16_t>(class_record_length(rec) + 4);
+  const std::uint16_t length =
+      how.instance_bytes ? std::min(chunk_data_size(schema_state().cache_pool, object), full) : full;
+  const std::int32_t position = FindObjectRecord(object, index_at(rec, 0).id, 1, cls, rec, slot);
+  RecordNumberField rn;
+  const bool numbered = record_number_attribute(rec, &rn) && 4 + rn.offset + rn.size <= length;
+  std::vector<std::uint8_t> padded;
+  std::uint8_t* used = instance;
+  std::int16_t status;
+  if (position < 0) {
+    // 0 makes the record manager assign the next number.
+    if (numbered) std::memset(instance + 4 + rn.offset, 0, static_cast<std::size_t>(rn.size));
+    status = store(slot, true, instance, length, full, &padded, &used);
+    if (status == kBtStatusOk) {
+      SetObjectPosition(object, bt_position(slot));
+      if (numbered && how.numbered) how.numbered(object, rn, used + 4 + rn.offset);
+    }
+  } else {
+    status = store(slot, false, instance, length, full, &padded, &used);
+  }
+  if (status != kBtStatusOk) {
+    ProcessError(kErrWrite, how.routine, 0, std::to_string(cls) + " " + std::to_string(status));
+    return -1;
+  }
+  return object;
+}
+
+ObjectNumber DMWrite(ObjectNumber object) {
+  return write_object(object, ObjectWrite{"DMWrite", false, false, nullptr});
 }
 
 ObjectNumber DMDelete(std::int16_t subtype, ObjectNumber object) {

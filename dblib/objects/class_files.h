@@ -38,6 +38,8 @@ static_assert(recmgr::file_def_size(kMaxSegments, true) <= kWorkSize);
 inline constexpr std::uint16_t kPageSize = 2048;
 inline constexpr std::uint16_t kFileFlags = 0x00C4;
 inline constexpr std::uint16_t kPrealloc = 16;
+// The flags of a file of variable-length records (memberimport's classes).
+inline constexpr std::uint16_t kVariableFileFlags = kFileFlags | recmgr::filedef::kFlagVariable;
 }  // namespace classspec
 
 // Table slots of the two flat-file slots (flat_table_slot of
@@ -59,6 +61,9 @@ void clear_class_file_table();
 
 // Class record fields used here (class record at its number word).
 std::int16_t class_default_subtype(const std::uint8_t* rec);
+// True for a class record read from the schema file (one made for a class
+// the file lacks is zero-filled, without the schema's class word).
+bool class_in_schema(const std::uint8_t* rec);
 
 // The directory of the TypeRecord (type, subtype) followed directly by the
 // class record's file name; ".btr" appended when the whole name holds no
@@ -83,9 +88,22 @@ void DropClassFileEntries(int slot);
 void CloseClassFiles();
 
 // Fills the file definition of the class (def: kMaxSpecSize bytes);
-// the bytes used, or 0 when the indexes need more than 24 segments.
-std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def);
+// the bytes used, or 0 when the indexes need more than 24 segments. A
+// nonzero fixed_part makes it a file of variable-length records whose fixed
+// part is that long.
+std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def, std::uint16_t fixed_part = 0);
+
+// What the two creates of a class file differ in: CreateClassFile here and
+// memberimport's CreateClassFileEx (dblib/member/class_files_ex.h).
+struct ClassFileCreate {
+  const char* routine;                            // named with ProcessError 111
+  std::uint16_t (*fixed_part)(std::int16_t cls);  // nullptr or 0: fixed-length records
+  bool schema_classes_only;                       // a class the schema does not have gets no file (reported)
+  bool quiet_forget;  // a class record nobody holds leaves without the log line and dumps
+};
 // Creates the class's file; 0 or the record-manager layer's failure value.
+// Classes 9010 to 9060 are not created (0).
+int create_class_file(std::int16_t subtype, std::int16_t cls, const ClassFileCreate& how);
 int CreateClassFile(std::int16_t subtype, std::int16_t cls);
 // The create OpenClassFile runs for a missing record-manager file in
 // memberimport's profile, whose classes may have variable-length records
@@ -102,7 +120,29 @@ int CreateClassFileOf(std::int16_t cls);
 std::int32_t FindObjectRecord(ObjectNumber object, std::int16_t index_id, int mode, std::int16_t cls,
                               const std::uint8_t* rec, int slot);
 
-// Stores the object's record (insert or update); the number or -1.
+// The record-number attribute of a class: its id, its offset in the record
+// and the bytes the library moves for it (4 when its length is 4, else 2).
+struct RecordNumberField {
+  std::int16_t id = 0;
+  int offset = 0;
+  int size = 0;
+};
+
+// What the two writes of an object differ in: DMWrite here and
+// memberimport's DMWriteEx (dblib/member/class_files_ex.h).
+struct ObjectWrite {
+  const char* routine;       // named with ProcessError 105
+  bool schema_classes_only;  // a class the schema does not have is not written
+  // min(the instance's usable size, record length + 4) bytes are written, and
+  // a file that refuses that length gets the full record; else the full record.
+  bool instance_bytes;
+  // After an insert: the number the record manager assigned (at `value`).
+  void (*numbered)(ObjectNumber object, const RecordNumberField& field, const std::uint8_t* value);
+};
+// Stores the object's record: the stored record its key finds is updated,
+// else a new one is inserted with its record-number attribute set to 0
+// first. The number or -1.
+ObjectNumber write_object(ObjectNumber object, const ObjectWrite& how);
 ObjectNumber DMWrite(ObjectNumber object);
 // Deletes the object's stored record; the number or -1. The object stays.
 ObjectNumber DMDelete(std::int16_t subtype, ObjectNumber object);
