@@ -29,14 +29,33 @@ std::uint8_t* from_master(Chunk* master, std::uint32_t size) {
   return p;
 }
 
-void* heap_listed(dos::HeapSource source, void** list, int* count, std::uint32_t size) {
+}  // namespace
+
+MemorySourceState& memory_source_state() { return g_sources; }
+
+std::uint8_t* master_block(std::uint32_t size) {
+  LibrarySettings& s = library_settings();
+  Chunk* master = s.master_chunk;
+  if (!master || static_cast<std::int64_t>(check_chunks(master)) <= static_cast<std::int64_t>(size))
+    return nullptr;
+  std::int16_t saved = s.quiet_alloc;
+  s.quiet_alloc = 1;
+  std::uint8_t* p = from_master(master, size);
+  s.quiet_alloc = saved;
+  return p;
+}
+
+void* heap_listed(dos::HeapSource source, std::uint32_t size) {
+  const bool near = source == dos::HeapSource::Near;
+  void** list = near ? g_sources.near_blocks : g_sources.far_blocks;
+  int* count = near ? &g_sources.near_count : &g_sources.far_count;
   if (*count >= MemorySourceState::kMaxListed || size > kMaxSegmentRequest) return nullptr;
   void* p = dos::heap_alloc(source, size);
   if (p) list[(*count)++] = p;
   return p;
 }
 
-bool unlist(void** list, int* count, void* block) {
+bool unlist(void** list, int* count, const void* block) {
   for (int i = 0; i < *count; ++i) {
     if (list[i] != block) continue;
     for (int j = i + 1; j < *count; ++j) list[j - 1] = list[j];
@@ -46,9 +65,11 @@ bool unlist(void** list, int* count, void* block) {
   return false;
 }
 
-}  // namespace
-
-MemorySourceState& memory_source_state() { return g_sources; }
+dos::HeapSource unlist_heap_block(const void* block) {
+  if (unlist(g_sources.near_blocks, &g_sources.near_count, block)) return dos::HeapSource::Near;
+  if (unlist(g_sources.far_blocks, &g_sources.far_count, block)) return dos::HeapSource::Far;
+  return dos::HeapSource::Huge;
+}
 
 Chunk* init_chunk(const char* name, void* block, std::uint32_t size) {
   if (!block || size < kMinChunkBlock) return nullptr;
@@ -76,21 +97,10 @@ Chunk* init_chunk(const char* name, void* block, std::uint32_t size) {
 std::uint8_t* get_chunk_memory(std::uint32_t size) {
   PoolSeams& seams = pool_seams();
   if (general_allocator() && seams.get_chunk_memory) return seams.get_chunk_memory(size);
-  LibrarySettings& s = library_settings();
-  if (Chunk* master = s.master_chunk) {
-    if (static_cast<std::int64_t>(check_chunks(master)) > static_cast<std::int64_t>(size)) {
-      std::int16_t saved = s.quiet_alloc;
-      s.quiet_alloc = 1;
-      std::uint8_t* p = from_master(master, size);
-      s.quiet_alloc = saved;
-      if (p) return p;
-    }
-  }
+  if (std::uint8_t* p = master_block(size)) return p;
   if (void* p = dos::heap_alloc(dos::HeapSource::Huge, size)) return static_cast<std::uint8_t*>(p);
-  if (void* p = heap_listed(dos::HeapSource::Far, g_sources.far_blocks, &g_sources.far_count, size))
-    return static_cast<std::uint8_t*>(p);
-  if (void* p = heap_listed(dos::HeapSource::Near, g_sources.near_blocks, &g_sources.near_count, size))
-    return static_cast<std::uint8_t*>(p);
+  if (void* p = heap_listed(dos::HeapSource::Far, size)) return static_cast<std::uint8_t*>(p);
+  if (void* p = heap_listed(dos::HeapSource::Near, size)) return static_cast<std::uint8_t*>(p);
   return nullptr;
 }
 
@@ -138,8 +148,7 @@ void free_chunk_at(Chunk* c, void* data) {
 void release_to_heap(void* block) {
   if (!block) return;
   // Each heap takes back only its own blocks; the tag says which.
-  unlist(g_sources.near_blocks, &g_sources.near_count, block) ||
-      unlist(g_sources.far_blocks, &g_sources.far_count, block);
+  unlist_heap_block(block);
   dos::heap_free(block);
 }
 

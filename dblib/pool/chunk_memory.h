@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dblib/pool/chunk.h"
+#include "platform/dos/dos_heap.h"
 
 namespace dblib {
 
@@ -21,6 +22,19 @@ MemorySourceState& memory_source_state();
 
 // Blocks larger than this never come from the far or near heaps.
 constexpr std::uint32_t kMaxSegmentRequest = 65399;
+
+// A locked block of `size` bytes from the master chunk, taken quietly, when
+// the master chunk has more than that free; else nullptr.
+std::uint8_t* master_block(std::uint32_t size);
+// A block of `size` bytes from the far or near heap, listed so that it goes
+// back to its heap; nullptr when that heap's list is full, the block larger
+// than kMaxSegmentRequest or the heap has none.
+void* heap_listed(dos::HeapSource source, std::uint32_t size);
+// Takes the block off the list it is in (near, then far): the heap it was
+// listed for, Huge when it is in neither.
+dos::HeapSource unlist_heap_block(const void* block);
+// Takes the block off the list of `*count` blocks; false when not in it.
+bool unlist(void** list, int* count, const void* block);
 
 // Formats the block as a chunk; nullptr for no block or a block smaller than
 // 180 bytes (a header, one sub-chunk and three spare units).

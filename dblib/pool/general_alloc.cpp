@@ -31,23 +31,6 @@ auto quietly(F f) {
   return r;
 }
 
-bool unlist(void** list, int* count, const void* block) {
-  for (int i = 0; i < *count; ++i) {
-    if (list[i] != block) continue;
-    for (int j = i + 1; j < *count; ++j) list[j - 1] = list[j];
-    --*count;
-    return true;
-  }
-  return false;
-}
-
-void* heap_listed(dos::HeapSource source, void** list, int* count, std::uint32_t size) {
-  if (*count >= MemorySourceState::kMaxListed || size > kMaxSegmentRequest) return nullptr;
-  void* p = dos::heap_alloc(source, size);
-  if (p) list[(*count)++] = p;
-  return p;
-}
-
 // The lowest loan id no loan of the pool holds. Ids follow the loans out at
 // the moment, but a loan given back from the middle would make "the count"
 // name a loan still out, and allocating that id would free it.
@@ -134,27 +117,14 @@ Chunk* schema_record_chunk() {
 }
 
 std::uint8_t* get_chunk_memory_ex(std::uint32_t size) {
-  LibrarySettings& s = library_settings();
-  MemorySourceState& ms = memory_source_state();
-  if (Chunk* master = s.master_chunk) {
-    if (static_cast<std::int64_t>(check_chunks(master)) > static_cast<std::int64_t>(size)) {
-      std::int32_t id = ms.next_master_id++;
-      std::uint8_t* p = quietly([&] {
-        std::uint8_t* q = alloc_chunk_units(master, id, size);
-        return q ? lock_chunk(master, id) : nullptr;
-      });
-      if (p) return p;
-    }
-  }
+  if (std::uint8_t* p = master_block(size)) return p;
   if (Chunk* records = schema_record_chunk())
     if (std::uint8_t* p = lend(records, g_state.schema_blocks, &g_state.schema_count, size, false)) return p;
   if (Chunk* cache = g_state.object_cache)
     if (std::uint8_t* p = lend(cache, g_state.cache_blocks, &g_state.cache_count, size, true)) return p;
-  if (void* p = heap_listed(dos::HeapSource::Far, ms.far_blocks, &ms.far_count, size))
-    return static_cast<std::uint8_t*>(p);
+  if (void* p = heap_listed(dos::HeapSource::Far, size)) return static_cast<std::uint8_t*>(p);
   if (void* p = dos::heap_alloc(dos::HeapSource::Huge, size)) return static_cast<std::uint8_t*>(p);
-  if (void* p = heap_listed(dos::HeapSource::Near, ms.near_blocks, &ms.near_count, size))
-    return static_cast<std::uint8_t*>(p);
+  if (void* p = heap_listed(dos::HeapSource::Near, size)) return static_cast<std::uint8_t*>(p);
   return nullptr;
 }
 
@@ -187,7 +157,6 @@ void release_chunk_memory_ex(void* block) {
 }
 
 int return_chunk_memory(void* block) {
-  MemorySourceState& ms = memory_source_state();
   if (unlist(g_state.schema_blocks, &g_state.schema_count, block)) {
     if (Chunk* records = schema_record_chunk()) free_chunk_at(records, block);
     return kReturnedSchema;
@@ -196,17 +165,12 @@ int return_chunk_memory(void* block) {
     if (g_state.object_cache) free_chunk_at(g_state.object_cache, block);
     return kReturnedCache;
   }
-  if (unlist(ms.near_blocks, &ms.near_count, block)) {
-    dos::heap_free(block);
-    return kReturnedNear;
-  }
-  if (unlist(ms.far_blocks, &ms.far_count, block)) {
-    dos::heap_free(block);
-    return kReturnedFar;
-  }
+  const dos::HeapSource heap = unlist_heap_block(block);
   // Any other block is the huge heap's; one it never gave out is ignored.
   dos::heap_free(block);
-  return kReturnedHuge;
+  return heap == dos::HeapSource::Near  ? kReturnedNear
+         : heap == dos::HeapSource::Far ? kReturnedFar
+                                        : kReturnedHuge;
 }
 
 int address_in_pool(Chunk* c, const void* address) {
