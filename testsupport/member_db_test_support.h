@@ -13,6 +13,7 @@
 
 #include "dblib/base/le_bytes.h"
 #include "dblib/base/profile.h"
+#include "dblib/member/library_seams.h"
 #include "dblib/objects/class_files.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/object_table.h"
@@ -112,7 +113,11 @@ inline std::vector<sampleschema::SampleClass> extended_classes() {
 class Ext2Test : public schematest::SchemaTest {
  protected:
   void start(Profile p) {
+    // The library's start-up seams but the allocator, which stays the
+    // plain one whatever the profile.
     set_profile(p);
+    install_object_seams();
+    install_member_seams();
     const auto all = extended_classes();
     scratch.write("_Class.raw", sampleschema::class_raw_bytes(all));
     scratch.write("_Attribu.raw", sampleschema::attribute_raw_bytes(all));

@@ -19,6 +19,8 @@ class ObjectsTest : public schematest::SampleSchemaTest {
   void SetUp() override {
     dblib::reset_object_layer();
     schematest::SampleSchemaTest::SetUp();
+    // The object layer's part of the library's start-up.
+    dblib::install_object_seams();
     dblib::library_settings().dmTempBuffer = temp.data();
     dblib::reset_object_table();
   }

@@ -15,6 +15,7 @@
 
 #include "dblib/base/host_hooks.h"
 #include "dblib/base/profile.h"
+#include "dblib/member/library_seams.h"
 #include "dblib/member/research_check.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/search.h"
@@ -31,8 +32,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   static std::uint8_t temp[2048];
-  dblib::set_profile(dblib::Profile::MemberImport);
-  dblib::install_general_allocator();
+  dblib::install_library_seams(dblib::Profile::MemberImport);
   dblib::library_settings().swap_file_name = "budgdump.tmp";
   dblib::library_settings().dmTempBuffer = temp;
   if (dblib::DMStartup() != 1) return 1;

@@ -61,13 +61,6 @@ int CreateClassFileEx(std::int16_t subtype, std::int16_t cls) {
                            ClassFileCreate{"CreateClassFileEx", variable_fixed_part, true, true});
 }
 
-namespace {
-// In memberimport's profile every missing class file is made by the
-// variable-length create, whichever routine first reaches it (a search as
-// well as a write), as soon as this part of the library is linked in.
-const bool g_creator_installed = (set_memberimport_class_file_creator(CreateClassFileEx), true);
-}  // namespace
-
 int ClassFileEx(const std::uint8_t* rec, std::int16_t subtype) {
   // A class the schema does not have has no file (none is made for it).
   if (!rec || !class_in_schema(rec)) return -1;

@@ -49,19 +49,10 @@ bool file_opens(const std::string& name) {
 
 ObjectNumber more_equal(std::int16_t subtype, ObjectNumber into, std::int16_t cls, std::int16_t index_id,
                         std::initializer_list<KeyArg> keys) {
-  // The search runs the research-database check (installed below).
+  // The search runs the research-database check (installed at start-up,
+  // dblib/member/library_seams.h).
   return DMSearch(subtype, cls, index_id, kSearchGreaterOrEqual, -1, into, SearchArgs{keys, -1, nullptr});
 }
-
-// In memberimport's profile every search of a research class first checks
-// that its database is present, as soon as this part of the library is
-// linked in (the search asks only in that profile).
-const bool g_check_installed = [] {
-  search_seams().before_search = [](std::int16_t cls, std::int16_t subtype) {
-    return !IsResearchClass(cls) || CheckResearchDatabase(cls, subtype) != 0;
-  };
-  return true;
-}();
 
 }  // namespace
 

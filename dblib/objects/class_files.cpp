@@ -96,7 +96,9 @@ constexpr std::uint16_t kTempBufferSize = 2048;
 const std::vector<ClassFileEntry>& class_file_table() { return table(); }
 void clear_class_file_table() { table().clear(); }
 
-bool class_in_schema(const std::uint8_t* rec) { return get_i16(rec - kRecordView + kRecClassOff) == kSchemaClass; }
+bool class_in_schema(const std::uint8_t* rec) {
+  return get_i16(rec - kRecordView + kRecClassOff) == kSchemaClass;
+}
 
 std::int16_t class_default_subtype(const std::uint8_t* rec) { return get_i16(rec + kClsDefaultSubtypeOff); }
 
@@ -125,7 +127,6 @@ std::string ClassFileName(const std::uint8_t* rec, std::int16_t subtype) {
 }
 
 int ClassFile(const std::uint8_t* rec, std::int16_t subtype) {
-  install_object_seams();
   if (!rec) return -1;
   const std::int16_t cls = class_of(rec);
   const std::int16_t type = type_of(rec);
@@ -147,7 +148,6 @@ ClassFileCreator g_memberimport_creator = nullptr;
 void set_memberimport_class_file_creator(ClassFileCreator creator) { g_memberimport_creator = creator; }
 
 int OpenClassFile(const std::uint8_t* rec, std::int16_t subtype) {
-  install_object_seams();
   const std::int16_t cls = class_of(rec);
   subtype = resolve_subtype(rec, subtype);
   std::string name = BuildClassFileName(rec, subtype);

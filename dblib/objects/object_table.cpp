@@ -204,7 +204,6 @@ void DumpObjectPage(int page) {
 }
 
 ObjectNumber DMReserveObject(std::int16_t cls, std::int16_t subtype) {
-  install_object_seams();
   if (!pages()) return kNoObject;
   TableState& s = state();
   // The first free entry below the count, page by page.

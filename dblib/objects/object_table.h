@@ -86,8 +86,11 @@ ObjectNumber DMReserveObject(std::int16_t cls, std::int16_t subtype);
 // (DMRelease in dblib/objects/object_instance.h frees both).
 void release_object_entry(ObjectNumber number);
 
-// Makes the pools' "Cache" dump ask the table for class and subtype. Called
-// by the routines of this layer; cheap when already in place.
+// Puts the object layer's hooks into the layers below in place: the pools'
+// "Cache" dump asks the table for class and subtype, a closed file drops its
+// class-file table entries, flat searches find their from object, and the
+// schema reaches the class and flat files. Part of the library's start-up
+// (dblib/member/library_seams.h); a fixture of this layer calls it alone.
 void install_object_seams();
 
 // Back to the start: the object count, the class-file table, the flat

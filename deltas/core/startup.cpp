@@ -10,6 +10,7 @@
 #include "dblib/base/msg_log.h"
 #include "dblib/base/profile.h"
 #include "dblib/flat/flat_file.h"
+#include "dblib/member/library_seams.h"
 #include "dblib/pool/chunk_dump.h"
 #include "dblib/pool/chunk_maint.h"
 #include "dblib/pool/chunk_memory.h"
@@ -278,7 +279,7 @@ int RunDeltas(int argc, const char* const argv[]) {
   // A key wait that no key can end (no terminal, a used-up key script) ends
   // the program as a memory box would: with -1.
   screen::set_input_exhausted(255);
-  dblib::set_profile(dblib::Profile::Deltas);
+  dblib::install_library_seams(dblib::Profile::Deltas);
   install_hooks();
   InstallFlatUpdate();
   dblib::LibrarySettings& lib = dblib::library_settings();

@@ -5,6 +5,7 @@
 #include "dblib/base/host_hooks.h"
 #include "dblib/base/profile.h"
 #include "dblib/member/keyed_text.h"
+#include "dblib/member/library_seams.h"
 #include "dblib/member/research_check.h"
 #include "dblib/pool/currents.h"
 #include "dblib/pool/general_alloc.h"
@@ -120,8 +121,7 @@ int RunMemberImport(const std::vector<std::string>& args) {
   const std::string& db_name = args[1];
   const std::string& import_dir = args[2];
 
-  dblib::set_profile(dblib::Profile::MemberImport);
-  dblib::install_general_allocator();
+  dblib::install_library_seams(dblib::Profile::MemberImport);
   InstallImportHooks();
   dblib::library_settings().swap_file_name = "qv3imp.tmp";
 

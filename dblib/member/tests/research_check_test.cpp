@@ -5,6 +5,7 @@
 
 #include "dblib/base/le_bytes.h"
 #include "dblib/flat/flat_file.h"
+#include "dblib/member/library_seams.h"
 #include "dblib/member/research_check.h"
 #include "dblib/objects/class_files.h"
 #include "dblib/pool/chunk.h"
@@ -18,6 +19,7 @@ class ResearchCheckTest : public objtest::ObjectsTest {
  protected:
   void SetUp() override {
     objtest::ObjectsTest::SetUp();
+    install_member_seams();
     ResetResearchCheck();
     // The mutual-fund classes are kept in flat files in their default subtype.
     AddFlatClass(3070, 0);

@@ -18,6 +18,7 @@
 #include "dblib/base/profile.h"
 #include "dblib/dates/day_number.h"
 #include "dblib/member/keyed_text.h"
+#include "dblib/member/library_seams.h"
 #include "dblib/pool/currents.h"
 #include "dblib/pool/general_alloc.h"
 #include "dblib/pool/pool_reset.h"
@@ -100,8 +101,7 @@ class ConvertTest : public ::testing::Test {
     dblib::reset_library_settings();
     dos::heap_reset_capacities();
     dblib::reset_general_allocator();
-    dblib::set_profile(dblib::Profile::MemberImport);
-    dblib::install_general_allocator();
+    dblib::install_library_seams(dblib::Profile::MemberImport);
     dblib::HostHooks hooks;
     hooks.ProcessError = [this](int code, const char* routine, int flag, const std::string&) {
       errors.push_back(std::to_string(code) + ":" + (routine ? routine : "") + ":" + std::to_string(flag));

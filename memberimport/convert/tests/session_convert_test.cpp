@@ -6,6 +6,7 @@
 
 #include "dblib/member/config_records.h"
 #include "dblib/member/keyed_text.h"
+#include "dblib/member/library_seams.h"
 #include "dblib/pool/currents.h"
 #include "dblib/pool/general_alloc.h"
 #include "memberimport/convert/balance_sheet.h"
@@ -160,8 +161,7 @@ class SessionConvertDatabaseTest : public ext2test::Ext2Test {
   void SetUp() override {
     Ext2Test::SetUp();
     dblib::reset_general_allocator();
-    dblib::set_profile(dblib::Profile::MemberImport);
-    dblib::install_general_allocator();
+    dblib::install_library_seams(dblib::Profile::MemberImport);
     start(dblib::Profile::MemberImport);
     fs::create_directories(scratch.file("imp/workport.por"));
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dblib/member/library_seams.h"
 #include "dblib/member/research_check.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/object_table.h"
@@ -26,8 +27,7 @@ class MemberDbTest : public schematest::SchemaTest {
     dblib::reset_object_layer();
     schematest::SchemaTest::SetUp();
     dblib::reset_general_allocator();
-    dblib::set_profile(dblib::Profile::MemberImport);
-    dblib::install_general_allocator();
+    dblib::install_library_seams(dblib::Profile::MemberImport);
     dblib::ResetResearchCheck();
     memberimport::ResetOldBudgetState();
     ASSERT_EQ(sampleschema::write_sample_schema(""), 0);
