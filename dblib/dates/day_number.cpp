@@ -121,8 +121,9 @@ DayNumber parse_mmddyy(std::string_view text, DayNumber* out) {
   if (!all_digits(text, {0, 1, 3, 4, 6, 7})) return -1;
   if (text[0] == '0' && text[1] == '0' && text[3] == '0' && text[4] == '0') return 0;
   int yy = digits(text, 6, 2);
-  // memberimport's build reads "00" as 2000; every other year is 19yy
-  int year = (yy == 0 && memberimport_profile()) ? 2000 : 1900 + yy;
+  // "00" is the profile's year (memberimport's build reads 2000); every
+  // other year is 19yy
+  int year = yy == 0 ? profile_table().year_00 : 1900 + yy;
   *out = day_number(digits(text, 0, 2), digits(text, 3, 2), year);
   return *out;
 }

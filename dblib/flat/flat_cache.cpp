@@ -58,7 +58,7 @@ int OpenFlatCache() {
   PoolSeams& seams = pool_seams();
   std::uint8_t* block = nullptr;
   CacheState& st = state();
-  st.from_allocator = memberimport_profile() && seams.get_chunk_memory;
+  st.from_allocator = profile_table().general_allocator && seams.get_chunk_memory;
   if (st.from_allocator) {
     // memberimport's build takes the cache from its general allocator.
     block = seams.get_chunk_memory(size);

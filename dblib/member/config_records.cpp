@@ -109,7 +109,7 @@ int read_record(const Form& f, std::int16_t kind, std::string_view name, const K
 
 int write_record(const Form& f, std::int16_t kind, std::string_view name, const KeyTail& tail,
                  const std::uint8_t* payload, std::uint16_t length) {
-  const bool member = memberimport_profile();
+  const bool member = profile_table().sized_config_objects;
   std::size_t capped = std::min<std::size_t>(length, f.payload_cap);
   ObjectNumber n;
   if (!member)

@@ -20,7 +20,7 @@ void install_library_seams(Profile profile) {
   set_profile(profile);
   install_object_seams();
   install_member_seams();
-  if (profile == Profile::MemberImport) install_general_allocator();
+  if (profile_table().general_allocator) install_general_allocator();
 }
 
 }  // namespace dblib

@@ -168,7 +168,7 @@ int OpenClassFile(const std::uint8_t* rec, std::int16_t subtype) {
     return -1;
   }
   ProcessError(kErrClassFileMissing, "OpenClassFile", 2, values);
-  if (memberimport_profile() && g_memberimport_creator)
+  if (profile_table().variable_class_files && g_memberimport_creator)
     g_memberimport_creator(subtype, cls);
   else
     CreateClassFile(subtype, cls);

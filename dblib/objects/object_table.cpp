@@ -64,7 +64,7 @@ std::uint8_t* lock_page(std::int32_t id, bool create) {
   Chunk* c = pages();
   if (!c) return nullptr;
   TableState& s = state();
-  const bool cached = memberimport_profile();
+  const bool cached = profile_table().cached_object_page;
   if (cached && s.cached_page == id) {
     if (std::uint8_t* p = fetch_chunk(c, id)) return p;
     s.cached_page = -1;
@@ -85,7 +85,7 @@ std::uint8_t* lock_page(std::int32_t id, bool create) {
 void unlock_page(std::int32_t id) {
   Chunk* c = pages();
   if (!c) return;
-  if (memberimport_profile() && state().cached_page == id) return;
+  if (profile_table().cached_object_page && state().cached_page == id) return;
   unlock_chunk(c, id);
 }
 
@@ -120,9 +120,7 @@ bool with_entry(ObjectNumber n, bool create, Work work) {
 
 }  // namespace
 
-int object_page_entries() {
-  return memberimport_profile() ? objtab::kMemberImportEntriesPerPage : objtab::kEntriesPerPage;
-}
+int object_page_entries() { return profile_table().object_page_entries; }
 
 void reset_object_table() {
   state() = TableState{};

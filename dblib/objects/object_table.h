@@ -29,8 +29,7 @@ constexpr std::size_t kFlagsOff = 6;
 constexpr std::size_t kSubtypeOff = 8;
 constexpr std::size_t kEntrySize = 10;
 static_assert(kSubtypeOff + 2 == kEntrySize);
-constexpr int kEntriesPerPage = 40;
-constexpr int kMemberImportEntriesPerPage = 32;
+// Entries per page: the profile's (dblib/base/profile.h), 40 or 32.
 
 constexpr std::uint16_t kFlagFree = 0x10;
 constexpr std::uint16_t kFlagPositioned = 0x08;

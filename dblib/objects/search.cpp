@@ -148,7 +148,7 @@ ObjectNumber DMSearch(std::int16_t subtype, std::int16_t cls, std::int16_t index
                       ObjectNumber from, ObjectNumber into, const SearchArgs& args) {
   // memberimport's build checks for the research database first, and has
   // no trace and no class-word checks.
-  const bool checks = !memberimport_profile();
+  const bool checks = profile_table().search_checks;
   if (!checks && search_seams().before_search && !search_seams().before_search(cls, subtype)) return -1;
   if (checks && trace_listed("SchemaCache:102")) log_line("SEARCH %d %d %d", type, cls, index_id);
   const ClassHold held(cls);

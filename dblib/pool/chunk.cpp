@@ -28,7 +28,9 @@ std::uint8_t* hdr(Chunk* c) { return chunk_bytes(c); }
 
 bool is_schema_record_chunk(const Chunk* c) { return chunk_name(c) == kSchemaRecordChunk; }
 
-bool seams_for_schema(const Chunk* c) { return memberimport_profile() && is_schema_record_chunk(c); }
+bool seams_for_schema(const Chunk* c) {
+  return profile_table().locked_chunk_list && is_schema_record_chunk(c);
+}
 
 int g_own_locks = 0;
 
@@ -112,11 +114,9 @@ void free_sub_chunk(Chunk* c, std::int32_t id, bool call_on_free) {
 
   if (chunk_is_nested_parent(c) && !swapped && sub_chunk_holds_chunk(c, h)) {
     Chunk* nested = as_chunk(sc_data(h));
-    const char* fmt = memberimport_profile()
-                          ? "FC(%s): sub: %s %u %u %u %u"
-                          : "free_chunk(%s): sub-chunk: %s total: %u max: %u outs: %u ins: %u";
-    log_line(fmt, chunk_name(c).c_str(), chunk_name(nested).c_str(), chunk_total_units(nested),
-             chunk_max_used(nested), chunk_swap_outs(nested), chunk_swap_ins(nested));
+    log_line(profile_table().texts.free_nested, chunk_name(c).c_str(), chunk_name(nested).c_str(),
+             chunk_total_units(nested), chunk_max_used(nested), chunk_swap_outs(nested),
+             chunk_swap_ins(nested));
   }
 
   lock_cache_forget(c, id);
@@ -270,7 +270,7 @@ std::uint8_t* alloc_chunk_units(Chunk* c, std::int32_t id, std::uint32_t n) {
     }
     ++r;
     if (r == 1) {
-      if (memberimport_profile() || g_seams.flat_cache) swap_out_sub_chunks(c);
+      if (profile_table().swap_out_on_first_retry || g_seams.flat_cache) swap_out_sub_chunks(c);
       crunch_chunks(c);
     } else {
       std::uint8_t* victim = pick_swap_victim(c);
@@ -448,7 +448,7 @@ std::int32_t check_chunks(Chunk* c) {
     ProcessError(kErrInternal, "check_chunks", 2);
     return 0;
   }
-  bool mi = memberimport_profile();
+  const ProfileTexts& texts = profile_table().texts;
   std::uint32_t sum = 0, used = 0;
   std::int32_t largest = -1;
   std::uint32_t first_data = chunk_first_offset(c) + kSubHeaderSize;
@@ -465,8 +465,7 @@ std::int32_t check_chunks(Chunk* c) {
       if (std::memcmp(trailer, kSignature, kUnit) != 0) {
         std::string label = label_for_chunk(c, sc_id(h));
         std::string addr = chunk_address_text(c, hdr(c) + first_data);
-        log_line(mi ? "CC(%s,%s): sig '%s'" : "check_chunks(%s,%s): corrupt signature '%s'",
-                 chunk_name(c).c_str(), addr.c_str(), label.c_str());
+        log_line(texts.check_signature, chunk_name(c).c_str(), addr.c_str(), label.c_str());
         log_hex_dump(h, static_cast<std::int32_t>(size * kUnit));
         std::memcpy(trailer, kSignature, kUnit);
         dump_chunks(c);
@@ -474,8 +473,8 @@ std::int32_t check_chunks(Chunk* c) {
     }
   }
   if (sum != chunk_total_units(c)) {
-    log_line(mi ? "CC(%s): %d %d" : "check_chunks(%s): %d found, %d total", chunk_name(c).c_str(),
-             static_cast<int>(sum), static_cast<int>(chunk_total_units(c)));
+    log_line(texts.check_total, chunk_name(c).c_str(), static_cast<int>(sum),
+             static_cast<int>(chunk_total_units(c)));
     dump_chunks(c);
   }
   if (used > chunk_max_used(c)) put_u16(hdr(c) + kMaxUsedOff, static_cast<std::uint16_t>(used));
@@ -500,12 +499,13 @@ std::uint8_t* lock_cache_find(Chunk* c, std::int32_t id) {
 }
 
 void lock_cache_enter(Chunk* c, std::int32_t id, std::uint8_t* data) {
-  bool mi = memberimport_profile();
+  const ProfileTable& pt = profile_table();
   std::uint32_t off = offset_in_chunk(c, data);
   for (std::size_t i = 0; i < kLockCacheEntries; ++i) {
     std::uint8_t* e = lock_entry(c, i);
     if (get_u32(e + 4) != 0 && get_i32(e) == id) {
-      if (get_u32(e + 4) != off && !mi) DebugMessage("Lock of Previously Locked chunk Address MIS-MATCH");
+      if (get_u32(e + 4) != off && pt.lock_cache_mismatch_note)
+        DebugMessage("Lock of Previously Locked chunk Address MIS-MATCH");
       put_u32(e + 4, off);
       return;
     }
@@ -518,7 +518,7 @@ void lock_cache_enter(Chunk* c, std::int32_t id, std::uint8_t* data) {
       return;
     }
   }
-  if (mi) return;  // memberimport: a full cache takes nothing more
+  if (!pt.lock_cache_drops_oldest) return;  // a full cache takes nothing more
   // The oldest entry (the last) drops out; its sub-chunk stays locked and is
   // found by walking.
   std::memmove(lock_entry(c, 1), lock_entry(c, 0), (kLockCacheEntries - 1) * kLockEntrySize);
@@ -550,7 +550,7 @@ void dump_lock_cache(Chunk* c) {
 // --- ZUL trace filter ----------------------------------------------------------
 
 int trace_listed(std::string_view name) {
-  if (memberimport_profile()) return 0;  // memberimport has no trace filter
+  if (!profile_table().trace_filter) return 0;
   if (!g_pool.zul_set) {
     std::optional<std::string> v = dos::get_env("ZUL");
     if (!v) return 0;

@@ -44,12 +44,11 @@ std::string schema_id_parts(std::int32_t id) {
 std::int16_t& dump_indent() { return g_indent; }
 
 std::string id_number_label(std::int32_t id) {
-  return memberimport_profile() ? fmt("* %10ld *", static_cast<long>(id))
-                                : fmt("* %12ld *", static_cast<long>(id));
+  return fmt("* %*ld *", profile_table().id_label_width, static_cast<long>(id));
 }
 
 std::string sub_chunk_label(std::int32_t id) {
-  if (memberimport_profile()) {
+  if (profile_table().short_texts) {
     if (id == -1) return starred(" FREE ");
     if (id <= -2 && id >= -19) return starred(fmt(" (sys%d) ", -id - 1));
     if (id <= -20 && id >= -49) return starred(fmt(" (app%d) ", -id - 19));
@@ -87,9 +86,9 @@ std::string chunk_address_text(const Chunk* c, const void* p) {
 }
 
 void dump_chunks(Chunk* c) {
-  bool mi = memberimport_profile();
+  const ProfileTexts& texts = profile_table().texts;
   if (!c) {
-    log_line(mi ? "dump_chunks(NULL)" : "Attempt to dump_chunks(NULL)");
+    log_line("%s", texts.dump_null);
     ProcessError(kErrInternal, "dump_chunks", 1);
     return;
   }
@@ -118,11 +117,11 @@ void dump_chunks(Chunk* c) {
       std::int32_t cls = -1, subtype = -1;
       auto& probe = pool_seams().object_class_of;
       if (!probe || !probe(id, &cls, &subtype)) cls = subtype = -1;
-      line += fmt(mi ? "%3ld %5d %4d %4d %6ld %-5s " : "%3ld %5d %4d %4d %6ld %4s", static_cast<long>(id),
-                  static_cast<int>(cls), static_cast<int>(subtype), size, age, ftext.c_str());
+      line += fmt(texts.dump_cache_line, static_cast<long>(id), static_cast<int>(cls),
+                  static_cast<int>(subtype), size, age, ftext.c_str());
     } else {
       std::string label = (schema || cache) ? sub_chunk_label(id) : id_number_label(id);
-      line += fmt(mi ? "%14s %4d %6ld %-5s " : "%14s %4d %6ld %4s", label.c_str(), size, age, ftext.c_str());
+      line += fmt(texts.dump_line, label.c_str(), size, age, ftext.c_str());
     }
     bool shows_data = !is_free && id != kSwapStubId && !(flags & (kScSwapped | kScResident));
     if (shows_data) {
@@ -140,8 +139,7 @@ void dump_chunks(Chunk* c) {
     }
   }
   if (sum != chunk_total_units(c)) {
-    log_line(mi ? "DC: Size mis-match %d (%d)" : "dump_chunks(): total size mis-match is %d should be %d",
-             static_cast<int>(sum), static_cast<int>(chunk_total_units(c)));
+    log_line(texts.dump_size_mismatch, static_cast<int>(sum), static_cast<int>(chunk_total_units(c)));
   }
   s.log_echo = saved_echo;
 }

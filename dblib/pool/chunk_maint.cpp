@@ -19,7 +19,7 @@ using namespace layout;
 namespace {
 
 bool seams_for_schema(const Chunk* c) {
-  return memberimport_profile() && chunk_name(c) == kSchemaRecordChunk;
+  return profile_table().locked_chunk_list && chunk_name(c) == kSchemaRecordChunk;
 }
 
 std::uint32_t data_bytes(std::uint16_t units) { return units >= 2 ? units * kUnit - 2 * kUnit : 0; }
@@ -43,10 +43,7 @@ std::int32_t crunch_chunks(Chunk* c) {
       std::uint8_t* r = next_sub_chunk(c, f);
       if (!r) continue;
       if (sc_is_free(r)) {
-        if (memberimport_profile())
-          log_line("CRC(%s): TF", chunk_name(c).c_str());
-        else
-          log_line("crunch_chunks(): Two free chunks in a row!");
+        log_line(profile_table().texts.crunch_two_free, chunk_name(c).c_str());
         dump_chunks(c);
         continue;
       }
@@ -201,13 +198,13 @@ void give_locks(Chunk* c, std::int32_t id, std::uint8_t* data, std::int16_t coun
 
 void* temporary_block(std::uint32_t bytes) {
   PoolSeams& seams = pool_seams();
-  if (memberimport_profile() && seams.get_chunk_memory) return seams.get_chunk_memory(bytes);
+  if (profile_table().general_allocator && seams.get_chunk_memory) return seams.get_chunk_memory(bytes);
   return dos::heap_alloc(dos::HeapSource::Huge, bytes);
 }
 
 void release_temporary(void* block) {
   PoolSeams& seams = pool_seams();
-  if (memberimport_profile() && seams.release_chunk_memory)
+  if (profile_table().general_allocator && seams.release_chunk_memory)
     seams.release_chunk_memory(block);
   else
     dos::heap_free(block);
@@ -315,12 +312,8 @@ void close_chunk(Chunk* c) {
     while (seams.evict_locked_chunk(c)) {}
   }
   free_all_sub_chunks(c);
-  if (memberimport_profile())
-    log_line("CLC(%s): %u %u %u %u", chunk_name(c).c_str(), chunk_total_units(c), chunk_max_used(c),
-             chunk_swap_outs(c), chunk_swap_ins(c));
-  else
-    log_line("close_chunk(%s): total: %u max: %u outs: %u ins: %u", chunk_name(c).c_str(),
-             chunk_total_units(c), chunk_max_used(c), chunk_swap_outs(c), chunk_swap_ins(c));
+  log_line(profile_table().texts.close_chunk, chunk_name(c).c_str(), chunk_total_units(c), chunk_max_used(c),
+           chunk_swap_outs(c), chunk_swap_ins(c));
   LibrarySettings& s = library_settings();
   if (seams.flat_cache == c) seams.flat_cache = nullptr;
   // A closed master chunk is gone: nothing may be carved from it any more.

@@ -18,7 +18,7 @@ namespace {
 
 MemorySourceState g_sources;
 
-bool general_allocator() { return memberimport_profile(); }
+bool general_allocator() { return profile_table().general_allocator; }
 
 // Takes a locked block of `size` bytes from the master chunk; the id grows
 // with every attempt.

@@ -13,10 +13,10 @@ Chunk* g_currents = nullptr;
 int g_from_near = 0;
 }  // namespace
 
-std::uint32_t currents_size() { return memberimport_profile() ? 12288 : 6144; }
+std::uint32_t currents_size() { return profile_table().currents_size; }
 
 Chunk* OpenCurrents() {
-  if (g_currents && memberimport_profile()) return g_currents;
+  if (g_currents && profile_table().currents_reused) return g_currents;
   std::uint32_t size = currents_size();
   if (void* block = dos::heap_alloc(dos::HeapSource::Near, size)) {
     g_currents = init_chunk("Currents", block, size);

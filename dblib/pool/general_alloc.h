@@ -6,11 +6,11 @@
 // room to spare; then they come from the far, huge and near heaps. A loan is
 // a locked sub-chunk of its pool with an id of -50 to -69.
 //
-// The host selects this behaviour with set_profile(Profile::MemberImport)
-// and then calls install_general_allocator(), which puts the allocator and
-// the locked-chunk list (dblib/pool/locked_chunks.h) into the pools' seams; the
-// pools use them only while the memberimport profile is active. A
-// reset_pool_library() clears the seams: install again after it.
+// The host's start-up (install_library_seams of dblib/member/library_seams.h,
+// memberimport's profile) calls install_general_allocator(), which puts the
+// allocator and the locked-chunk list (dblib/pool/locked_chunks.h) into the
+// pools' seams; the pools use them only while the profile's table asks for
+// them. A reset_pool_library() clears the seams: install again after it.
 #pragma once
 
 #include <cstdint>

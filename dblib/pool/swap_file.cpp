@@ -50,7 +50,8 @@ void report(const char* routine) { ProcessError(kErrInternal, routine, 1); }
 }  // namespace
 
 SwapGeometry swap_geometry() {
-  return memberimport_profile() ? SwapGeometry{256, 512, 128} : SwapGeometry{32, 4096, 512};
+  const ProfileTable& pt = profile_table();
+  return SwapGeometry{pt.swap_unit_bytes, pt.swap_bitmap_bytes, pt.swap_max_entries};
 }
 
 std::uint32_t swap_units(std::uint32_t n) { return n / g_swap.geometry.unit_bytes + 1; }
@@ -176,19 +177,17 @@ bool write_disk_chunk(Chunk* c, std::int32_t id, const std::uint8_t* data, std::
 }
 
 std::uint8_t* find_disk_chunk(Chunk* c, std::uint8_t* stub, std::uint8_t* buffer) {
-  bool mi = memberimport_profile();
+  const ProfileTexts& texts = profile_table().texts;
   std::int32_t id = sc_id(stub);
   int i = find_swap_entry(c, id);
   std::string addr = chunk_address_text(c, buffer);
   bool failed = false;
   if (i < 0) {
-    log_line(mi ? "FDC(%s,%ld,%s): gone" : "find_disk_chunk(%s,%ld,%s): NOT FOUND", chunk_name(c).c_str(),
-             static_cast<long>(id), addr.c_str());
+    log_line(texts.swap_not_found, chunk_name(c).c_str(), static_cast<long>(id), addr.c_str());
     failed = true;
   }
   if (!buffer) {
-    log_line(mi ? "FDC(%s,%ld,%s): !px" : "find_disk_chunk(%s,%ld,%s): !px NOT SUPPORTED",
-             chunk_name(c).c_str(), static_cast<long>(id), addr.c_str());
+    log_line(texts.swap_no_buffer, chunk_name(c).c_str(), static_cast<long>(id), addr.c_str());
     failed = true;
   }
   if (!failed) {

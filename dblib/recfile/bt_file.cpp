@@ -226,7 +226,7 @@ int bt_open(const char* name, std::int16_t* status) {
 }
 
 int bt_close(const char* name) {
-  const bool quiet = memberimport_profile();
+  const bool quiet = profile_table().quiet_file_log;
   int slot = bt_find_file(name);
   if (slot < 0) {
     if (!quiet) log_line("BT: not closing file %s - not open", name);
@@ -242,7 +242,7 @@ int bt_close(const char* name) {
 }
 
 int bt_close_all() {
-  const bool quiet = memberimport_profile();
+  const bool quiet = profile_table().quiet_file_log;
   for (int i = 0; i < kBtSlots; ++i) {
     BtFileSlot& s = state().slots[i];
     if (!in_use(s)) continue;
@@ -263,7 +263,7 @@ std::int16_t bt_create(const char* name, const std::uint8_t* def, std::size_t de
     return kBtStatusInvalidFileName;
   }
   if (bt_find_file(name) >= 0) bt_close(name);
-  int slot = take_free_slot("bt_create", memberimport_profile());
+  int slot = take_free_slot("bt_create", profile_table().schema_slot_by_number);
   if (slot < 0) return kBtStatusFileNotOpen;
 
   // The file and segment definitions, then the alternate collating

@@ -49,7 +49,7 @@ bool is_locked(Chunk* c, std::int32_t id) {
 // again quietly while an eviction still removes an entry.
 std::uint8_t* alloc_locked(Chunk* c, std::int32_t id, std::uint16_t size) {
   PoolSeams& seams = pool_seams();
-  if (memberimport_profile() && seams.evict_locked_chunk) {
+  if (profile_table().locked_chunk_list && seams.evict_locked_chunk) {
     LibrarySettings& s = library_settings();
     for (;;) {
       bool evicted = seams.evict_locked_chunk(c);
@@ -230,7 +230,7 @@ void DMFreeSchema(std::int16_t kind, std::int16_t number, std::int16_t subtype) 
   Chunk* c = g_state.record_pool;
   if (!c) return;
   // memberimport's build frees only screen and locate records.
-  if (memberimport_profile() && kind != kKindScreen && kind != kKindLocate) return;
+  if (profile_table().frees_only_screens && kind != kKindScreen && kind != kKindLocate) return;
   free_chunk(c, dmSchemaType(kind, number, subtype));
 }
 
@@ -296,7 +296,7 @@ void DMFreeType(std::int16_t type, std::int16_t subtype) {
   if (is_locked(c, id)) {
     // A locked TypeRecord stays: its holder (a directory override) keeps
     // using its address.
-    if (memberimport_profile()) {
+    if (profile_table().locked_chunk_list) {
       if (pool_seams().forget_locked_chunk) pool_seams().forget_locked_chunk(c, id);
     } else {
       log_line("DM: WARNING: DMFreeType(%d,%d): chunk is locked", type, subtype);

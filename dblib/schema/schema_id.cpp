@@ -51,7 +51,8 @@ std::uint16_t SchemaRecordSize(const std::uint8_t* kind_word) {
 }
 
 SchemaId dmSchemaType(std::int16_t kind, std::int16_t number, std::int16_t subtype) {
-  const bool mi = memberimport_profile();
+  const ProfileTable& pt = profile_table();
+  const bool mi = pt.short_texts;
   int code = schema_kind_code(kind);
   int sub = subtype;
   switch (kind) {
@@ -65,12 +66,7 @@ SchemaId dmSchemaType(std::int16_t kind, std::int16_t number, std::int16_t subty
       break;
     case kKindClass:
     case kKind9020: break;
-    default:
-      if (mi)
-        log_line("ST(%d,%d,%d): class", kind, number, subtype);
-      else
-        log_line("dmSchemaType(%d,%d,%d): invalid class", kind, number, subtype);
-      break;
+    default: log_line(pt.texts.schema_invalid_kind, kind, number, subtype); break;
   }
   if (number < 0) {
     if (mi)

@@ -118,11 +118,7 @@ int DMUpdateIndex(std::int16_t cls, const IndexEntry& entry) {
     if (get_i16(index_at(rec, i) + kIdxIdOff) == entry.id) at = i;
   if (at < 0) {
     if (n >= static_cast<int>(kMaxIndexes)) {
-      if (memberimport_profile())
-        log_line("DMUI(%d,%d): %d", cls, entry.id, static_cast<int>(kMaxIndexes));
-      else
-        log_line("DMUpdateIndex(%d,%d): attempt to add more than %d indexes", cls, entry.id,
-                 static_cast<int>(kMaxIndexes));
+      log_line(profile_table().texts.too_many_indexes, cls, entry.id, static_cast<int>(kMaxIndexes));
       DMReleaseClass(cls);
       return 0;
     }

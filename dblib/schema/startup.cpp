@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::uint32_t kMinPoolBytes = 138 + 4 * 14;  // a chunk header and one unit
 constexpr std::uint32_t kSchemaOverhead = 926;         // headers of the two nested pools and spare
-constexpr std::uint32_t kMemberImportExtra = 10240;
 // The largest chunk whose unit count fits 16 bits.
 constexpr std::uint32_t kMaxChunkBytes = 138 + (0xFFFF + 3) * 14;
 
@@ -49,12 +48,12 @@ void close_pools() {
 }  // namespace
 
 StartupSizes startup_sizes() {
-  const bool mi = memberimport_profile();
+  const ProfileTable& pt = profile_table();
   StartupSizes z;
   std::uint32_t kinds = 0;
   for (int kind : kSchemaKinds) kinds += CacheSize(kind);
   std::uint32_t pages = CacheSize(100);
-  const std::uint32_t extra = mi ? kMemberImportExtra : 0;
+  const std::uint32_t extra = pt.schema_record_extra;
   // The parent's 16-bit sum: records + pages + overhead.
   const std::uint32_t room = 0xFFFF - kSchemaOverhead - extra;
   if (kinds + pages > room) {
@@ -65,7 +64,7 @@ StartupSizes startup_sizes() {
   z.object_pages = pages;
   z.schema = z.records + pages + kSchemaOverhead;
   std::uint32_t n = env_number("VKCG", 2) * env_number("VKCM", 7168) + 512;
-  z.cache = std::min(n, mi ? kMaxChunkBytes : 0xFFFFu);
+  z.cache = std::min(n, pt.cache_beyond_64k ? kMaxChunkBytes : 0xFFFFu);
   return z;
 }
 
