@@ -23,21 +23,9 @@ class ObjectHold : public Held<ObjectNumber, object_guard::Unlock> {
   ObjectHold() = default;
   explicit ObjectHold(ObjectNumber object, View view = View::Record)
       : ObjectHold(object, view == View::Record ? DMObjectData(object) : DMObjectInstance(object)) {}
-  ObjectHold(ObjectHold&& other) noexcept
-      : Held(std::move(other)), data_(std::exchange(other.data_, nullptr)) {}
-  ObjectHold& operator=(ObjectHold&& other) noexcept {
-    Held::operator=(std::move(other));
-    data_ = std::exchange(other.data_, nullptr);
-    return *this;
-  }
-  std::uint8_t* get() const { return data_; }
-  explicit operator bool() const { return data_ != nullptr; }
 
  private:
-  ObjectHold(ObjectNumber object, std::uint8_t* data) : data_(data) {
-    if (data) Held::operator=(Held(object));
-  }
-  std::uint8_t* data_ = nullptr;
+  ObjectHold(ObjectNumber object, std::uint8_t* data) : Held(object, data, data != nullptr) {}
 };
 
 }  // namespace dblib

@@ -20,22 +20,9 @@ class ChunkLock : public Held<std::pair<Chunk*, std::int32_t>, chunk_guard::Unlo
  public:
   ChunkLock() = default;
   ChunkLock(Chunk* c, std::int32_t id) : ChunkLock(c, id, lock_chunk(c, id)) {}
-  ChunkLock(ChunkLock&& other) noexcept
-      : Held(std::move(other)), data_(std::exchange(other.data_, nullptr)) {}
-  ChunkLock& operator=(ChunkLock&& other) noexcept {
-    Held::operator=(std::move(other));
-    data_ = std::exchange(other.data_, nullptr);
-    return *this;
-  }
-  // The sub-chunk's data, or nullptr when it could not be locked.
-  std::uint8_t* get() const { return data_; }
-  explicit operator bool() const { return data_ != nullptr; }
 
  private:
-  ChunkLock(Chunk* c, std::int32_t id, std::uint8_t* data) : data_(data) {
-    if (data) Held::operator=(Held({c, id}));
-  }
-  std::uint8_t* data_ = nullptr;
+  ChunkLock(Chunk* c, std::int32_t id, std::uint8_t* data) : Held({c, id}, data, data != nullptr) {}
 };
 
 }  // namespace dblib

@@ -28,27 +28,12 @@ struct UnlockType {
 };
 }  // namespace schema_guard
 
-// The class record of a class, locked while the guard lives.
+// The class record of a class (at its number word), locked while the guard
+// lives.
 class ClassHold : public Held<std::int16_t, schema_guard::ReleaseClass> {
  public:
   ClassHold() = default;
-  explicit ClassHold(std::int16_t cls) : Held(cls), rec_(DMGetClass(cls)) {}
-  ClassHold(ClassHold&& other) noexcept : Held(std::move(other)), rec_(std::exchange(other.rec_, nullptr)) {}
-  ClassHold& operator=(ClassHold&& other) noexcept {
-    Held::operator=(std::move(other));
-    rec_ = std::exchange(other.rec_, nullptr);
-    return *this;
-  }
-  // The record (at its number word), or nullptr.
-  std::uint8_t* get() const { return rec_; }
-  explicit operator bool() const { return rec_ != nullptr; }
-  void reset() {
-    Held::reset();
-    rec_ = nullptr;
-  }
-
- private:
-  std::uint8_t* rec_ = nullptr;
+  explicit ClassHold(std::int16_t cls) : Held(cls, DMGetClass(cls), true) {}
 };
 
 // The index entry (cls, index id): its class record locked while the guard
@@ -57,36 +42,14 @@ class IndexHold : public Held<std::pair<std::int16_t, std::int16_t>, schema_guar
  public:
   IndexHold() = default;
   IndexHold(std::int16_t cls, std::int16_t index_id)
-      : Held({cls, index_id}), entry_(DMGetIndex(cls, index_id)) {}
-  IndexHold(IndexHold&& other) noexcept
-      : Held(std::move(other)), entry_(std::exchange(other.entry_, nullptr)) {}
-  IndexHold& operator=(IndexHold&& other) noexcept {
-    Held::operator=(std::move(other));
-    entry_ = std::exchange(other.entry_, nullptr);
-    return *this;
-  }
-  std::uint8_t* get() const { return entry_; }
-
- private:
-  std::uint8_t* entry_ = nullptr;
+      : Held({cls, index_id}, DMGetIndex(cls, index_id), true) {}
 };
 
 // The TypeRecord (type, subtype), locked while the guard lives.
 class TypeHold : public Held<std::pair<std::int16_t, std::int16_t>, schema_guard::UnlockType> {
  public:
   TypeHold() = default;
-  TypeHold(std::int16_t type, std::int16_t subtype) : Held({type, subtype}), rec_(DMGetType(type, subtype)) {}
-  TypeHold(TypeHold&& other) noexcept : Held(std::move(other)), rec_(std::exchange(other.rec_, nullptr)) {}
-  TypeHold& operator=(TypeHold&& other) noexcept {
-    Held::operator=(std::move(other));
-    rec_ = std::exchange(other.rec_, nullptr);
-    return *this;
-  }
-  std::uint8_t* get() const { return rec_; }
-  explicit operator bool() const { return rec_ != nullptr; }
-
- private:
-  std::uint8_t* rec_ = nullptr;
+  TypeHold(std::int16_t type, std::int16_t subtype) : Held({type, subtype}, DMGetType(type, subtype), true) {}
 };
 
 }  // namespace dblib

@@ -84,7 +84,7 @@ inline constexpr F32 kTotalReturn10Years{126};
 inline constexpr F32 kAnnualReturn3Years{130};
 inline constexpr F32 kAnnualReturn5Years{134};
 inline constexpr F32 kAnnualReturn10Years{138};
-inline constexpr F32Series kMonthlyReturns{346, 12};  // percentages, most recent first
+inline constexpr F32Series kMonthlyReturns{346, 12};  // percentages; the n-month returns compound the first n
 // The bytes the derived statistics need: a shorter record is left alone.
 inline constexpr std::size_t kStatsExtent = kMonthlyReturns.end();
 static_assert(kStatsExtent == 394);
@@ -134,7 +134,7 @@ inline constexpr F32 kReturn1Period{266};
 inline constexpr F32 kReturn3Periods{270};
 inline constexpr F32 kReturn5Periods{274};
 inline constexpr F32 kReturn10Periods{278};
-inline constexpr F32Series kPeriodReturns{282, 10};  // percentages, most recent first
+inline constexpr F32Series kPeriodReturns{282, 10};  // percentages; the n-period returns compound the first n
 inline constexpr std::size_t kStatsExtent = kPeriodReturns.end();
 static_assert(kStatsExtent == 322);
 static_assert(fields_fit(kStatsExtent, kSymbol, kName, kNoShareCount, kYield, kDividend, kPrice, kPriceHigh,
