@@ -1,6 +1,6 @@
 // Routines on square matrices of doubles stored row-major. The frontier
-// set-up tests its quadratic term with CheckDefinite and
-// CheckNegativeSemidefinite; the rest of the library serves other callers.
+// set-up tests its quadratic term with CheckNegativeSemidefinite; the rest of
+// the library serves other callers.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,8 @@ constexpr std::int32_t kMaxMatrixOrder = 20;
 // Leading-minor test for a negative definite or, with near-zero minors at
 // the end, negative semidefinite H. 1 passes, 0 fails (also when n > 20).
 // Its thresholds are absolute, so it cannot tell small indefinite matrices
-// from semidefinite ones; CheckNegativeSemidefinite is the scale-free test.
+// from semidefinite ones, and a zero row (a zero-deviation class) fails it;
+// CheckNegativeSemidefinite is the scale-free test.
 int CheckDefinite(const double* H, std::int32_t n);
 
 // Scale-free test that H (its symmetric part) is negative semidefinite: the

@@ -150,10 +150,11 @@ int ComputeFrontier(std::int16_t n16, std::int16_t m16, const double* mu, const 
     return kFrontierBadBounds;
 
   SetupFrontierProblem(n, rows, mu, 0.0, lo, hi, sd, corr, &problem);
-  // The leading-minor test of the stored program, and the scale-free test
-  // that its absolute thresholds need for small indefinite matrices.
-  if (!CheckDefinite(problem.H.data(), n) || !CheckNegativeSemidefinite(problem.H.data(), n))
-    return kFrontierFailed;
+  // A covariance that is positive semidefinite is a convex program, also
+  // with zero-deviation classes (cash), whose zero rows the leading-minor
+  // test would refuse; the scale-free test accepts exactly those and still
+  // refuses an indefinite one. The order stays within the matrix routines'.
+  if (n > kMaxMatrixOrder || !CheckNegativeSemidefinite(problem.H.data(), n)) return kFrontierFailed;
 
   auto solve = [&](std::int32_t k) {
     const int r = QPSolve(n, rows, problem.A.data(), problem.b.data(), problem.H.data(), problem.c.data(),

@@ -113,6 +113,23 @@ TEST(FrontierProgram, GoldenOutputByteForByte) {
   EXPECT_TRUE(out == golden) << "output differs from frontier/tests/data/sample.out";
 }
 
+TEST(FrontierProgram, RiskFreeClassGivesAFrontier) {
+  testsupport::ScratchDir dir;
+  filebytes::Input cash = Valid();
+  cash.sd_percent[0] = 0.0f;
+  cash.mu[0] = 3.0f;
+  dir.write("in", filebytes::Encode(cash));
+  ASSERT_EQ(RunProgram({dir.file("in"), dir.file("out")}), 0);
+  const std::string bytes = dir.read("out");
+  ASSERT_EQ(bytes.size(), 3602u);
+  ASSERT_GE(filebytes::Count(bytes), 2u);
+  // The least-risk record is all cash, with no risk.
+  const filebytes::Record first = filebytes::RecordAt(bytes, 0);
+  EXPECT_NEAR(first.w[0], 1.0, 2e-6);
+  EXPECT_NEAR(first.risk, 0.0, 1e-6);
+  EXPECT_NEAR(first.ret, 3.0, 1e-5);
+}
+
 TEST(FrontierProgram, SuccessfulRunLayout) {
   testsupport::ScratchDir dir;
   // Long path names are fine (no 16-byte path buffer).

@@ -108,6 +108,25 @@ TEST(FrontierAgreement, PointsMatchAnIndependentSolver) {
   EXPECT_LT(stats.worst_variance, 5e-7);
 }
 
+// Risk-free classes (deviation 0) make the covariance semidefinite; the
+// least variance is still well defined, though the weights that reach it
+// need not be unique, so only the variances are compared.
+TEST(FrontierAgreement, ZeroDeviationClassesMatchAnIndependentSolver) {
+  for (int zeros = 1; zeros <= 2; ++zeros) {
+    SCOPED_TRACE(zeros);
+    Agreement stats;
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+      SCOPED_TRACE(seed);
+      FrontierInputs in = testinputs::RandomInputs(seed);
+      for (int z = 0; z < zeros; ++z) in.sd[(seed + 3 * z) % 7] = 0.0;
+      CheckAgainstReference(in, &stats);
+    }
+    EXPECT_GE(stats.inputs, 20);
+    EXPECT_EQ(stats.points, stats.inputs * 7);
+    EXPECT_LT(stats.worst_variance, 5e-7);
+  }
+}
+
 TEST(FrontierAgreement, SampleInputMatchesTheReference) {
   std::ifstream f(testsupport::source_dir() + "/frontier/tests/data/sample.in", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(f)), {});
@@ -238,7 +257,13 @@ TEST(FrontierCompute, SpecialQuadraticTerms) {
   }
   {
     FrontierInputs in = Simple(7);
-    in.sd[3] = 0.0;  // a zero row among others: the leading-minor test fails
+    in.sd[3] = 0.0;  // a zero row among others: semidefinite, accepted
+    EXPECT_EQ(Compute(in).result, 1);
+  }
+  {
+    FrontierInputs in = Simple(4);
+    in.sd = {0.0, 0.1, 0.1, 0.1};  // a risk-free class beside an indefinite block
+    in.corr = {1, 0.5, 0.5, 0.5, 0.5, 1, 0.9, 0.9, 0.5, 0.9, 1, -0.9, 0.5, 0.9, -0.9, 1};
     EXPECT_EQ(Compute(in).result, 0);
   }
   {
@@ -254,6 +279,41 @@ TEST(FrontierCompute, SpecialQuadraticTerms) {
   }
   {
     EXPECT_EQ(Compute(Simple(21)).result, 0);  // beyond the test's order
+  }
+}
+
+TEST(FrontierCompute, FirstPointHoldsWhatTheBoundsAllowInRiskFreeClasses) {
+  struct Case {
+    const char* name;
+    std::vector<int> risk_free;
+    double hi;        // upper bound of each risk-free class
+    double risky_lo;  // lower bound of every other class
+    double want;      // total weight of the risk-free classes
+  };
+  const Case cases[] = {
+      {"one class, unbounded", {0}, 1.0, 0.0, 1.0},
+      {"one class in the middle", {3}, 1.0, 0.0, 1.0},
+      {"one class capped at 0.6", {6}, 0.6, 0.0, 0.6},
+      {"one class, others held at 0.05", {2}, 1.0, 0.05, 0.7},
+      {"two classes, unbounded", {1, 5}, 1.0, 0.0, 1.0},
+      {"two classes capped at 0.3", {0, 4}, 0.3, 0.0, 0.6},
+      {"two classes, others held at 0.1", {2, 3}, 0.45, 0.1, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrontierInputs in = Simple(7);
+    for (int i = 0; i < 7; ++i) in.lo[i] = c.risky_lo;
+    for (int i : c.risk_free) {
+      in.sd[i] = 0.0;
+      in.lo[i] = 0.0;
+      in.hi[i] = c.hi;
+    }
+    const Frontier f = Compute(in);
+    ASSERT_EQ(f.result, 1);
+    double held = 0.0;
+    for (int i : c.risk_free) held += f.W[i];
+    EXPECT_NEAR(held, c.want, 2e-6);
+    for (int i = 0; i < 7; ++i) EXPECT_GE(f.W[i], in.lo[i] - 1e-9);
   }
 }
 

@@ -2,8 +2,10 @@
 // production solver: minimise w.S.w subject to sum(w) = 1, mu.w >= target and
 // lo <= w <= hi, by trying every active set (each weight at its lower bound,
 // at its upper bound or free; the return row active or not) and keeping the
-// best feasible stationary point. Exact for a positive definite S; meant for
-// a handful of classes only (3^n active sets).
+// best feasible stationary point. Exact for a positive definite S; for a
+// semidefinite S (zero-deviation classes) the least variance is exact though
+// the weights reaching it need not be unique. Meant for a handful of classes
+// only (3^n active sets).
 #pragma once
 
 #include <cmath>
