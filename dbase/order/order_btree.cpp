@@ -125,6 +125,39 @@ int ord_findrec(DbOrder* order, const std::uint8_t* key, std::int32_t record) {
   }
 }
 
+int ord_findslot(DbOrder* order, const std::uint8_t* key, std::int32_t record) {
+  ord_search(order, ord_cmp_after, key);
+  const int leaf = order->depth;
+  for (;;) {
+    // Stepping back moves the path; the place is behind the entry where the
+    // walk stops, which is where the path stood before that step.
+    DbOrderLevel place[kOrderPathLevels];
+    std::memcpy(place, order->levels, sizeof(DbOrderLevel) * static_cast<std::size_t>(leaf + 1));
+    const std::uint8_t* before = ord_step(order, leaf, -1);
+    int found = -1;
+    if (!before || ord_cmpfull(order, key, before + ndx::kEntryKey) != 0) {
+      found = 0;
+    } else {
+      const auto r = static_cast<std::int32_t>(get_u32(before + ndx::kEntryRecord));
+      if (r <= record) found = r == record;
+    }
+    if (found >= 0) {
+      std::memcpy(order->levels, place, sizeof(DbOrderLevel) * static_cast<std::size_t>(leaf + 1));
+      return found;
+    }
+  }
+}
+
+void ord_addentry(DbOrder* order, const std::uint8_t* key, std::int32_t record) {
+  if (!ord_findslot(order, key, record)) {
+    std::uint8_t entry[ndx::kPageSize] = {};
+    put_u32(entry + ndx::kEntryRecord, static_cast<std::uint32_t>(record));
+    std::memcpy(entry + ndx::kEntryKey, key, order->key_length);
+    ord_insert(entry, order->depth, order);
+  }
+  order->depth = -1;
+}
+
 void ord_insert(const std::uint8_t* entry, int level, DbOrder* order) {
   DbOrderLevel& lev = order->levels[level];
   const std::size_t es = order->entry_size;

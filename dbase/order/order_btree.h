@@ -24,6 +24,11 @@ const std::uint8_t* ord_keybytes(const ExValue* value, std::size_t key_length);
 const char* ord_exprtext(const DbOrder* order);
 
 int ord_cmpkey(const DbOrder* order, const std::uint8_t* search, const std::uint8_t* entry_key);
+// The comparison over the full key length, whatever the exact-comparison
+// flag says; and the same with an equal key counting as larger, so that a
+// search with it ends behind every equal entry.
+int ord_cmpfull(const DbOrder* order, const std::uint8_t* search, const std::uint8_t* entry_key);
+int ord_cmp_after(const DbOrder* order, const std::uint8_t* search, const std::uint8_t* entry_key);
 // Always -1 (the path ends before the first entry) and always 1 (after the
 // last).
 int ord_cmp_low(const DbOrder* order, const std::uint8_t* search, const std::uint8_t* entry_key);
@@ -39,6 +44,16 @@ const std::uint8_t* ord_step(DbOrder* order, int level, int direction);
 // 1 when an entry with this key (compared over the full key length) and
 // this record number exists; the path then stands on it.
 int ord_findrec(DbOrder* order, const std::uint8_t* key, std::int32_t record);
+// Makes the path stand where the entry of (key, record) belongs: behind
+// every smaller key and, among equal keys (over the full key length), in
+// record-number order, so that an entry of a new record goes behind the
+// last equal one. It takes one descent, plus a step back over each equal
+// entry of a higher record number. 1 when the entry just before that place
+// is (key, record) itself.
+int ord_findslot(DbOrder* order, const std::uint8_t* key, std::int32_t record);
+// Enters (key, record) at its place from ord_findslot unless it is there.
+// Leaves the path invalid.
+void ord_addentry(DbOrder* order, const std::uint8_t* key, std::int32_t record);
 // Makes the selected order's path stand on the current record (kXKeyNotFound
 // when its entry is missing).
 void ord_sync(DbTable* table);

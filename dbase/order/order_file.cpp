@@ -205,10 +205,12 @@ DbOrder* db_createorder(DbTable* table, std::string_view path, std::string_view 
   DbOrder* order = db_openorder(table, path, slot);
   XRegion region;
   try {
+    // A new order holds no entry of a record yet, and records come in
+    // ascending order: each goes behind the last equal key at once.
     const std::uint32_t count = db_reccount(table);
     for (std::uint32_t r = 1; r <= count; ++r) {
       db_go(table, r, kDbGoAbsolute);
-      ord_putkey(table, order);
+      ord_addentry(order, ord_curkey(table, order), static_cast<std::int32_t>(r));
     }
     db_ordergo(table, 1, kDbGoAbsolute);
   } catch (...) {

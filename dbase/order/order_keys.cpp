@@ -49,15 +49,33 @@ const std::uint8_t* ord_curkey(DbTable* table, DbOrder* order) {
   return ord_keybytes(v, order->key_length);
 }
 
-int ord_cmpkey(const DbOrder* order, const std::uint8_t* search, const std::uint8_t* entry_key) {
+namespace {
+
+int compare_keys(const DbOrder* order, const std::uint8_t* search, const std::uint8_t* entry_key,
+                 bool exact) {
   if (order->key_type != ndx::kKeyTypeCharacter) {
     const double a = ndx::get_double(search), b = ndx::get_double(entry_key);
     return a < b ? -1 : (a > b ? 1 : 0);
   }
   std::size_t n = order->key_length;
-  if (!g_exact) n = strnlen(reinterpret_cast<const char*>(search), n);
+  if (!exact) n = strnlen(reinterpret_cast<const char*>(search), n);
   const int c = n ? std::memcmp(search, entry_key, n) : 0;
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+int ord_cmpkey(const DbOrder* order, const std::uint8_t* search, const std::uint8_t* entry_key) {
+  return compare_keys(order, search, entry_key, g_exact);
+}
+
+int ord_cmpfull(const DbOrder* order, const std::uint8_t* search, const std::uint8_t* entry_key) {
+  return compare_keys(order, search, entry_key, true);
+}
+
+int ord_cmp_after(const DbOrder* order, const std::uint8_t* search, const std::uint8_t* entry_key) {
+  const int c = compare_keys(order, search, entry_key, true);
+  return c == 0 ? 1 : c;
 }
 
 int ord_cmp_low(const DbOrder*, const std::uint8_t*, const std::uint8_t*) { return -1; }

@@ -20,13 +20,9 @@ void ord_putkey(DbTable* table, DbOrder* order) {
   std::memcpy(key, ord_curkey(table, order), length);
   if (order->saved_key && std::memcmp(order->saved_key, key, length) == 0) return;
   const auto record = static_cast<std::int32_t>(table->current);
-  // An entry of this key and record already there is not entered twice.
-  if (!ord_findrec(order, key, record)) {
-    std::uint8_t entry[ndx::kPageSize] = {};
-    ndx::put_u32(entry + ndx::kEntryRecord, static_cast<std::uint32_t>(record));
-    std::memcpy(entry + ndx::kEntryKey, key, length);
-    ord_insert(entry, order->depth, order);
-  }
+  // An entry of this key and record already there is not entered twice;
+  // the search covers every equal key, in whatever order a file has them.
+  if (!ord_findrec(order, key, record)) ord_addentry(order, key, record);
   if (order->saved_key && ord_findrec(order, order->saved_key, record)) ord_delete(order, order->depth);
   order->depth = -1;
 }

@@ -71,6 +71,17 @@ std::vector<std::string> walk_backward(DbTable* t) {
   return out;
 }
 
+// The record numbers in key order.
+std::vector<std::int64_t> walk_records(DbTable* t) {
+  std::vector<std::int64_t> out;
+  db_ordergo(t, 1, kDbGoAbsolute);
+  while (t->state == kDbOnRecord) {
+    out.push_back(t->current);
+    db_ordergo(t, 1, kDbGoRelative);
+  }
+  return out;
+}
+
 class OrderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -246,6 +257,62 @@ TEST_F(OrderTest, SlotsAndModes) {
   EXPECT_EQ(db_orderexpr(t_, 5), "");
 }
 
+// Equal keys keep record-number order, however they came in: built with
+// the order, appended one by one, or changed into a run of equal keys.
+TEST(OrderEqualKeys, KeepRecordNumberOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // of records 1, 2, ...
+    int copies;                     // the keys repeated this often
+  };
+  const Case cases[] = {
+      {"the highest key repeated", {"B", "A", "B", "B", "A"}, 1},
+      {"the lowest key repeated", {"A", "B", "A", "C", "A"}, 1},
+      {"equal keys across many pages", {"B", "A", "C", "B", "B", "A", "C"}, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> keys;
+    for (int k = 0; k < c.copies; ++k) keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    std::vector<std::int64_t> expected(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) expected[i] = static_cast<std::int64_t>(i + 1);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::int64_t a, std::int64_t b) { return keys[a - 1] < keys[b - 1]; });
+    testsupport::ScratchDir dir;
+    DbTable* t = db_open(write_names(dir, keys), 0);
+    db_createorder(t, dir.file("built.ndx"), "NAME", 0);
+    EXPECT_EQ(walk_records(t), expected);
+    EXPECT_EQ(db_seek(t, "B"), 1);
+    EXPECT_EQ(t->current, expected[static_cast<std::size_t>(std::count(keys.begin(), keys.end(), "A"))]);
+    db_close(t);
+
+    // The same records entered one at a time into an order made empty.
+    {
+      DbTable* empty = db_open(write_names(dir, {}), 0);
+      db_createorder(empty, dir.file("added.ndx"), "NAME", 0);
+      db_close(empty);
+    }
+    t = db_open(write_names(dir, keys), 0);
+    db_openorder(t, dir.file("added.ndx"), 0);
+    for (std::size_t r = 1; r <= keys.size(); ++r) {
+      db_go(t, static_cast<std::int64_t>(r), kDbGoAbsolute);
+      db_addkeys(t);
+    }
+    EXPECT_EQ(walk_records(t), expected);
+
+    // A record whose key changes to B goes among the B records by its number.
+    db_go(t, 2, kDbGoAbsolute);
+    std::memcpy(db_recwrite(t), padded("B").data(), 10);
+    db_go(t, 1, kDbGoAbsolute);
+    keys[1] = "B";
+    std::stable_sort(expected.begin(), expected.end(), [&](std::int64_t a, std::int64_t b) {
+      return keys[a - 1] < keys[b - 1] || (keys[a - 1] == keys[b - 1] && a < b);
+    });
+    EXPECT_EQ(walk_records(t), expected);
+    db_close(t);
+  }
+}
+
 TEST(OrderEmptyTable, CreatedOverNoRecords) {
   testsupport::ScratchDir dir;
   std::string path = write_names(dir, {});
@@ -410,12 +477,19 @@ TEST_F(HandMadeOrderTest, RandomKeyChangesMatchAModel) {
   EXPECT_EQ(walk_forward(t_), expected);
   std::vector<std::string> reversed(expected.rbegin(), expected.rend());
   EXPECT_EQ(walk_backward(t_), reversed);
+  // Equal keys stand in record-number order.
+  std::vector<std::int64_t> records(model.size());
+  for (std::size_t i = 0; i < model.size(); ++i) records[i] = static_cast<std::int64_t>(i + 1);
+  std::stable_sort(records.begin(), records.end(),
+                   [&](std::int64_t a, std::int64_t b) { return model[a - 1] < model[b - 1]; });
+  EXPECT_EQ(walk_records(t_), records);
   testndx::Read read = reread();
   ASSERT_TRUE(read.ok);
   ASSERT_EQ(read.entries.size(), model.size());
   for (std::size_t i = 0; i < read.entries.size(); ++i) {
     EXPECT_EQ(read.entries[i].key, padded(expected[i]));
     EXPECT_EQ(read.entries[i].key, padded(model[read.entries[i].record - 1]));
+    EXPECT_EQ(read.entries[i].record, records[i]);
   }
 }
 
