@@ -1,6 +1,13 @@
 // Arithmetic on day numbers: spans in years with leap days counted, dates a
 // number of years ahead, fractional years. Year lengths are 365 days; leap
 // days are counted apart where a routine says so.
+//
+// Months and whole years go by the calendar: add_months and add_years give
+// the date that many months or years away, its day clamped to the end of the
+// month (31 January plus one month is 28 or 29 February). A fraction of a
+// year adds trunc(365 x) - 365 whole days on top, not counting a 29 February
+// on the way; years_between is the inverse: the days less the 29 Februaries
+// passed, over 365, so whole years between equal dates come out whole.
 #pragma once
 
 #include <cstdint>
