@@ -104,7 +104,9 @@ int FlatKey(int slot, std::int32_t position, int index, std::int32_t* record, st
 // dblib/objects/search.h; key: the search key (types 5, 8 to 11, 990); position:
 // the record number of type 23. Found: 0, the stored record copied into
 // `buffer` (at most buffer_size bytes). Not found: 9, and `buffer` is left
-// as it was.
+// as it was. On equal keys it answers as the record manager does: equal and
+// greater-or-equal give the first of the ties, greater the first key above
+// them, less the last key below them, less-or-equal the last of the ties.
 int FlatSearch(int slot, int type, ObjectNumber from, const IndexEntry& entry, int index,
                std::uint8_t* buffer, std::size_t buffer_size, const std::uint8_t* key, std::int32_t position);
 

@@ -13,35 +13,45 @@ namespace dblib {
 
 namespace {
 
-struct KeyHit {
-  bool ok = true;      // false when an entry or record could not be read
-  bool exact = false;  // a key equal to the search key was met
-  int mid = -1;
-  int hi = -1;
+// Where a key stands among the sorted keys of an index: `first` is the
+// position of the first key not below it (active when none), `equal` says
+// whether that key equals it. Equal keys sit side by side, so the ties of
+// the key are the positions from `first` on while `equal` holds.
+struct KeyBound {
+  bool ok = true;  // false when an entry or record could not be read
+  int first = 0;
+  bool equal = false;
 };
 
-// Binary search for `key`: c >= 0 moves hi below mid, c <= 0 moves lo above
-// it, so an exact match ends the loop with lo - hi = 2.
-KeyHit key_search(int slot, int index, const IndexEntry& entry, const std::uint8_t* key, std::uint8_t* work) {
-  KeyHit hit;
+// Binary search for the first position whose key is not below `key`; with
+// `past_equal`, the first whose key is above it.
+KeyBound key_bound(int slot, int index, const IndexEntry& entry, const std::uint8_t* key, std::uint8_t* work,
+                   bool past_equal) {
+  KeyBound b;
   int lo = 0;
-  hit.hi = flat_slots()[slot].header.active - 1;
-  while (hit.hi >= lo) {
-    hit.mid = (lo + hit.hi) / 2;
+  int hi = flat_slots()[slot].header.active;
+  bool equal_at_hi = false;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
     std::uint8_t at_mid[flat::kMaxKeyLength];
     std::int32_t record = -1;
     int length = 0;
     bool read = false;
-    if (FlatKey(slot, hit.mid, index, &record, work, entry, at_mid, &length, &read) != 0) {
-      hit.ok = false;
-      return hit;
+    if (FlatKey(slot, mid, index, &record, work, entry, at_mid, &length, &read) != 0) {
+      b.ok = false;
+      return b;
     }
-    int c = _DMCompareIndexes(entry, at_mid, key);
-    if (c >= 0) hit.hi = hit.mid - 1;
-    if (c <= 0) lo = hit.mid + 1;
+    const int c = _DMCompareIndexes(entry, at_mid, key);
+    if (c < 0 || (past_equal && c == 0)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+      equal_at_hi = c == 0;
+    }
   }
-  hit.exact = lo - hit.hi == 2;
-  return hit;
+  b.first = lo;
+  b.equal = equal_at_hi && lo < flat_slots()[slot].header.active;
+  return b;
 }
 
 }  // namespace
@@ -80,20 +90,29 @@ int FlatSearch(int slot, int type, ObjectNumber from, const IndexEntry& entry, i
     case kSearchLess:
     case kSearchLessOrEqual:
     case kSearchKeyBuffer: {
-      KeyHit hit = key_search(slot, index, entry, key, work.data());
-      if (!hit.ok) break;
-      hi = hit.hi;
-      if (hit.exact) {
-        if (type == kSearchGreater)
-          take(hit.mid + 1);
-        else if (type == kSearchLess)
-          take(hit.mid - 1);
-        else
-          take(hit.mid);
-      } else if (type == kSearchGreater || type == kSearchGreaterOrEqual) {
-        take(hit.hi + 1);
-      } else if (type == kSearchLess || type == kSearchLessOrEqual) {
-        take(hit.hi);
+      // As the record manager answers on equal keys: equal and at-least
+      // take the first of the ties, greater the first key above them, less
+      // the last key below them and at-most the last of the ties.
+      const KeyBound low = key_bound(slot, index, entry, key, work.data(), false);
+      if (!low.ok) break;
+      hi = low.first - 1;  // below where the key would go
+      switch (type) {
+        case kSearchEqual:
+        case kSearchKeyBuffer:
+          if (low.equal) take(low.first);
+          break;
+        case kSearchGreaterOrEqual: take(low.first); break;
+        case kSearchLess: take(low.first - 1); break;
+        default: {
+          int past = low.first;
+          if (low.equal) {
+            const KeyBound high = key_bound(slot, index, entry, key, work.data(), true);
+            if (!high.ok) break;
+            past = high.first;
+          }
+          take(type == kSearchGreater ? past : past - 1);
+          break;
+        }
       }
       break;
     }
@@ -117,14 +136,16 @@ int FlatSearch(int slot, int type, ObjectNumber from, const IndexEntry& entry, i
         // Without a stored position: the from object's own key.
         std::uint8_t own[flat::kMaxKeyLength] = {};
         if (!flat_seams().object_key || !flat_seams().object_key(from, entry, h.record_length, own)) break;
-        KeyHit hit = key_search(slot, index, entry, own, work.data());
-        if (!hit.ok) break;
-        hi = hit.hi;
-        if (hit.exact) {
-          here = hit.mid;
+        // An equal key stands for the first of its ties, as a search for
+        // it would find.
+        const KeyBound low = key_bound(slot, index, entry, own, work.data(), false);
+        if (!low.ok) break;
+        hi = low.first - 1;
+        if (low.equal) {
+          here = low.first;
         } else {
           // Not in the file: the neighbours of where it would stand.
-          take(type == kSearchNext ? hit.hi + 1 : hit.hi);
+          take(type == kSearchNext ? low.first : low.first - 1);
           break;
         }
       }

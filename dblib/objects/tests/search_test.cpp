@@ -269,6 +269,97 @@ TEST_P(SearchTest, MemberImportAsksBeforeItSearches) {
   EXPECT_EQ(asked, std::vector<int>{kCd});
 }
 
+// The same duplicate-heavy records in the record manager (subtype 0) and
+// in a flat file (subtype 1, ties in slot order, which is the order they
+// went into the record manager): every search type, and every walk from
+// what it found, must give the same records both ways.
+class DuplicateKeySearchTest : public objtest::ObjectsTest {
+ protected:
+  static constexpr int kTypes[] = {3, 1, 3, 3, 1, 5, 3, 1, 5, 3, 3, 1, 3, 5, 1, 3, 3, 3, 1, 5, 3, 1};
+  static std::string bank_of(std::size_t i) { return "B" + std::to_string(100 + i); }
+
+  void SetUp() override {
+    objtest::ObjectsTest::SetUp();
+    std::vector<flattest::Slot> slots;
+    for (std::size_t i = 0; i < std::size(kTypes); ++i) {
+      const std::string bank = bank_of(i);
+      const std::string stored = stored_cd({bank.c_str(), kTypes[i]});
+      slots.push_back(stored);
+      ObjectNumber n = DMNewObject(kCd);
+      fill(n, [&](std::uint8_t* p) { std::memcpy(p, stored.data() + 4, kCdLength); });
+      ASSERT_EQ(DMWrite(n), n);
+      DMRelease(n);
+    }
+    ASSERT_EQ(AddFlatClass(kCd, kFlat), 2);
+    std::vector<IndexEntry> indexes = flattest::class_indexes(kCd);
+    std::string file = flattest::build_flat_file(kCdLength, indexes, slots);
+    ASSERT_EQ(check_flat_file(file, flat_index_order(indexes, kCdLength)), "");
+    scratch.write("cdrate.dat", file);
+    errors.clear();
+  }
+  // The banks met walking from a found object with type 6 or 7.
+  std::string walk(std::int16_t subtype, ObjectNumber n, int direction) {
+    std::string out;
+    while (n >= 0) {
+      out += text_at(n, 0, 10) + " ";
+      ObjectNumber next = DMSearch(subtype, kCd, 2, direction, n, -1, {});
+      DMRelease(n);
+      n = next;
+    }
+    return out;
+  }
+  // What a search finds, and the walks on from it both ways.
+  std::string outcome(std::int16_t subtype, int type, int value) {
+    SearchArgs args{{KeyArg(value)}, -1, nullptr};
+    std::uint8_t ready[80] = {};
+    put_i16(ready, static_cast<std::int16_t>(value));
+    args.key_buffer = ready;
+    ObjectNumber found = DMSearch(subtype, kCd, 2, type, -1, -1, args);
+    if (found < 0) return "-";
+    const std::string bank = text_at(found, 0, 10);
+    ObjectNumber again = DMSearch(subtype, kCd, 2, type, -1, -1, args);
+    return bank + " | " + walk(subtype, found, kSearchNext) + "| " + walk(subtype, again, kSearchPrevious);
+  }
+  // Next and previous from an object never stored, holding the type alone.
+  std::string from_fresh(std::int16_t subtype, int direction, int value) {
+    ObjectNumber fresh = DMNewObject(kCd);
+    fill(fresh, [&](std::uint8_t* p) { put_i16(p + 10, static_cast<std::int16_t>(value)); });
+    ObjectNumber n = DMSearch(subtype, kCd, 2, direction, fresh, -1, {});
+    DMRelease(fresh);
+    return n < 0 ? "-" : walk(subtype, n, direction);
+  }
+};
+
+TEST_F(DuplicateKeySearchTest, FlatFilesAnswerAsTheRecordManager) {
+  for (int type : {kSearchEqual, kSearchGreater, kSearchGreaterOrEqual, kSearchLess, kSearchLessOrEqual,
+                   kSearchKeyBuffer})
+    for (int value = 0; value <= 6; ++value) {
+      SCOPED_TRACE(std::string(search_type_name(type)) + " " + std::to_string(type) + " of " +
+                   std::to_string(value));
+      EXPECT_EQ(outcome(kFlat, type, value), outcome(kRecordManager, type, value));
+    }
+  for (int direction : {kSearchNext, kSearchPrevious})
+    for (int value = 0; value <= 6; ++value) {
+      SCOPED_TRACE(std::string(search_type_name(direction)) + " from a fresh " + std::to_string(value));
+      EXPECT_EQ(from_fresh(kFlat, direction, value), from_fresh(kRecordManager, direction, value));
+    }
+  // What both give: greater and less step over every equal key; equal and
+  // at-least land on the first of the ties, at-most and less on the last.
+  auto first_bank = [&](int type, int value) {
+    const std::string o = outcome(kFlat, type, value);
+    return o.substr(0, o.find(' '));
+  };
+  EXPECT_EQ(first_bank(kSearchEqual, 3), bank_of(0));
+  EXPECT_EQ(first_bank(kSearchGreaterOrEqual, 2), bank_of(0));
+  EXPECT_EQ(first_bank(kSearchGreater, 1), bank_of(0));
+  EXPECT_EQ(first_bank(kSearchGreater, 3), bank_of(5));
+  EXPECT_EQ(first_bank(kSearchLess, 3), bank_of(21));
+  EXPECT_EQ(first_bank(kSearchLessOrEqual, 4), bank_of(20));
+  EXPECT_EQ(first_bank(kSearchLess, 1), "-");
+  EXPECT_EQ(first_bank(kSearchGreater, 5), "-");
+  EXPECT_TRUE(errors.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, SearchTest, ::testing::Values(kRecordManager, kFlat),
                          [](const auto& info) {
                            return info.param == kFlat ? std::string("Flat") : std::string("RecordManager");
