@@ -10,6 +10,7 @@
 #include "dblib/pool/chunk_dump.h"
 #include "dblib/pool/chunk_hooks.h"
 #include "dblib/pool/chunk_maint.h"
+#include "dblib/pool/chunk_memory.h"
 #include "dblib/pool/pool_seams.h"
 #include "dblib/pool/swap_file.h"
 #include "platform/dos/dos_clock.h"
@@ -159,26 +160,64 @@ void free_sub_chunk(Chunk* c, std::int32_t id, bool call_on_free) {
   }
 }
 
+// A header-only stub for a swapped-out sub-chunk of id v and former size s
+// units, in the smallest free block (there is one: the space it stands for
+// was just freed).
+std::uint8_t* make_stub(Chunk* c, std::int32_t v, std::uint32_t s) {
+  std::uint8_t* f = best_fit(c, 1);
+  if (!f) return nullptr;
+  take_free_block(c, f, kSwapStubId, 1);
+  set_sc_stamp(f, s);
+  set_sc_flags(f, static_cast<std::uint8_t>((sc_flags(f) & kScLast) | kScSwapped));
+  set_sc_id(f, v);
+  return f;
+}
+
 // Reads a swapped-out stub back into a new sub-chunk under the reading id,
 // which then takes the stub's id. nullptr when it cannot be read back; the
-// stub and its data in the swap file then stay as they were.
+// stub stays and its data stays in the swap file (or, when the room made
+// for it took the file's last space, held in memory by the swap file).
 std::uint8_t* read_back(Chunk* c, std::uint8_t* stub, std::int32_t reading_id, bool lock) {
   std::int32_t v = sc_id(stub);
   std::uint32_t former = sc_stamp(stub);
   std::uint32_t bytes = former >= 2 ? former * kUnit - 2 * kUnit : 0;
   if (lock) swap_out_sub_chunks(c);
-  std::uint8_t* buf = alloc_chunk_units(c, reading_id, bytes);
-  if (buf) lock_chunk(c, reading_id);
+  std::uint8_t* buf = quiet_alloc_chunk_units(c, reading_id, bytes);
+  if (buf) {
+    lock_chunk(c, reading_id);
+    stub = find_used(c, v);
+    if (stub && find_disk_chunk(c, stub, buf)) return buf;
+    free_chunk(c, reading_id);
+    return nullptr;
+  }
+  // Making room may need a swap-out that only the space of this sub-chunk's
+  // own data can take: its data and its stub leave the file and the chunk
+  // first, and come back when the room cannot be made after all.
   stub = find_used(c, v);
-  if (!stub) {
-    free_chunk(c, reading_id);
+  void* held = stub ? get_temporary_block(bytes > 0 ? bytes : 1) : nullptr;
+  if (!held) {
+    if (stub) find_disk_chunk(c, stub, nullptr);  // the report of a read-back without room
     return nullptr;
   }
-  if (!find_disk_chunk(c, stub, buf)) {
-    free_chunk(c, reading_id);
+  auto* data = static_cast<std::uint8_t*>(held);
+  if (!find_disk_chunk(c, stub, data)) {
+    release_temporary_block(held);
     return nullptr;
   }
-  return buf;
+  free_sub_chunk(c, v, false);
+  buf = quiet_alloc_chunk_units(c, reading_id, bytes);
+  if (buf) {
+    lock_chunk(c, reading_id);
+    std::memcpy(buf, data, bytes);
+    release_temporary_block(held);
+    return buf;
+  }
+  // Allocation never lessens the free units, so the stub's place is there.
+  keep_disk_chunk(c, v, data, bytes);
+  release_temporary_block(held);
+  stub = make_stub(c, v, former);
+  if (stub) find_disk_chunk(c, stub, nullptr);
+  return nullptr;
 }
 
 }  // namespace
@@ -273,15 +312,15 @@ std::uint8_t* alloc_chunk_units(Chunk* c, std::int32_t id, std::uint32_t n) {
       if (profile_table().swap_out_on_first_retry || g_seams.flat_cache) swap_out_sub_chunks(c);
       crunch_chunks(c);
     } else {
-      std::uint8_t* victim = pick_swap_victim(c);
-      if (victim) {
-        if (!swap_out_one(c, victim)) {
-          // The swap file takes no more: every further attempt would pick the
-          // same victim, so the allocation ends here.
-          if (!s.quiet_alloc) report_alloc_failure(c, n, need);
-          return nullptr;
-        }
-      } else {
+      bool swap_full = false;
+      std::uint8_t* victim = next_swap_victim(c, &swap_full);
+      if ((victim && !swap_out_one(c, victim)) || swap_full) {
+        // The swap file takes no more: every further attempt would find the
+        // same, so the allocation ends here.
+        if (!s.quiet_alloc) report_alloc_failure(c, n, need);
+        return nullptr;
+      }
+      if (!victim) {
         if (s.quiet_alloc) return nullptr;
         report_alloc_failure(c, n, need);
       }
@@ -294,6 +333,15 @@ std::uint8_t* alloc_chunk_units(Chunk* c, std::int32_t id, std::uint32_t n) {
 }
 
 std::uint8_t* alloc_chunk(Chunk* c, std::int32_t id, std::uint16_t n) { return alloc_chunk_units(c, id, n); }
+
+std::uint8_t* quiet_alloc_chunk_units(Chunk* c, std::int32_t id, std::uint32_t n) {
+  LibrarySettings& s = library_settings();
+  const std::int16_t saved = s.quiet_alloc;
+  s.quiet_alloc = 1;
+  std::uint8_t* p = alloc_chunk_units(c, id, n);
+  s.quiet_alloc = saved;
+  return p;
+}
 
 bool swap_out_one(Chunk* c, std::uint8_t* victim) {
   std::int32_t v = sc_id(victim);
@@ -309,12 +357,8 @@ bool swap_out_one(Chunk* c, std::uint8_t* victim) {
   }
   put_u16(hdr(c) + kSwapOutsOff, static_cast<std::uint16_t>(chunk_swap_outs(c) + 1));
   free_sub_chunk(c, v, false);
-  std::uint8_t* f = best_fit(c, 1);
   // The freed block is at least two units, so a place for the stub exists.
-  take_free_block(c, f, kSwapStubId, 1);
-  set_sc_stamp(f, s);
-  set_sc_flags(f, static_cast<std::uint8_t>((sc_flags(f) & kScLast) | kScSwapped));
-  set_sc_id(f, v);
+  make_stub(c, v, s);
   crunch_chunks(c);
   return true;
 }

@@ -102,6 +102,10 @@ std::uint16_t chunk_units(std::uint32_t n);
 // An older sub-chunk with this id is freed first.
 std::uint8_t* alloc_chunk_units(Chunk* c, std::int32_t id, std::uint32_t n);
 std::uint8_t* alloc_chunk(Chunk* c, std::int32_t id, std::uint16_t n);
+// alloc_chunk_units with quiet_alloc set for the call: for an allocation a
+// later step can still make good, so that only a failure that stays one is
+// reported.
+std::uint8_t* quiet_alloc_chunk_units(Chunk* c, std::int32_t id, std::uint32_t n);
 std::uint8_t* fetch_chunk(Chunk* c, std::int32_t id);
 std::uint8_t* lock_chunk(Chunk* c, std::int32_t id);
 // While it lives, locks the pools take for their own work (a resize moving

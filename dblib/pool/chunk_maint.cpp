@@ -1,5 +1,6 @@
 #include "dblib/pool/chunk_maint.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "dblib/base/error_codes.h"
@@ -10,7 +11,7 @@
 #include "dblib/pool/chunk_hooks.h"
 #include "dblib/pool/chunk_memory.h"
 #include "dblib/pool/pool_seams.h"
-#include "platform/dos/dos_heap.h"
+#include "dblib/pool/swap_file.h"
 
 namespace dblib {
 
@@ -84,9 +85,10 @@ std::int32_t crunch_chunks(Chunk* c) {
   return largest > 2 ? static_cast<std::int32_t>(data_bytes(largest)) : 0;
 }
 
-std::uint8_t* pick_swap_victim(Chunk* c) {
-  if (!c) return nullptr;
-  if (seams_for_schema(c) && pool_seams().evict_locked_chunk) pool_seams().evict_locked_chunk(c);
+namespace {
+
+// The best-scoring victim whose data is at most `limit` bytes.
+std::uint8_t* best_victim(Chunk* c, std::int64_t limit) {
   for (int pass = 0; pass < 2; ++pass) {
     std::uint8_t* best = nullptr;
     std::uint32_t best_score = 0;
@@ -96,6 +98,7 @@ std::uint8_t* pick_swap_victim(Chunk* c) {
       if (pass == 0 && (fl & kScResident)) continue;
       // A header-only sub-chunk has no data to write out.
       if (sc_size(h) <= 1) continue;
+      if (static_cast<std::int64_t>(data_bytes(sc_size(h))) > limit) continue;
       // Kept as the stored behaviour expects: the product is taken as 16
       // bits and the difference as unsigned 32 bits, so a sub-chunk whose
       // stamp is below 8 x its size scores as the newest.
@@ -111,9 +114,30 @@ std::uint8_t* pick_swap_victim(Chunk* c) {
   return nullptr;
 }
 
+}  // namespace
+
+std::uint8_t* pick_swap_victim(Chunk* c) {
+  if (!c) return nullptr;
+  if (seams_for_schema(c) && pool_seams().evict_locked_chunk) pool_seams().evict_locked_chunk(c);
+  return best_victim(c, INT64_MAX);
+}
+
+std::uint8_t* next_swap_victim(Chunk* c, bool* swap_full) {
+  if (swap_full) *swap_full = false;
+  std::uint8_t* v = pick_swap_victim(c);
+  if (!v || !swap_file_is_open()) return v;
+  // A victim the swap file has no place for would end the search for room
+  // although a smaller one could go.
+  const std::int64_t room = swap_room();
+  if (static_cast<std::int64_t>(data_bytes(sc_size(v))) <= room) return v;
+  std::uint8_t* fits = best_victim(c, room);
+  if (!fits && swap_full) *swap_full = true;
+  return fits;
+}
+
 void swap_out_sub_chunks(Chunk* c) {
   if (!c) return;
-  while (std::uint8_t* v = pick_swap_victim(c)) {
+  while (std::uint8_t* v = next_swap_victim(c, nullptr)) {
     if (!swap_out_one(c, v)) break;  // the swap file takes no more this round
     check_chunks(c);
   }
@@ -196,20 +220,6 @@ void give_locks(Chunk* c, std::int32_t id, std::uint8_t* data, std::int16_t coun
   }
 }
 
-void* temporary_block(std::uint32_t bytes) {
-  PoolSeams& seams = pool_seams();
-  if (profile_table().general_allocator && seams.get_chunk_memory) return seams.get_chunk_memory(bytes);
-  return dos::heap_alloc(dos::HeapSource::Huge, bytes);
-}
-
-void release_temporary(void* block) {
-  PoolSeams& seams = pool_seams();
-  if (profile_table().general_allocator && seams.release_chunk_memory)
-    seams.release_chunk_memory(block);
-  else
-    dos::heap_free(block);
-}
-
 std::uint8_t* resize_locked(Chunk* c, std::int32_t id, std::uint32_t n) {
   crunch_chunks(c);
   std::uint8_t* old = lock_chunk(c, id);
@@ -221,7 +231,9 @@ std::uint8_t* resize_locked(Chunk* c, std::int32_t id, std::uint32_t n) {
   std::uint32_t copied = old_bytes < n ? old_bytes : n;
   std::int16_t caller_locks = static_cast<std::int16_t>(sc_lock_count(oh) - 1);
 
-  if (std::uint8_t* fresh = alloc_chunk_units(c, kResizeId, n)) {
+  // Allocations that a later step can still make good are quiet: only a
+  // resize that fails as a whole is reported.
+  if (std::uint8_t* fresh = quiet_alloc_chunk_units(c, kResizeId, n)) {
     huge_copy(fresh, old, copied);
     free_chunk(c, id);
     std::uint8_t* nh = fetch_chunk(c, kResizeId) - kSubHeaderSize;
@@ -237,7 +249,7 @@ std::uint8_t* resize_locked(Chunk* c, std::int32_t id, std::uint32_t n) {
   // to shrink (which always finds its own freed units).
   bool can_fail = n > old_bytes;
   void* temp = nullptr;
-  if (!(caller_locks > 0 && can_fail) && copied > 0) temp = temporary_block(copied);
+  if (!(caller_locks > 0 && can_fail) && copied > 0) temp = get_temporary_block(copied);
   if ((caller_locks > 0 && can_fail) || (copied > 0 && !temp)) {
     ProcessError(kErrResize, "resize_sub_chunk", 1, chunk_name(c) + " " + id_number_label(id));
     unlock_chunk(c, id);  // the lock taken above
@@ -245,19 +257,16 @@ std::uint8_t* resize_locked(Chunk* c, std::int32_t id, std::uint32_t n) {
   }
   huge_copy(temp, old, copied);
   free_chunk(c, id);
-  std::uint8_t* fresh = alloc_chunk_units(c, id, n);
+  std::uint8_t* fresh = quiet_alloc_chunk_units(c, id, n);
   if (fresh) {
     huge_copy(fresh, temp, copied);
-    if (temp) release_temporary(temp);
+    if (temp) release_temporary_block(temp);
     give_locks(c, id, fresh, caller_locks);
     call_chunk_hook(c, HookSlot::OnMoved, id, fresh);
     return fresh;
   }
   // No room for the new size: the old size fits again where it was freed.
-  std::int16_t saved_quiet = library_settings().quiet_alloc;
-  library_settings().quiet_alloc = 1;
-  std::uint8_t* back = alloc_chunk_units(c, id, old_bytes);
-  library_settings().quiet_alloc = saved_quiet;
+  std::uint8_t* back = quiet_alloc_chunk_units(c, id, old_bytes);
   if (back) {
     huge_copy(back, temp, copied);
     give_locks(c, id, back, caller_locks);
@@ -265,7 +274,7 @@ std::uint8_t* resize_locked(Chunk* c, std::int32_t id, std::uint32_t n) {
   } else {
     log_line("resize_sub_chunk(%s): %s LOST", chunk_name(c).c_str(), id_number_label(id).c_str());
   }
-  if (temp) release_temporary(temp);
+  if (temp) release_temporary_block(temp);
   ProcessError(kErrResize, "resize_sub_chunk", 1, chunk_name(c) + " " + id_number_label(id));
   return nullptr;
 }

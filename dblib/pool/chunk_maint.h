@@ -17,6 +17,11 @@ std::int32_t crunch_chunks(Chunk* c);
 // stored files expect), or nullptr. Sub-chunks of one unit hold no data and
 // are never chosen.
 std::uint8_t* pick_swap_victim(Chunk* c);
+// The victim an allocation swaps out next: pick_swap_victim's, or, when the
+// open swap file has no place for its data, the best-scoring one whose data
+// fits. nullptr when there is none; *swap_full then tells whether there were
+// victims that the swap file had no place for.
+std::uint8_t* next_swap_victim(Chunk* c, bool* swap_full);
 // Swaps out victims until none is left (or the swap file takes no more).
 void swap_out_sub_chunks(Chunk* c);
 void free_empty_nested_chunks(Chunk* c);

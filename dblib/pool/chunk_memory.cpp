@@ -152,4 +152,18 @@ void release_to_heap(void* block) {
   dos::heap_free(block);
 }
 
+void* get_temporary_block(std::uint32_t bytes) {
+  PoolSeams& seams = pool_seams();
+  if (general_allocator() && seams.get_chunk_memory) return seams.get_chunk_memory(bytes);
+  return dos::heap_alloc(dos::HeapSource::Huge, bytes);
+}
+
+void release_temporary_block(void* block) {
+  PoolSeams& seams = pool_seams();
+  if (general_allocator() && seams.release_chunk_memory)
+    seams.release_chunk_memory(block);
+  else
+    dos::heap_free(block);
+}
+
 }  // namespace dblib

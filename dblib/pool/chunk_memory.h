@@ -44,5 +44,10 @@ Chunk* create_chunk(const char* name, std::uint32_t size);
 void release_chunk_memory(void* block);
 void free_chunk_at(Chunk* c, void* data);
 void release_to_heap(void* block);
+// A block outside every chunk, for a copy held while a chunk is rearranged
+// (a resize, a read-back): the DOS huge heap, in memberimport's build its
+// general allocator. nullptr when none can be had.
+void* get_temporary_block(std::uint32_t bytes);
+void release_temporary_block(void* block);
 
 }  // namespace dblib

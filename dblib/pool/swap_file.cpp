@@ -1,5 +1,6 @@
 #include "dblib/pool/swap_file.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,8 +89,11 @@ void close_swap_file() {
 
 void set_swap_write_failure(bool fail) { g_swap.fail_writes = fail; }
 
-std::int32_t find_swap_space(std::uint32_t n) {
-  std::uint32_t need = swap_units(n);
+namespace {
+
+// First fit of `need` units: the first unit of the run, or -1. With need 0,
+// the longest free run is measured into *longest instead.
+std::int64_t first_fit(std::uint32_t need, std::uint32_t* longest = nullptr) {
   std::uint32_t total = total_units();
   std::uint32_t f = 0;
   while (f < total) {
@@ -98,12 +102,29 @@ std::int32_t find_swap_space(std::uint32_t n) {
       continue;
     }
     std::uint32_t run = 0;
-    while (f + run < total && !unit_taken(f + run) && run < need) ++run;
-    if (run >= need) return static_cast<std::int32_t>(f * g_swap.geometry.unit_bytes);
+    while (f + run < total && !unit_taken(f + run) && (need == 0 || run < need)) ++run;
+    if (longest && run > *longest) *longest = run;
+    if (need != 0 && run >= need) return f;
     f += run + 1;  // go on behind the taken unit
   }
+  return -1;
+}
+
+}  // namespace
+
+std::int32_t find_swap_space(std::uint32_t n) {
+  const std::int64_t unit = first_fit(swap_units(n));
+  if (unit >= 0) return static_cast<std::int32_t>(unit * g_swap.geometry.unit_bytes);
   report("find_swap_space");
   return -1;
+}
+
+std::int64_t swap_room() {
+  if (g_swap.file < 0 || g_swap.entries.size() >= g_swap.geometry.max_entries) return -1;
+  std::uint32_t longest = 0;
+  first_fit(0, &longest);
+  // A piece of n bytes takes n / unit + 1 units.
+  return static_cast<std::int64_t>(longest) * g_swap.geometry.unit_bytes - 1;
 }
 
 void mark_swap_space(std::int32_t offset, std::uint32_t n, bool taken) {
@@ -172,8 +193,25 @@ bool write_disk_chunk(Chunk* c, std::int32_t id, const std::uint8_t* data, std::
     return false;
   }
   mark_swap_space(offset, n, true);
-  g_swap.entries.push_back(SwapDirectoryEntry{chunk_serial(c), id, n, offset});
+  g_swap.entries.push_back(SwapDirectoryEntry{chunk_serial(c), id, n, offset, {}});
   return true;
+}
+
+void keep_disk_chunk(Chunk* c, std::int32_t id, const std::uint8_t* data, std::uint32_t n) {
+  release_swap_entry(c, id);
+  if (swap_room() >= static_cast<std::int64_t>(n) && !g_swap.fail_writes) {
+    const auto offset = static_cast<std::int32_t>(first_fit(swap_units(n)) * g_swap.geometry.unit_bytes);
+    int rc = dos::seek(g_swap.file, offset, dos::Whence::Begin, nullptr);
+    if (rc == dos::kOk && n > 0) rc = dos::write(g_swap.file, data, n, nullptr);
+    if (rc == dos::kOk) {
+      mark_swap_space(offset, n, true);
+      g_swap.entries.push_back(SwapDirectoryEntry{chunk_serial(c), id, n, offset, {}});
+      return;
+    }
+  }
+  // No place in the file (its space went to what was swapped out to make
+  // room): the data stays in memory until it is read back or freed.
+  g_swap.entries.push_back(SwapDirectoryEntry{chunk_serial(c), id, n, -1, {data, data + n}});
 }
 
 std::uint8_t* find_disk_chunk(Chunk* c, std::uint8_t* stub, std::uint8_t* buffer) {
@@ -191,7 +229,7 @@ std::uint8_t* find_disk_chunk(Chunk* c, std::uint8_t* stub, std::uint8_t* buffer
     failed = true;
   }
   if (!failed) {
-    const SwapDirectoryEntry e = g_swap.entries[static_cast<std::size_t>(i)];
+    const SwapDirectoryEntry& e = g_swap.entries[static_cast<std::size_t>(i)];
     // The entry must hold exactly the stub's former data, or the buffer
     // would be left partly unread.
     std::uint32_t former = sc_stamp(stub);
@@ -203,8 +241,11 @@ std::uint8_t* find_disk_chunk(Chunk* c, std::uint8_t* stub, std::uint8_t* buffer
       failed = true;
     }
   }
-  if (!failed) {
-    const SwapDirectoryEntry e = g_swap.entries[static_cast<std::size_t>(i)];
+  if (!failed && g_swap.entries[static_cast<std::size_t>(i)].file_offset < 0) {
+    const SwapDirectoryEntry& e = g_swap.entries[static_cast<std::size_t>(i)];
+    if (e.byte_count > 0) std::memcpy(buffer, e.held.data(), e.byte_count);
+  } else if (!failed) {
+    const SwapDirectoryEntry& e = g_swap.entries[static_cast<std::size_t>(i)];
     std::size_t got = 0;
     int rc = g_swap.file < 0 ? dos::kErrInvalidHandle
                              : dos::seek(g_swap.file, e.file_offset, dos::Whence::Begin, nullptr);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dblib/pool/chunk.h"
 
@@ -15,7 +16,8 @@ struct SwapDirectoryEntry {
   std::int32_t chunk_serial = 0;
   std::int32_t id = 0;
   std::uint32_t byte_count = 0;
-  std::int32_t file_offset = 0;
+  std::int32_t file_offset = 0;  // -1: the bytes are held in memory (`held`)
+  std::vector<std::uint8_t> held;
 };
 
 // Geometry of the swap file by profile: deltas 32-byte units and a
@@ -41,6 +43,14 @@ bool write_disk_chunk(Chunk* c, std::int32_t id, const std::uint8_t* data, std::
 // buffer on success. nullptr (with the report) when the entry is missing,
 // there is no buffer or the read fails: the entry then stays.
 std::uint8_t* find_disk_chunk(Chunk* c, std::uint8_t* stub, std::uint8_t* buffer);
+// Puts a sub-chunk's data back after a read-back that could not be
+// finished (its entry was released to make room): into the swap file where
+// a place fits, else held in memory under its entry, so that it is never
+// lost. Nothing is reported.
+void keep_disk_chunk(Chunk* c, std::int32_t id, const std::uint8_t* data, std::uint32_t n);
+// Bytes of the largest piece the open swap file can take now, -1 when it
+// can take none (no free unit, or the directory full). Nothing is reported.
+std::int64_t swap_room();
 // File offset of the first free run that fits n bytes, or -1 (reported).
 std::int32_t find_swap_space(std::uint32_t n);
 void mark_swap_space(std::int32_t offset, std::uint32_t n, bool taken);

@@ -179,6 +179,22 @@ TEST_F(ChunkMaintTest, ResizeThroughTemporaryBlockWhenChunkIsTight) {
   EXPECT_EQ(dos::heap_in_use(dos::HeapSource::Huge), 0u);
 }
 
+TEST_F(ChunkMaintTest, AResizeThatSucceedsReportsNothing) {
+  OwnedChunk oc("Pool", chunk_bytes_for_units(20));
+  std::uint8_t* p = alloc_chunk_units(oc.c, 1, 10 * 14);
+  std::memcpy(p, "tight", 6);
+  lock_chunk(oc.c, 1);
+  unlock_chunk(oc.c, 1);
+  ASSERT_NE(resize_sub_chunk(oc.c, 1, 16 * 14), nullptr);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(log_lines().empty());
+  // One that fails is reported once.
+  EXPECT_EQ(resize_sub_chunk(oc.c, 1, 40 * 14), nullptr);
+  EXPECT_EQ(errors_with_code(165), 1);
+  EXPECT_EQ(errors_with_code(166), 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(fetch_chunk(oc.c, 1)), "tight");
+}
+
 TEST_F(ChunkMaintTest, LockedSubChunkShrinksThroughTemporaryBlockButDoesNotMoveToGrow) {
   OwnedChunk oc("Pool", chunk_bytes_for_units(20));
   library_settings().quiet_alloc = 1;

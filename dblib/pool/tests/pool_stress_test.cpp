@@ -17,11 +17,18 @@ using pooltest::PoolTest;
 // A long deterministic mix of allocations, lookups, locks, resizes and
 // frees on a pool much smaller than its working set: every sub-chunk keeps
 // its content through compaction, swap-out and read-back, locked data never
-// moves, and the pool's map always adds up.
-class PoolStressTest : public PoolTest, public ::testing::WithParamInterface<Profile> {};
+// moves, and the pool's map always adds up. With `full`, the swap file is
+// filled once it holds a dozen entries: from then on only the space of data
+// read back or freed can take more.
+struct StressCase {
+  Profile profile;
+  bool full;
+};
+class PoolStressTest : public PoolTest, public ::testing::WithParamInterface<StressCase> {};
 
 TEST_P(PoolStressTest, ContentSurvivesCompactionAndSwapping) {
-  set_profile(GetParam());
+  set_profile(GetParam().profile);
+  const bool full = GetParam().full;
   library_settings().quiet_alloc = 1;
   OwnedChunk oc("Stress", 3000);
   Chunk* c = oc.c;
@@ -43,6 +50,7 @@ TEST_P(PoolStressTest, ContentSurvivesCompactionAndSwapping) {
     return true;
   };
   int reads = 0;
+  bool filled = false;
   for (int step = 0; step < 10000; ++step) {
     int id = static_cast<int>(rnd(24));
     std::uint32_t op = rnd(10);
@@ -93,12 +101,17 @@ TEST_P(PoolStressTest, ContentSurvivesCompactionAndSwapping) {
       free_chunk(c, id);
       live.erase(it);
     }
+    if (full && !filled && swap_entry_count() >= 12) {
+      mark_swap_space(0, 1048576 - 1, true);
+      filled = true;
+    }
     if (step % 50 == 0) {
       clear_log();  // read-backs without room log their refusals
       check_chunks(c);
       ASSERT_TRUE(log_lines().empty()) << "step " << step << ": " << log_lines()[0];
     }
   }
+  EXPECT_EQ(filled, full);
   EXPECT_GT(chunk_swap_outs(c), 20);
   EXPECT_GT(chunk_swap_ins(c), 20);
   EXPECT_GT(reads, 1000);
@@ -109,18 +122,25 @@ TEST_P(PoolStressTest, ContentSurvivesCompactionAndSwapping) {
       --e.locks;
     }
   }
+  // Each is freed after its check, so that the next finds room even when
+  // the swap file takes nothing more.
   for (auto& [id, e] : live) {
     std::uint8_t* p = fetch_chunk(c, id);
     ASSERT_NE(p, nullptr) << id;
     ASSERT_TRUE(holds(p, e)) << id;
+    if (full) free_chunk(c, id);
   }
   free_all_sub_chunks(c);
   EXPECT_EQ(swap_entry_count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, PoolStressTest, ::testing::Values(Profile::Deltas, Profile::MemberImport),
-                         [](const auto& info) {
-                           return info.param == Profile::Deltas ? "Deltas" : "MemberImport";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, PoolStressTest,
+    ::testing::Values(StressCase{Profile::Deltas, false}, StressCase{Profile::MemberImport, false},
+                      StressCase{Profile::Deltas, true}, StressCase{Profile::MemberImport, true}),
+    [](const auto& info) {
+      return std::string(info.param.profile == Profile::Deltas ? "Deltas" : "MemberImport") +
+             (info.param.full ? "SwapFull" : "");
+    });
 
 }  // namespace

@@ -150,6 +150,11 @@ class SwapRoundTrip : public PoolTest {
       if (p[i] != static_cast<std::uint8_t>(fill)) return false;
     return true;
   }
+  bool logged(const char* part) {
+    for (const std::string& l : log_lines())
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
   std::unique_ptr<OwnedChunk> pool;
 };
 
@@ -342,6 +347,101 @@ TEST_F(SwapRoundTrip, EntryOfWrongSizeIsNotReadBack) {
   ASSERT_TRUE(write_disk_chunk(pool->c, 0, dummy, 8));
   EXPECT_EQ(fetch_chunk(pool->c, 0), nullptr);
   EXPECT_NE(find_swap_entry(pool->c, 0), -1);
+}
+
+// The swap file taken whole: every unit but those of the entries already
+// in it marked as taken.
+void fill_swap_file() { mark_swap_space(0, 1048576 - 1, true); }
+
+TEST_F(SwapRoundTrip, AFullSwapFileStillGivesSwappedDataBack) {
+  for (bool lock : {false, true}) {
+    SCOPED_TRACE(lock ? "lock_chunk" : "fetch_chunk");
+    for (int i = 0; i < 5; ++i) ASSERT_NE(put(i, static_cast<char>('a' + i)), nullptr);
+    ASSERT_TRUE(sc_flags(find_sub_chunk(pool->c, 0)) & layout::kScSwapped);
+    fill_swap_file();
+    clear_log();
+    // Making room needs a swap-out, which only the entry's own space can take.
+    std::uint8_t* p = lock ? lock_chunk(pool->c, 0) : fetch_chunk(pool->c, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(holds(p, 'a'));
+    EXPECT_EQ(find_swap_entry(pool->c, 0), -1);
+    EXPECT_EQ(chunk_lock_count(pool->c, 0), lock ? 1 : 0);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(logged("dump_chunks"));
+    // What went out in its place comes back as well once there is room.
+    if (lock) unlock_chunk(pool->c, 0);
+    free_chunk(pool->c, 0);
+    for (int i = 1; i < 5; ++i) {
+      std::uint8_t* q = fetch_chunk(pool->c, i);
+      ASSERT_NE(q, nullptr) << i;
+      EXPECT_TRUE(holds(q, static_cast<char>('a' + i))) << i;
+    }
+    for (int i = 0; i < 5; ++i) free_chunk(pool->c, i);
+    EXPECT_EQ(swap_entry_count(), 0);
+    close_swap_file();
+  }
+}
+
+TEST_F(SwapRoundTrip, AVictimTooLargeForTheSwapFileMakesWayForOneThatFits) {
+  // [1: 20 units][2: 10][3: 10][stub of 0]: the best victim (1) needs twice
+  // the swap space that 0's data frees; 2 fits.
+  ASSERT_NE(put(0, 'a'), nullptr);
+  std::uint8_t* big = alloc_chunk_units(pool->c, 1, 18 * 14);
+  ASSERT_NE(big, nullptr);
+  std::memset(big, 'b', 18 * 14);
+  ASSERT_NE(put(2, 'c'), nullptr);
+  ASSERT_TRUE(swap_out_one(pool->c, find_sub_chunk(pool->c, 0)));
+  ASSERT_NE(put(3, 'd'), nullptr);
+  ASSERT_EQ(chunk_map(pool->c), "1:20: 2:10: 0:2:S 3:10:E");
+  fill_swap_file();
+  std::uint8_t* p = fetch_chunk(pool->c, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(holds(p, 'a'));
+  EXPECT_TRUE(sc_flags(find_sub_chunk(pool->c, 2)) & layout::kScSwapped);
+  EXPECT_FALSE(sc_flags(find_sub_chunk(pool->c, 1)) & layout::kScSwapped);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SwapRoundTrip, AReadBackThatStaysImpossibleKeepsTheDataAndReportsOnce) {
+  // Locked sub-chunks between small victims: swapping the victims out uses
+  // the space 0's data freed, yet no block of 10 units forms.
+  OwnedChunk tight("Tight", chunk_bytes_for_units(42));
+  Chunk* c = tight.c;
+  pool_state().use_counter = 1000;
+  std::uint8_t* d = alloc_chunk_units(c, 0, 8 * 14);
+  std::memset(d, 'z', 8 * 14);
+  ASSERT_TRUE(swap_out_one(c, find_sub_chunk(c, 0)));
+  const std::int32_t small[] = {10, 11, 12}, locked[] = {20, 21, 22};
+  for (int i = 0; i < 3; ++i) {
+    std::uint8_t* v = alloc_chunk_units(c, small[i], 2 * 14);
+    std::memset(v, 'v' + i, 2 * 14);
+    alloc_chunk_units(c, locked[i], 7 * 14);
+    lock_chunk(c, locked[i]);
+  }
+  fill_swap_file();
+  clear_log();
+  errors.clear();
+  EXPECT_EQ(fetch_chunk(c, 0), nullptr);
+  EXPECT_EQ(errors_with_code(166), 0);
+  EXPECT_EQ(errors_with_code(0), 1);  // the read-back's one report
+  ASSERT_NE(find_sub_chunk(c, 0), nullptr);
+  EXPECT_TRUE(sc_flags(find_sub_chunk(c, 0)) & layout::kScSwapped);
+  // The victims took the space its data left in the swap file: the swap
+  // file holds it in memory.
+  ASSERT_NE(find_swap_entry(c, 0), -1);
+  EXPECT_EQ(swap_entry(find_swap_entry(c, 0)).file_offset, -1);
+  // Once the pool can hold it, it comes back whole.
+  for (std::int32_t id : locked) unlock_chunk(c, id);
+  std::uint8_t* p = fetch_chunk(c, 0);
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 8 * 14; ++i) ASSERT_EQ(p[i], 'z') << i;
+  // The victims that took its space come back once there is room.
+  free_chunk(c, 0);
+  for (int i = 0; i < 3; ++i) {
+    std::uint8_t* v = fetch_chunk(c, small[i]);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v[0], 'v' + i);
+  }
 }
 
 TEST_F(SwapRoundTrip, MemberImportSwapsEverythingOnFirstMissAndUsesShortTexts) {
