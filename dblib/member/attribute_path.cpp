@@ -234,9 +234,10 @@ float to_float(double d) {
 
 // One source value, read as the source type gives it.
 struct Source {
-  bool integer = true;  // sources 2, 3, 4
-  std::int64_t i = 0;   // zero-extended for 2, sign-extended for 3 and 4
-  double d = 0;         // sources 5 and 6
+  bool integer = true;      // sources 2, 3, 4
+  bool from_float = false;  // source 5: rounded to a float unless it goes into a double
+  std::int64_t i = 0;       // zero-extended for 2, sign-extended for 3 and 4
+  double d = 0;             // sources 5 and 6, as passed
 };
 
 // Number of source values at hand (through a pointer: as many as needed).
@@ -282,15 +283,19 @@ Source source_value(const AttributeValues& v, std::size_t i) {
       else
         x = v.reals[i];
       s.integer = false;
-      // A float source is rounded to a float before anything else.
-      s.d = v.type == kSourceFloat ? static_cast<double>(to_float(x)) : x;
+      s.from_float = v.type == kSourceFloat;
+      s.d = x;
       break;
     }
   }
   return s;
 }
 
-std::int64_t as_integer(const Source& s) { return s.integer ? s.i : truncate(s.d); }
+// A float source goes into an integer rounded to a float, then truncated.
+std::int64_t as_integer(const Source& s) {
+  if (s.integer) return s.i;
+  return truncate(s.from_float ? static_cast<double>(to_float(s.d)) : s.d);
+}
 
 void store_number(std::uint8_t* dest, std::uint8_t attr, const Source& s) {
   switch (attr) {
@@ -305,6 +310,7 @@ void store_number(std::uint8_t* dest, std::uint8_t attr, const Source& s) {
       break;
     }
     case kAttrDouble: {
+      // A float source (passed as a double) is copied unchanged.
       const double d = s.integer ? static_cast<double>(s.i) : s.d;
       std::uint64_t bits;
       std::memcpy(&bits, &d, 8);

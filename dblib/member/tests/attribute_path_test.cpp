@@ -91,12 +91,35 @@ TEST_F(AttributePathTest, IntegerSourcesConvertAsTheTableSays) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(AttributePathTest, FloatSourcesKeepTheirPrecisionInADoubleAttribute) {
+  // A float source comes as a double: a double attribute takes it as it is;
+  // the other types round it to a float first.
+  const double almost3 = 2.99999999;  // 3.0 once rounded to a float
+  struct Case {
+    std::int16_t attr, source;
+    double value;
+    double expected;
+  };
+  const Case cases[] = {
+      {kF64, kSourceFloat, 0.1, 0.1},     {kF64, kSourceDouble, 0.1, 0.1},
+      {kF64, kSourceFloat, 1e300, 1e300}, {kF32, kSourceFloat, 0.1, static_cast<double>(0.1f)},
+      {kI32, kSourceFloat, almost3, 3},   {kI32, kSourceDouble, almost3, 2},
+      {kI16, kSourceFloat, -almost3, -3}, {kI16, kSourceDouble, -almost3, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.attr) + " from " + std::to_string(c.source) + " " +
+                 std::to_string(c.value));
+    ASSERT_EQ(DMSetAttribute(obj, {0, c.attr}, AttributeValues::inline_reals(c.source, {c.value})), 1);
+    const double got = c.attr == kF64   ? f64_at(10)
+                       : c.attr == kF32 ? f32_at(6)
+                       : c.attr == kI32 ? i32_at(2)
+                                        : i16_at(0);
+    EXPECT_EQ(got, c.expected);
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(AttributePathTest, RealSourcesRoundAndTruncate) {
-  ASSERT_EQ(DMSetAttribute(obj, {0, kF64}, AttributeValues::inline_reals(kSourceFloat, {0.1})), 1);
-  // A float source is rounded to a float, then stored as a double.
-  EXPECT_EQ(f64_at(10), static_cast<double>(0.1f));
-  ASSERT_EQ(DMSetAttribute(obj, {0, kF64}, AttributeValues::inline_reals(kSourceDouble, {0.1})), 1);
-  EXPECT_EQ(f64_at(10), 0.1);
   DMSetAttribute(obj, {0, kI32}, AttributeValues::inline_reals(kSourceDouble, {2.9}));
   EXPECT_EQ(i32_at(2), 2);
   DMSetAttribute(obj, {0, kI32}, AttributeValues::inline_reals(kSourceDouble, {-2.9}));
