@@ -318,12 +318,25 @@ std::uint8_t* DMGetLocate(std::int16_t cls, std::int16_t locate) {
 int DMUnlockLocate(std::int16_t cls, std::int16_t locate) { return DMUnlockSchema(kKindLocate, cls, locate); }
 void DMFreeLocate(std::int16_t cls, std::int16_t locate) { DMFreeSchema(kKindLocate, cls, locate); }
 
+namespace {
+
+// Logs a text refused for a TypeRecord field (it must fit with its NUL);
+// true when it fits.
+bool fits_type_field(const char* routine, std::int16_t type, std::int16_t subtype, const char* field,
+                     std::string_view text, std::size_t field_size) {
+  if (text.size() < field_size) return true;
+  log_line("%s(%d,%d): %s of %zu characters refused: the field holds at most %zu", routine, type, subtype,
+           field, text.size(), field_size - 1);
+  return false;
+}
+
+}  // namespace
+
 int DMSetType(std::int16_t type, std::int16_t subtype, std::string_view name, std::string_view path,
               std::int16_t value) {
-  if (name.size() >= kTypNameSize || path.size() >= kTypPathSize) {
-    log_line("DMSetType(%d,%d): name or path too long", type, subtype);
-    return 0;
-  }
+  const bool name_fits = fits_type_field("DMSetType", type, subtype, "name", name, kTypNameSize);
+  const bool path_fits = fits_type_field("DMSetType", type, subtype, "path", path, kTypPathSize);
+  if (!name_fits || !path_fits) return 0;
   if (g_seams.close_class_files) g_seams.close_class_files();
   PurgeSchemaCache();
   std::uint8_t* t = DMGetType(type, subtype);
@@ -338,10 +351,7 @@ int DMSetType(std::int16_t type, std::int16_t subtype, std::string_view name, st
 
 int DMSetTypePath(std::int16_t type, std::int16_t subtype, std::string_view path, std::size_t n) {
   std::string_view part = path.substr(0, std::min(n, path.size()));
-  if (part.size() >= kTypPathSize) {
-    log_line("DMSetTypePath(%d,%d): path too long", type, subtype);
-    return 0;
-  }
+  if (!fits_type_field("DMSetTypePath", type, subtype, "path", part, kTypPathSize)) return 0;
   std::uint8_t* t = DMGetType(type, subtype);
   if (!t) return 0;
   put_field_text(t + kTypPathOff, kTypPathSize, part);

@@ -77,11 +77,13 @@ void DMFreeLocate(std::int16_t cls, std::int16_t locate);
 // Sets type, subtype, value, name and path of the cached TypeRecord, which
 // stays locked for the rest of the run (never written to `_Schema.btr`).
 // 0 (nothing changed) when the name or the path does not fit its field with
-// its NUL, or the record cannot be had; else 1.
+// its NUL (a log line names each such field and what it holds), or the
+// record cannot be had; else 1.
 int DMSetType(std::int16_t type, std::int16_t subtype, std::string_view name, std::string_view path,
               std::int16_t value);
 // Copies at most n characters of the path into the TypeRecord's path field.
-// 0 (nothing changed) when they do not fit the field with its NUL.
+// 0 (nothing changed, and a log line) when they do not fit the field with
+// its NUL.
 int DMSetTypePath(std::int16_t type, std::int16_t subtype, std::string_view path, std::size_t n);
 
 // Frees every cached record that is neither a TypeRecord nor locked; 0.

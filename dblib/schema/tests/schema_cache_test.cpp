@@ -155,8 +155,18 @@ TEST_F(SchemaCacheTest, SetTypeRefusesTextsThatDoNotFitAndKeepsTheRecordLocked) 
   int closes = 0;
   schema_seams().close_class_files = [&] { ++closes; };
   const std::string name31(31, 'n'), path63(63, 'p');
+  // Each refusal says which field and what it holds.
+  clear_log();
   EXPECT_EQ(DMSetType(3, 0, std::string(32, 'n'), "C:\\", 1), 0);
+  EXPECT_EQ(log_lines(), std::vector<std::string>{
+                             "DMSetType(3,0): name of 32 characters refused: the field holds at most 31"});
+  clear_log();
   EXPECT_EQ(DMSetType(3, 0, "Research", std::string(64, 'p'), 1), 0);
+  EXPECT_EQ(log_lines(), std::vector<std::string>{
+                             "DMSetType(3,0): path of 64 characters refused: the field holds at most 63"});
+  clear_log();
+  EXPECT_EQ(DMSetType(3, 0, std::string(40, 'n'), std::string(70, 'p'), 1), 0);
+  EXPECT_EQ(log_lines().size(), 2u);
   EXPECT_EQ(closes, 0);
   EXPECT_FALSE(cached(9000, 3, 0));
   ASSERT_EQ(DMSetType(3, 0, name31, path63, 7), 1);
@@ -169,7 +179,11 @@ TEST_F(SchemaCacheTest, SetTypeRefusesTextsThatDoNotFitAndKeepsTheRecordLocked) 
   EXPECT_EQ(t.path, path63);
   DMUnlockType(3, 0);
 
+  clear_log();
   EXPECT_EQ(DMSetTypePath(3, 0, std::string(70, 'q'), 64), 0);
+  EXPECT_EQ(log_lines(),
+            std::vector<std::string>{
+                "DMSetTypePath(3,0): path of 64 characters refused: the field holds at most 63"});
   EXPECT_EQ(decode_type(DMGetType(3, 0)).path, path63);
   DMUnlockType(3, 0);
   EXPECT_EQ(DMSetTypePath(3, 0, "D:\\RESEARCH\\DATA\\", 12), 1);
