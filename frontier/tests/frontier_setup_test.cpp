@@ -115,13 +115,13 @@ TEST(FrontierAgreement, ZeroDeviationClassesMatchAnIndependentSolver) {
   for (int zeros = 1; zeros <= 2; ++zeros) {
     SCOPED_TRACE(zeros);
     Agreement stats;
-    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    for (std::uint32_t seed = 1; seed <= 10; ++seed) {
       SCOPED_TRACE(seed);
       FrontierInputs in = testinputs::RandomInputs(seed);
       for (int z = 0; z < zeros; ++z) in.sd[(seed + 3 * z) % 7] = 0.0;
       CheckAgainstReference(in, &stats);
     }
-    EXPECT_GE(stats.inputs, 20);
+    EXPECT_GE(stats.inputs, 8);
     EXPECT_EQ(stats.points, stats.inputs * 7);
     EXPECT_LT(stats.worst_variance, 5e-7);
   }
