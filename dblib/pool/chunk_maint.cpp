@@ -126,11 +126,10 @@ std::uint8_t* next_swap_victim(Chunk* c, bool* swap_full) {
   if (swap_full) *swap_full = false;
   std::uint8_t* v = pick_swap_victim(c);
   if (!v || !swap_file_is_open()) return v;
+  if (swap_can_take(data_bytes(sc_size(v)))) return v;
   // A victim the swap file has no place for would end the search for room
   // although a smaller one could go.
-  const std::int64_t room = swap_room();
-  if (static_cast<std::int64_t>(data_bytes(sc_size(v))) <= room) return v;
-  std::uint8_t* fits = best_victim(c, room);
+  std::uint8_t* fits = best_victim(c, swap_room());
   if (!fits && swap_full) *swap_full = true;
   return fits;
 }

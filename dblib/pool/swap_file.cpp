@@ -119,6 +119,11 @@ std::int32_t find_swap_space(std::uint32_t n) {
   return -1;
 }
 
+bool swap_can_take(std::uint32_t n) {
+  if (g_swap.file < 0 || g_swap.entries.size() >= g_swap.geometry.max_entries) return false;
+  return first_fit(swap_units(n)) >= 0;
+}
+
 std::int64_t swap_room() {
   if (g_swap.file < 0 || g_swap.entries.size() >= g_swap.geometry.max_entries) return -1;
   std::uint32_t longest = 0;

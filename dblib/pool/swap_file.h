@@ -48,8 +48,12 @@ std::uint8_t* find_disk_chunk(Chunk* c, std::uint8_t* stub, std::uint8_t* buffer
 // a place fits, else held in memory under its entry, so that it is never
 // lost. Nothing is reported.
 void keep_disk_chunk(Chunk* c, std::int32_t id, const std::uint8_t* data, std::uint32_t n);
+// Whether the open swap file can take a piece of n bytes now (a place fits
+// and the directory has room). Nothing is reported.
+bool swap_can_take(std::uint32_t n);
 // Bytes of the largest piece the open swap file can take now, -1 when it
-// can take none (no free unit, or the directory full). Nothing is reported.
+// can take none (no free unit, or the directory full): a walk over the whole
+// space map. Nothing is reported.
 std::int64_t swap_room();
 // File offset of the first free run that fits n bytes, or -1 (reported).
 std::int32_t find_swap_space(std::uint32_t n);
