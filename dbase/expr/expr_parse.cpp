@@ -10,6 +10,7 @@
 #include "dbase/table/decimal_parse.h"
 #include "dbase/table/field.h"
 #include "dbase/table/name_search.h"
+#include "dbase/table/owned.h"
 
 namespace {
 
@@ -235,37 +236,32 @@ ExValue* ex_compile(std::uint16_t mode, const char** end, const char* text) {
   p.ops[0].context = (mode & kExModeOuterFE) ? kContextOuterFE : kContextOuter;
   const int start_depth = ex_stackdepth();
 
-  Parser* const outer = g_parser;
+  // A nested parse (the TYPE function) gives the outer one back.
+  XRestore<Parser*> outer(g_parser);
   XRegion region;
-  try {
-    g_parser = &p;
-    for (;;) {
-      skip_blanks(p);
-      if (*p.pos == '\0') break;
-      const int op = keyword_index(p.optable, p.pos, kOpCount);
-      const bool operand_here = op < 0 || (op == kOpComma && p.top_entry().context == kContextOuter) ||
-                                // Where an operand is expected "[" opens a string.
-                                (op == kOpBracketOpen && !p.have_operand);
-      if (operand_here) {
-        if (!ex_token()) break;
-      } else if (op == kOpClose) {
-        close_paren(p);
-      } else {
-        other_operator(p, static_cast<std::uint8_t>(op));
-      }
+  g_parser = &p;
+  for (;;) {
+    skip_blanks(p);
+    if (*p.pos == '\0') break;
+    const int op = keyword_index(p.optable, p.pos, kOpCount);
+    const bool operand_here = op < 0 || (op == kOpComma && p.top_entry().context == kContextOuter) ||
+                              // Where an operand is expected "[" opens a string.
+                              (op == kOpBracketOpen && !p.have_operand);
+    if (operand_here) {
+      if (!ex_token()) break;
+    } else if (op == kOpClose) {
+      close_paren(p);
+    } else {
+      other_operator(p, static_cast<std::uint8_t>(op));
     }
-    finish(p);
-    // An empty text gives no value at all.
-    if (ex_stackdepth() <= start_depth) x_raise_code(kExNoOperand);
-    ExValue* result = ex_stackslot(ex_stackdepth() - 1);
-    ex_resolve(result);
-    if (end) *end = p.comma_end ? p.comma_end : p.pos;
-    g_parser = outer;
-    return result;
-  } catch (...) {
-    g_parser = outer;
-    throw;
   }
+  finish(p);
+  // An empty text gives no value at all.
+  if (ex_stackdepth() <= start_depth) x_raise_code(kExNoOperand);
+  ExValue* result = ex_stackslot(ex_stackdepth() - 1);
+  ex_resolve(result);
+  if (end) *end = p.comma_end ? p.comma_end : p.pos;
+  return result;
 }
 
 ExValue* ex_eval(const char* text, const char** end, DbTable* table) {

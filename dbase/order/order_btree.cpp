@@ -36,6 +36,19 @@ std::int32_t checked_child(const std::uint8_t* entry) {
   return child;
 }
 
+// Character keys compare over their full length while it lives; then the
+// caller's setting again.
+class ExactKeys {
+ public:
+  ExactKeys() : saved_(db_exact()) { db_setexact(true); }
+  ~ExactKeys() { db_setexact(saved_); }
+  ExactKeys(const ExactKeys&) = delete;
+  ExactKeys& operator=(const ExactKeys&) = delete;
+
+ private:
+  bool saved_;
+};
+
 }  // namespace
 
 int ord_pagekeys(const DbOrder* order, const std::uint8_t* page) {
@@ -101,28 +114,15 @@ const std::uint8_t* ord_step(DbOrder* order, int level, int direction) {
 }
 
 int ord_findrec(DbOrder* order, const std::uint8_t* key, std::int32_t record) {
-  const bool saved = db_exact();
-  db_setexact(true);
+  ExactKeys exact;
   XRegion region;
-  try {
-    int result = 0;
-    if (ord_search(order, ord_cmpkey, key) != 0) {
-      const std::uint8_t* e = ord_step(order, order->depth, 0);
-      result = 1;
-      while (static_cast<std::int32_t>(get_u32(e + ndx::kEntryRecord)) != record) {
-        e = ord_step(order, order->depth, 1);
-        if (!e || ord_cmpkey(order, key, e + ndx::kEntryKey) != 0) {
-          result = 0;
-          break;
-        }
-      }
-    }
-    db_setexact(saved);
-    return result;
-  } catch (...) {
-    db_setexact(saved);
-    throw;
+  if (ord_search(order, ord_cmpkey, key) == 0) return 0;
+  const std::uint8_t* e = ord_step(order, order->depth, 0);
+  while (static_cast<std::int32_t>(get_u32(e + ndx::kEntryRecord)) != record) {
+    e = ord_step(order, order->depth, 1);
+    if (!e || ord_cmpkey(order, key, e + ndx::kEntryKey) != 0) return 0;
   }
+  return 1;
 }
 
 int ord_findslot(DbOrder* order, const std::uint8_t* key, std::int32_t record) {
@@ -184,27 +184,22 @@ void ord_insert(const std::uint8_t* entry, int level, DbOrder* order) {
     std::memcpy(page_write(order, lev.page), old, sizeof old);
 
     // The separator: the new page's highest key, leading to the new page.
-    auto* separator = static_cast<std::uint8_t*>(x_calloc(1, es, kTagSeparator));
-    try {
-      put_u32(separator + ndx::kEntryChild, static_cast<std::uint32_t>(fresh_page));
-      std::memcpy(separator + ndx::kEntryKey, slot_at(order, fresh, half - 1) + ndx::kEntryKey,
-                  order->key_length);
-      if (level == 0) {
-        const std::int32_t new_root = order->next_free++;
-        std::uint8_t root[ndx::kPageSize] = {};
-        put_u32(root + ndx::kPageCount, 1);
-        std::memcpy(root + ndx::kPageEntries, separator, es);
-        put_u32(root + slot_offset(order, 1) + ndx::kEntryChild, static_cast<std::uint32_t>(lev.page));
-        std::memcpy(page_write(order, new_root), root, sizeof root);
-        order->root = new_root;
-      } else {
-        ord_insert(separator, level - 1, order);
-      }
-    } catch (...) {
-      x_free(separator);
-      throw;
+    XBlockOwner<std::uint8_t> separator(static_cast<std::uint8_t*>(x_calloc(1, es, kTagSeparator)));
+    put_u32(separator.get() + ndx::kEntryChild, static_cast<std::uint32_t>(fresh_page));
+    std::memcpy(separator.get() + ndx::kEntryKey, slot_at(order, fresh, half - 1) + ndx::kEntryKey,
+                order->key_length);
+    if (level == 0) {
+      const std::int32_t new_root = order->next_free++;
+      std::uint8_t root[ndx::kPageSize] = {};
+      put_u32(root + ndx::kPageCount, 1);
+      std::memcpy(root + ndx::kPageEntries, separator.get(), es);
+      put_u32(root + slot_offset(order, 1) + ndx::kEntryChild, static_cast<std::uint32_t>(lev.page));
+      std::memcpy(page_write(order, new_root), root, sizeof root);
+      order->root = new_root;
+    } else {
+      ord_insert(separator.get(), level - 1, order);
     }
-    x_free(separator);
+    separator.close();
 
     if (lev.index >= half) {
       lev.index = static_cast<std::int16_t>(lev.index - half);

@@ -8,6 +8,7 @@
 #include "dbase/order/order_layout.h"
 #include "dbase/table/block_cache.h"
 #include "dbase/table/file_access.h"
+#include "dbase/table/owned.h"
 #include "dbase/table/tagged_heap.h"
 
 namespace {
@@ -87,33 +88,51 @@ void take_header(DbOrder* o, const std::uint8_t* page) {
   o->expression = reinterpret_cast<const char*>(page + ndx::kExpression);
 }
 
-// Releases what an order holds; every step runs even when an earlier one
-// fails, and the first failure is raised again at the end.
-void release_order(DbOrder* o, bool write_header) {
-  std::exception_ptr failure;
-  try {
-    if (write_header && o->modified && o->client) put_header(o, x_cache_write(o->client, 0));
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  try {
-    if (o->cache) x_cache_free(o->cache);
-  } catch (...) {
-    if (!failure) failure = std::current_exception();
-  }
-  o->cache = nullptr;
-  o->client = nullptr;
-  try {
-    if (o->handle != -1) x_close(o->handle);
-  } catch (...) {
-    if (!failure) failure = std::current_exception();
-  }
-  o->handle = -1;
+void free_order(DbOrder* o) {
   x_free(o->saved_key);
-  o->saved_key = nullptr;
   x_delete(o);
-  if (failure) std::rethrow_exception(failure);
 }
+
+// Releases what an order holds; every step runs even when an earlier one
+// fails, and the first failure is the one raised.
+void release_order(DbOrder* o, bool write_header) {
+  XOwned<DbOrder*, free_order> order(o);
+  XFileOwner file(o->handle);
+  XCacheOwner cache(o->cache);
+  if (write_header && o->modified && o->client) put_header(o, x_cache_write(o->client, 0));
+  cache.close();
+  file.close();
+}
+
+// A half-open order: released without writing its header.
+void discard_order(DbOrder* o) { release_order(o, false); }
+using HalfOpenOrder = XOwned<DbOrder*, discard_order>;
+
+// An order being built in a slot of a table, with its new file: both go
+// again unless the order is kept.
+class OrderBuild {
+ public:
+  explicit OrderBuild(std::string_view path) : path_(path) {}
+  ~OrderBuild() {
+    if (kept_) return;
+    if (table_) x_release_quietly([this] { db_closeorder(table_, slot_); });
+    dos::remove(path_);
+  }
+  OrderBuild(const OrderBuild&) = delete;
+  OrderBuild& operator=(const OrderBuild&) = delete;
+  // The order stands in the slot from here on.
+  void opened(DbTable* table, int slot) {
+    table_ = table;
+    slot_ = slot;
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  DbTable* table_ = nullptr;
+  int slot_ = 0;
+  bool kept_ = false;
+};
 
 void place_in_slot(DbTable* table, DbOrder* order, int slot) {
   if (table->orders[slot]) db_closeorder(table, slot);
@@ -127,31 +146,22 @@ void place_in_slot(DbTable* table, DbOrder* order, int slot) {
 DbOrder* db_openorder(DbTable* table, std::string_view path, int slot) {
   check_slot(slot);
   install_hooks();
-  DbOrder* order = x_new<DbOrder>(kTagTable);
+  HalfOpenOrder order(x_new<DbOrder>(kTagTable));
   {
     XRegion region;
-    try {
-      order->path = std::string(path);
-      order->handle = x_open(path);
-      order->path = x_fullpath(path);
-      std::int64_t length = 0;
-      if (int rc = dos::length(order->handle, &length); rc != dos::kOk) x_raise_errno(x_errno_of_dos(rc));
-      order->file_pages = static_cast<std::int32_t>((length + ndx::kPageSize - 1) / ndx::kPageSize);
-      order->cache = x_cache_new(ndx::kPageSize, ndx::kPageSize * kCachedPages, kMinCachedPages);
-      order->client = x_cache_open(order->cache, order, read_page, write_page);
-      take_header(order, x_cache_read(order->client, 0));
-      order->depth = -1;
-    } catch (...) {
-      try {
-        release_order(order, false);
-      } catch (...) {
-        // The first failure is the one reported.
-      }
-      throw;
-    }
+    order->path = std::string(path);
+    order->handle = x_open(path);
+    order->path = x_fullpath(path);
+    std::int64_t length = 0;
+    if (int rc = dos::length(order->handle, &length); rc != dos::kOk) x_raise_errno(x_errno_of_dos(rc));
+    order->file_pages = static_cast<std::int32_t>((length + ndx::kPageSize - 1) / ndx::kPageSize);
+    order->cache = x_cache_new(ndx::kPageSize, ndx::kPageSize * kCachedPages, kMinCachedPages);
+    order->client = x_cache_open(order->cache, order.get(), read_page, write_page);
+    take_header(order.get(), x_cache_read(order->client, 0));
+    order->depth = -1;
   }
-  place_in_slot(table, order, slot);
-  return order;
+  place_in_slot(table, order.get(), slot);
+  return order.release();
 }
 
 DbOrder* db_createorder(DbTable* table, std::string_view path, std::string_view expression, int slot) {
@@ -193,34 +203,25 @@ DbOrder* db_createorder(DbTable* table, std::string_view path, std::string_view 
 
   dos::Handle h = -1;
   if (int rc = dos::create(path, &h); rc != dos::kOk) x_raise_oserr(x_errno_of_dos(rc), path);
-  try {
-    x_write(h, pages, sizeof pages);
-    x_close(h);
-  } catch (...) {
-    dos::close(h);
-    dos::remove(path);
-    throw;
-  }
+  // A half-built order is not left behind: on a raise it is closed and its
+  // file removed.
+  OrderBuild build(path);
+  XFileOwner file(h);
+  x_write(file.get(), pages, sizeof pages);
+  file.close();
 
   DbOrder* order = db_openorder(table, path, slot);
+  build.opened(table, slot);
   XRegion region;
-  try {
-    // A new order holds no entry of a record yet, and records come in
-    // ascending order: each goes behind the last equal key at once.
-    const std::uint32_t count = db_reccount(table);
-    for (std::uint32_t r = 1; r <= count; ++r) {
-      db_go(table, r, kDbGoAbsolute);
-      ord_addentry(order, ord_curkey(table, order), static_cast<std::int32_t>(r));
-    }
-    db_ordergo(table, 1, kDbGoAbsolute);
-  } catch (...) {
-    // A half-built order is not left behind.
-    try {
-      db_closeorder(table, slot);
-    } catch (...) {}
-    dos::remove(path);
-    throw;
+  // A new order holds no entry of a record yet, and records come in
+  // ascending order: each goes behind the last equal key at once.
+  const std::uint32_t count = db_reccount(table);
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    db_go(table, r, kDbGoAbsolute);
+    ord_addentry(order, ord_curkey(table, order), static_cast<std::int32_t>(r));
   }
+  db_ordergo(table, 1, kDbGoAbsolute);
+  build.keep();
   return order;
 }
 

@@ -3,6 +3,7 @@
 
 #include "dbase/order/order_btree.h"
 #include "dbase/order/order_layout.h"
+#include "dbase/table/owned.h"
 #include "dbase/table/tagged_heap.h"
 
 namespace {
@@ -11,6 +12,10 @@ void release_saved(DbOrder* order) {
   x_free(order->saved_key);
   order->saved_key = nullptr;
 }
+
+// The saved key of an order, released once its change is carried (or the
+// carrying failed).
+using SavedKey = XOwned<DbOrder*, release_saved>;
 
 }  // namespace
 
@@ -33,13 +38,9 @@ void db_flushkeys(DbTable* table) {
   table->order_positioned = false;
   for (DbOrder* order : table->orders) {
     if (!order) continue;
-    try {
-      ord_putkey(table, order);
-    } catch (...) {
-      release_saved(order);
-      throw;
-    }
-    release_saved(order);
+    SavedKey saved(order);
+    ord_putkey(table, order);
+    saved.close();
   }
 }
 

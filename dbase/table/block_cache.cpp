@@ -26,14 +26,9 @@ XCacheClient* x_cache_open(XCache* cache, void* owner, XCacheCallback read, XCac
 namespace {
 
 XCacheBlock* new_block(XCache* c) {
-  XCacheBlock* b = x_new<XCacheBlock>(kTagCache);
-  try {
-    b->data = static_cast<std::uint8_t*>(x_alloc(c->block_size, kTagCache));
-  } catch (...) {
-    x_delete(b);
-    throw;
-  }
-  return b;
+  XObjectOwner<XCacheBlock> b(x_new<XCacheBlock>(kTagCache));
+  b->data = static_cast<std::uint8_t*>(x_alloc(c->block_size, kTagCache));
+  return b.release();
 }
 
 XCacheBlock* find_block(XCacheClient* cl, std::int32_t number) {
@@ -75,16 +70,13 @@ XCacheBlock* find_block(XCacheClient* cl, std::int32_t number) {
     c->blocks = b;
     c->allocated += 1;
   }
-  b->client = cl;
+  // The block is the client's once its data is read: when the read raises,
+  // it holds nothing it could claim and stays free.
+  b->client = nullptr;
   b->number = number;
   b->dirty = false;
-  try {
-    cl->read(cl->owner, b->data, number);
-  } catch (...) {
-    // The block holds nothing it could claim: leave it free.
-    b->client = nullptr;
-    throw;
-  }
+  cl->read(cl->owner, b->data, number);
+  b->client = cl;
   return b;
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "dbase/table/owned.h"
+
 using XCacheCallback = void (*)(void* owner, std::uint8_t* data, std::int32_t block);
 
 struct XCache;
@@ -54,5 +56,7 @@ void x_cache_release(XCacheClient* client);
 void x_cache_close(XCacheClient* client);
 // Closes every client and frees the blocks and the cache.
 void x_cache_free(XCache* cache);
+// A cache owned by a scope, freed with x_cache_free.
+using XCacheOwner = XOwned<XCache*, x_cache_free>;
 // Returns the changed flag and clears it.
 bool x_cache_changed(XCacheClient* client);

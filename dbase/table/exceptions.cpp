@@ -114,13 +114,8 @@ int x_main(const std::function<int()>& body, const std::function<void()>& on_unc
   } catch (const std::exception& e) {
     other = e.what();
   }
-  if (on_uncaught) {
-    try {
-      on_uncaught();
-    } catch (...) {
-      // The program ends with the first failure's lines either way.
-    }
-  }
+  // The program ends with the first failure's lines either way.
+  if (on_uncaught) x_release_quietly(on_uncaught);
   if (uncaught) {
     x_report_uncaught(*uncaught, stdout);
   } else {

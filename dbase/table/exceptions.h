@@ -5,19 +5,18 @@
 // guarded region is an XRegion scope; at most kXMaxRegions can be active at
 // once, and entering one more raises kXFramesFull to the enclosing handler.
 //
-// A handler cleans up and re-raises:
+// What a routine acquires is held by an owner (dbase/table/owned.h), which
+// releases it when a raise passes, so that a handler needs no clean-up of
+// its own:
 //
-//     XRegion region;              // outside the try: a full stack raises to
-//     try {                        // the enclosing handler, not to this one
-//       ...
-//     } catch (...) {
-//       clean_up();
-//       throw;
-//     }
+//     DbTableOwner t(x_new<DbTable>(kTagTable));  // closed again on a raise
+//     XRegion region;  // a full stack raises to the enclosing regions
+//     ...
+//     return t.release();
 //
-// or, shorter, x_guarded(body, clean_up). A program's main runs its body
-// through x_main, which prints the two console lines for an exception that
-// nothing caught and returns exit code 1.
+// x_guarded(body, clean_up) runs a body in a region with a clean-up for a
+// raise. A program's main runs its body through x_main, which prints the two
+// console lines for an exception that nothing caught and returns exit code 1.
 //
 // Headers of the library, one concern each:
 //   dbase/table/exceptions.h      this file: codes, XException, XRegion, raising, texts
@@ -25,6 +24,7 @@
 //   dbase/table/packed_date.h     packed dates and day numbers
 //   dbase/table/dos_services.h    DOS date, time, current drive and directory
 //   dbase/table/name_search.h     sorted-name search, keyword match, byte search, case
+//   dbase/table/owned.h           owners that release on a raise: XOwned, XOnRaise, XRestore
 //   dbase/table/tagged_heap.h     x_alloc / x_calloc / x_free with per-tag statistics
 //   dbase/table/block_cache.h     XCache, XCacheClient: MRU block cache with write-back
 //   dbase/table/file_access.h     x_read, x_write, x_seek, x_fullpath, x_extpos, x_today
@@ -42,6 +42,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "dbase/table/owned.h"
 
 using XErrorCode = std::int16_t;
 
@@ -124,16 +126,12 @@ const char* x_errtext(XErrorCode code);
 char* x_copyn(char* dst, const char* src, std::size_t n);
 
 // Runs body inside a guarded region; when anything is raised, runs clean_up
-// and raises it again.
+// and lets the raise go on (a failure of clean_up itself is dropped).
 template <class Body, class CleanUp>
 decltype(auto) x_guarded(Body&& body, CleanUp&& clean_up) {
   XRegion region;
-  try {
-    return body();
-  } catch (...) {
-    clean_up();
-    throw;
-  }
+  XOnRaise on_raise(std::ref(clean_up));
+  return body();
 }
 
 // Writes the console lines of an exception that nothing caught:

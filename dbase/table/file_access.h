@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "dbase/table/owned.h"
 #include "dbase/table/packed_date.h"
 #include "platform/dos/dos_file.h"
 
@@ -14,6 +15,8 @@
 // name as given as the message.
 dos::Handle x_open(std::string_view path);
 void x_close(dos::Handle h);
+// An open file owned by a scope, closed with x_close.
+using XFileOwner = XOwned<dos::Handle, x_close, dos::Handle{-1}>;
 void x_seek(dos::Handle h, std::int64_t offset);
 // Reads n bytes; a failure raises errno, fewer bytes raise kXShortRead.
 void x_read(dos::Handle h, void* buf, std::size_t n);

@@ -1,6 +1,7 @@
 #include "dbase/table/table.h"
 
 #include <cstring>
+#include <utility>
 
 #include "dbase/table/block_cache.h"
 #include "dbase/table/dbf_layout.h"
@@ -48,30 +49,26 @@ void db_readheader(DbTable* t) {
   // A negative length (a damaged header) cannot be an image size.
   if (header_length < 0) bad_table("negative header length");
   int fields = header_length / static_cast<int>(dbf::kDescriptorSize) - 1;
-  t->header.assign(static_cast<std::size_t>(header_length), 0);
-  try {
-    x_seek(t->handle, 0);
-    x_read(t->handle, t->header.data(), t->header.size());
-    std::uint32_t offset = 0;
-    for (int i = 0; i < fields; ++i) {
-      std::uint8_t* d = t->header.data() + dbf::kDescriptorSize * (i + 1);
-      dbf::put_u16(d + dbf::kFieldOffset, static_cast<std::uint16_t>(offset));
-      offset += d[dbf::kFieldLength];
-    }
-    std::int64_t end = static_cast<std::int64_t>(dbf::kDescriptorSize) * (fields + 1);
-    if (end >= header_length || t->header[static_cast<std::size_t>(end)] != dbf::kDescriptorEnd)
-      x_raise_code(kXNoHeaderEnd);
-    t->field_count = static_cast<std::uint16_t>(fields);
-    // Every field must lie inside the record, behind the deletion flag, so
-    // that no field read passes the record's end.
-    std::uint16_t record_length = dbf::get_u16(t->header.data() + dbf::kRecordLength);
-    if (record_length < 1) bad_table("record length 0");
-    if (offset > static_cast<std::uint32_t>(record_length - 1)) bad_table("fields longer than the record");
-  } catch (...) {
-    t->header.clear();
-    t->header.shrink_to_fit();
-    throw;
+  // The table takes the image only once it is checked.
+  std::vector<std::uint8_t> header(static_cast<std::size_t>(header_length), 0);
+  x_seek(t->handle, 0);
+  x_read(t->handle, header.data(), header.size());
+  std::uint32_t offset = 0;
+  for (int i = 0; i < fields; ++i) {
+    std::uint8_t* d = header.data() + dbf::kDescriptorSize * (i + 1);
+    dbf::put_u16(d + dbf::kFieldOffset, static_cast<std::uint16_t>(offset));
+    offset += d[dbf::kFieldLength];
   }
+  std::int64_t end = static_cast<std::int64_t>(dbf::kDescriptorSize) * (fields + 1);
+  if (end >= header_length || header[static_cast<std::size_t>(end)] != dbf::kDescriptorEnd)
+    x_raise_code(kXNoHeaderEnd);
+  // Every field must lie inside the record, behind the deletion flag, so
+  // that no field read passes the record's end.
+  std::uint16_t record_length = dbf::get_u16(header.data() + dbf::kRecordLength);
+  if (record_length < 1) bad_table("record length 0");
+  if (offset > static_cast<std::uint32_t>(record_length - 1)) bad_table("fields longer than the record");
+  t->field_count = static_cast<std::uint16_t>(fields);
+  t->header = std::move(header);
 }
 
 void flushkeys(DbTable* t) {
@@ -92,33 +89,25 @@ const std::uint8_t* record_block(DbTable* t) {
 void db_set_order_hooks(const DbOrderHooks& hooks) { g_hooks = hooks; }
 
 DbTable* db_open(std::string_view path, std::uint32_t cache_size) {
-  DbTable* t = x_new<DbTable>(kTagTable);
+  // A half-built table is closed again on a raise; nothing of it is
+  // written back (it is not modified yet).
+  DbTableOwner t(x_new<DbTable>(kTagTable));
+  XRegion region;
   t->path = std::string(path);
-  try {
-    XRegion region;
-    t->handle = x_open(path);
-    t->path = x_fullpath(path);
-    db_readheader(t);
-    const std::uint8_t* h = t->header.data();
-    t->record_count = dbf::get_u32(h + dbf::kRecordCount);
-    t->record_length = dbf::get_u16(h + dbf::kRecordLength);
-    if (t->record_count > kMaxRecordCount) bad_table("record count too large");
-    std::uint32_t block = cache_size >= t->record_length ? cache_size : t->record_length;
-    if (block > kXAllocMax) x_raise_code(kXNoMemory);
-    t->record_cache = x_cache_new(static_cast<std::uint16_t>(block), 0, 0);
-    t->record_client = x_cache_open(t->record_cache, t, db_readrec, db_writerec);
-    db_go(t, 1, kDbGoAbsolute);
-    if (h[dbf::kVersion] & dbf::kVersionMemoBit) db_openmemo(t);
-  } catch (...) {
-    try {
-      db_close(t);
-    } catch (...) {
-      // Nothing of a half-built table is written back; the first failure
-      // is the one to report.
-    }
-    throw;
-  }
-  return t;
+  t->handle = x_open(path);
+  t->path = x_fullpath(path);
+  db_readheader(t.get());
+  const std::uint8_t* h = t->header.data();
+  t->record_count = dbf::get_u32(h + dbf::kRecordCount);
+  t->record_length = dbf::get_u16(h + dbf::kRecordLength);
+  if (t->record_count > kMaxRecordCount) bad_table("record count too large");
+  std::uint32_t block = cache_size >= t->record_length ? cache_size : t->record_length;
+  if (block > kXAllocMax) x_raise_code(kXNoMemory);
+  t->record_cache = x_cache_new(static_cast<std::uint16_t>(block), 0, 0);
+  t->record_client = x_cache_open(t->record_cache, t.get(), db_readrec, db_writerec);
+  db_go(t.get(), 1, kDbGoAbsolute);
+  if (h[dbf::kVersion] & dbf::kVersionMemoBit) db_openmemo(t.get());
+  return t.release();
 }
 
 void db_close(DbTable* t) {

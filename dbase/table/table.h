@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbase/table/owned.h"
 #include "platform/dos/dos_file.h"
 
 struct DbOrder;      // an open index order (the order module)
@@ -61,6 +62,8 @@ DbTable* db_open(std::string_view path, std::uint32_t cache_size);
 // Closes orders, writes back a changed record and (when modified) the header
 // with today's date, closes the file and the memo file, frees the table.
 void db_close(DbTable* table);
+// An open table owned by a scope, closed with db_close.
+using DbTableOwner = XOwned<DbTable*, db_close>;
 
 std::uint32_t db_reccount(const DbTable* table);
 std::uint16_t db_reclen(const DbTable* table);

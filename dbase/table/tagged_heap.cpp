@@ -3,11 +3,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <new>
 #include <unordered_map>
 
 #include "dbase/table/exceptions.h"
 
 namespace {
+
+struct FreeStorage {
+  void operator()(void* p) const noexcept { std::free(p); }
+};
 
 struct BlockInfo {
   std::int16_t tag;
@@ -30,18 +36,19 @@ std::map<std::int16_t, XTagStats>& tag_stats() {
 
 void* x_alloc(std::size_t size, std::int16_t tag) {
   if (size > kXAllocMax) x_raise_code(kXNoMemory);
-  void* p = std::malloc(size ? size : 1);
+  std::unique_ptr<void, FreeStorage> p(std::malloc(size ? size : 1));
   if (!p) x_raise_code(kXNoMemory);
+  // The books may need memory of their own; running out there is running
+  // out of memory too, and the block goes back.
   try {
-    live_blocks().emplace(p, BlockInfo{tag, size});
-  } catch (...) {
-    std::free(p);
+    XTagStats& s = tag_stats()[tag];
+    live_blocks().emplace(p.get(), BlockInfo{tag, size});
+    s.blocks += 1;
+    s.bytes += static_cast<std::int64_t>(size);
+  } catch (const std::bad_alloc&) {
     x_raise_code(kXNoMemory);
   }
-  XTagStats& s = tag_stats()[tag];
-  s.blocks += 1;
-  s.bytes += static_cast<std::int64_t>(size);
-  return p;
+  return p.release();
 }
 
 void* x_calloc(std::size_t count, std::size_t size, std::int16_t tag) {

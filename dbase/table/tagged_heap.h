@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "dbase/table/owned.h"
+
 // Tags in use.
 enum : std::int16_t {
   kTagFieldText = 0,   // the text of a character field value
@@ -35,16 +37,17 @@ struct XTagStats {
 };
 XTagStats x_tag_stats(std::int16_t tag);
 
+// A tagged block owned by a scope, released with x_free.
+template <class T = void>
+using XBlockOwner = XOwned<T*, x_free>;
+
 // An object in a zero-filled tagged block; x_delete destroys and releases it.
 template <class T, class... Args>
 T* x_new(std::int16_t tag, Args&&... args) {
-  void* p = x_calloc(1, sizeof(T), tag);
-  try {
-    return new (p) T(std::forward<Args>(args)...);
-  } catch (...) {
-    x_free(p);
-    throw;
-  }
+  XBlockOwner<> block(x_calloc(1, sizeof(T), tag));
+  T* object = new (block.get()) T(std::forward<Args>(args)...);
+  block.release();
+  return object;
 }
 template <class T>
 void x_delete(T* object) {
@@ -52,3 +55,7 @@ void x_delete(T* object) {
   object->~T();
   x_free(object);
 }
+
+// An object of x_new owned by a scope, released with x_delete.
+template <class T>
+using XObjectOwner = XOwned<T*, x_delete<T>>;

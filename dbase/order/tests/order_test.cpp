@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "dbase/expr/expr_parse.h"
 #include "dbase/order/order.h"
 #include "dbase/order/order_btree.h"
 #include "dbase/order/order_layout.h"
 #include "dbase/order/tests/order_ndx_writer.h"
 #include "dbase/table/block_cache.h"
 #include "dbase/table/field.h"
+#include "dbase/table/tagged_heap.h"
 #include "dbase/table/tests/table_support.h"
 
 namespace {
@@ -311,6 +313,35 @@ TEST(OrderEqualKeys, KeepRecordNumberOrder) {
     EXPECT_EQ(walk_records(t), expected);
     db_close(t);
   }
+}
+
+TEST_F(OrderTest, ACreateThatFailsLeavesNoOrderNoFileAndNoBlocks) {
+  // With fewer and fewer regions left, the create fails at each point where
+  // it enters one more (the key expression, the file's opening, the build,
+  // the key searches) until it succeeds.
+  const int tags[] = {kTagTable, kTagCache, kTagSeparator, kTagExpression};
+  // What stays for the whole run is made first: the record's cache block
+  // and the expression engine's strings.
+  ex_eval("NAME", nullptr, t_);
+  int failures = 0;
+  for (int depth = kXMaxRegions; depth >= 0; --depth) {
+    SCOPED_TRACE(depth);
+    std::vector<int> before;
+    for (int tag : tags) before.push_back(x_tag_stats(static_cast<std::int16_t>(tag)).blocks);
+    const XErrorCode code =
+        testdbf::code_at_depth(depth, [&] { db_createorder(t_, dir_.file("names.ndx"), "NAME", 2); });
+    if (code == 0) {
+      EXPECT_EQ(walk_forward(t_), sorted_);
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(code, kXFramesFull);
+    EXPECT_EQ(t_->orders[2], nullptr);
+    EXPECT_FALSE(dir_.exists("names.ndx"));
+    for (std::size_t i = 0; i < before.size(); ++i)
+      EXPECT_EQ(x_tag_stats(static_cast<std::int16_t>(tags[i])).blocks, before[i]) << "tag " << tags[i];
+  }
+  EXPECT_GE(failures, 2);
 }
 
 TEST(OrderEmptyTable, CreatedOverNoRecords) {

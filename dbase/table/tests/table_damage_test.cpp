@@ -19,23 +19,19 @@ using testdbf::Table;
 // scatter; the code of a raise, or 0.
 XErrorCode ReadAll(const std::string& path) {
   return testdbf::code_of([&] {
-    DbTable* t = db_open(path, 0);
-    try {
-      std::vector<std::uint8_t> image(db_scatter_size(t) + 1);
-      for (std::uint32_t r = 1; r <= db_reccount(t) && r <= 50; ++r) {
-        db_go(t, r, kDbGoAbsolute);
-        db_deleted(t);
-        for (int f = 0; f < db_fields(t); ++f) {
-          const char type = db_field(t, f).type;
-          if (type == 'C' || type == 'N' || type == 'D' || type == 'L' || type == 'M') db_fieldval(t, f, 0);
-        }
-        db_scatter(t, image.data(), image.size());
+    DbTableOwner owner(db_open(path, 0));
+    DbTable* t = owner.get();
+    std::vector<std::uint8_t> image(db_scatter_size(t) + 1);
+    for (std::uint32_t r = 1; r <= db_reccount(t) && r <= 50; ++r) {
+      db_go(t, r, kDbGoAbsolute);
+      db_deleted(t);
+      for (int f = 0; f < db_fields(t); ++f) {
+        const char type = db_field(t, f).type;
+        if (type == 'C' || type == 'N' || type == 'D' || type == 'L' || type == 'M') db_fieldval(t, f, 0);
       }
-    } catch (...) {
-      db_close(t);
-      throw;
+      db_scatter(t, image.data(), image.size());
     }
-    db_close(t);
+    owner.close();
   });
 }
 

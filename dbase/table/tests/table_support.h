@@ -29,6 +29,14 @@ inline std::string message_of(const std::function<void()>& f) {
   return "<no raise>";
 }
 
+// The code that f raises with `depth` guarded regions already active, so
+// that whatever enters more regions than are left finds the stack full.
+inline XErrorCode code_at_depth(int depth, const std::function<void()>& f) {
+  if (depth == 0) return code_of(f);
+  XRegion region;
+  return code_at_depth(depth - 1, f);
+}
+
 inline std::string write_table(const testsupport::ScratchDir& dir, const std::string& name, const Table& t) {
   dir.write(name, table_bytes(t));
   return dir.file(name);
