@@ -7,6 +7,7 @@
 #include "dialogs/mouse.h"
 #include "dialogs/screen_cells.h"
 #include "dialogs/screen_host.h"
+#include "platform/dos/ascii.h"
 #include "platform/screen/graphics.h"
 
 namespace dialogs {
@@ -19,8 +20,6 @@ void draw(const ButtonData* b) {
   ScrPutText(b->column, b->row, b->label, b->attr_normal, 80);
   if (bevelled(b)) ButtonBevel(b->column, b->row, b->width, 1);
 }
-
-int fold(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 void click(const ButtonData* b) {
   if (screen_host().graphics_mode) {
@@ -140,7 +139,7 @@ std::int16_t ButtonHandler(void* data, std::int16_t message, std::int16_t a, std
       draw(btn);  // every state looks alike: the focus is not shown
       return 0;
     case kMsgKey:
-      if (fold(a) != fold(btn->hot_key)) return 0;
+      if (dos::ascii_upper(a) != dos::ascii_upper(btn->hot_key)) return 0;
       if (bevelled(btn)) ButtonPressAnim(btn->column, btn->row, btn->width, 1);
       return -1;
     case kMsgClick:

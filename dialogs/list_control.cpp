@@ -7,6 +7,7 @@
 #include "dialogs/keys.h"
 #include "dialogs/mouse.h"
 #include "dialogs/screen_cells.h"
+#include "platform/dos/ascii.h"
 
 namespace dialogs {
 
@@ -54,8 +55,6 @@ void draw(ListData* l) {
   }
   paint_rows(l);
 }
-
-int fold(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 bool is_move_key(int k) {
   return k == kKeyHome || k == kKeyUp || k == kKeyDown || k == kKeyPgUp || k == kKeyPgDn || k == kKeyEnd;
@@ -117,7 +116,7 @@ std::int16_t key(ListData* l, int k) {
       for (int step = 0; step < l->count; ++step) {
         s = (s + 1 >= l->count) ? 0 : s + 1;
         const char* t = entry_text(l, s);
-        if (t && t[0] && fold(static_cast<unsigned char>(t[0])) == fold(k)) {
+        if (t && t[0] && dos::ascii_upper(static_cast<unsigned char>(t[0])) == dos::ascii_upper(k)) {
           l->selected = static_cast<std::int16_t>(s);
           paint_rows(l);
           return -1;

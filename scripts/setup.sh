@@ -17,6 +17,7 @@ declare -A probe=(
   [console-setup-linux]=/usr/share/consolefonts/Uni2-VGA14.psf.gz
   [tmux]=/usr/bin/tmux
   [python3]=/usr/bin/python3
+  [locales]=/usr/share/i18n/locales/de_DE
 )
 
 missing=()

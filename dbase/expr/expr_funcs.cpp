@@ -15,6 +15,7 @@
 #include "dbase/table/field.h"
 #include "dbase/table/file_access.h"
 #include "dbase/table/name_search.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos_clock.h"
 #include "platform/screen/video.h"
 
@@ -276,10 +277,10 @@ void first_char_class(ExValue* out, const ExValue* c, int (*test)(int)) {
   *out = ex_logical(c->length > 0 && test(static_cast<unsigned char>(c->text[0])));
 }
 
-int ascii_alpha(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+int ascii_alpha(int c) { return dos::ascii_is_letter(c); }
 int ascii_digit(int c) { return c >= '0' && c <= '9'; }
-int ascii_lower(int c) { return c >= 'a' && c <= 'z'; }
-int ascii_upper(int c) { return c >= 'A' && c <= 'Z'; }
+int ascii_lower(int c) { return dos::ascii_is_lower(c); }
+int ascii_upper(int c) { return dos::ascii_is_upper(c); }
 
 void change_case(ExValue* out, const ExValue* c, bool upper) {
   std::string s(c->text, c->length);

@@ -11,6 +11,7 @@
 #include "dbase/table/field.h"
 #include "dbase/table/name_search.h"
 #include "dbase/table/owned.h"
+#include "platform/dos/ascii.h"
 
 namespace {
 
@@ -52,9 +53,7 @@ struct Parser {
 
 Parser* g_parser = nullptr;
 
-bool is_name_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
+bool is_name_char(char c) { return dos::ascii_is_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
 
 bool starts_number(char c) { return std::strchr("+-.0123456789", c) != nullptr && c != '\0'; }
 
@@ -163,9 +162,8 @@ void finish(Parser& p) {
 char* ex_readname(const char* pos, char* buffer, int* length) {
   int n = 0;
   while (n < kNameMax && is_name_char(pos[n])) {
-    char c = pos[n];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    buffer[n++] = c;
+    buffer[n] = dos::ascii_upper(pos[n]);
+    ++n;
   }
   buffer[n] = '\0';
   *length = n;

@@ -1,5 +1,6 @@
 #include "dbase/table/dos_services.h"
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos_clock.h"
 #include "platform/dos/dos_curdir.h"
 #include "platform/dos/dos_path.h"
@@ -23,10 +24,8 @@ char get_drive_letter() { return static_cast<char>('a' + dos::current_drive() - 
 
 std::string get_current_dir(char drive) {
   int number;
-  if (drive >= 'a' && drive <= 'z')
-    number = drive - 'a' + 1;
-  else if (drive >= 'A' && drive <= 'Z')
-    number = drive - 'A' + 1;
+  if (dos::ascii_is_letter(drive))
+    number = dos::ascii_upper(drive) - 'A' + 1;
   else
     number = dos::current_drive();
   std::string out;

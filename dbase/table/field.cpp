@@ -8,6 +8,7 @@
 #include "dbase/table/decimal_parse.h"
 #include "dbase/table/exceptions.h"
 #include "dbase/table/tagged_heap.h"
+#include "platform/dos/ascii.h"
 
 namespace {
 
@@ -101,14 +102,7 @@ bool logical_of(const std::uint8_t* data, std::size_t length) {
 }
 
 bool names_equal(const char* field_name, const char* name) {
-  for (std::size_t i = 0;; ++i) {
-    char a = field_name[i];
-    char b = name[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
-    if (a == '\0') return true;
-  }
+  return dos::ascii_equal_nocase(field_name, name);
 }
 
 std::size_t scatter_item_size(const DbField& f) {

@@ -5,6 +5,7 @@
 #include "dbase/table/dos_services.h"
 #include "dbase/table/exceptions.h"
 #include "dbase/table/name_search.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos_path.h"
 
 dos::Handle x_open(std::string_view path) {
@@ -44,8 +45,6 @@ void x_write(dos::Handle h, const void* buf, std::size_t n) {
 
 namespace {
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // A lone "." or ".." component (followed by a separator or the end).
 bool dot_component(std::string_view p, std::size_t dots) { return p.size() == dots || dos::is_sep(p[dots]); }
 
@@ -58,7 +57,7 @@ std::string lower(std::string s) {
 
 std::string x_fullpath(std::string_view path) {
   std::string out;
-  if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
+  if (path.size() >= 2 && dos::ascii_is_letter(path[0]) && path[1] == ':') {
     if (path.size() >= 3 && dos::is_sep(path[2])) return lower(std::string(path));
     out = get_current_dir(path[0]);
     if (out.size() > 3 && path.size() > 2) out += '\\';

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos/ascii.h"
+
 namespace {
 
 // Names are compared over their length and the NUL, up to this many bytes.
@@ -40,9 +42,7 @@ int keyword_index(const char* const* table, const char* text, int count) {
     const char* k = table[i];
     std::size_t j = 0;
     for (; k[j]; ++j) {
-      char c = text[j];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (c != k[j]) break;  // the text's NUL never equals a keyword character
+      if (dos::ascii_upper(text[j]) != k[j]) break;  // the text's NUL never equals a keyword character
     }
     if (!k[j]) return i;
   }
@@ -58,13 +58,11 @@ const std::uint8_t* find_bytes(const std::uint8_t* buf, std::size_t len, const s
 }
 
 std::uint8_t* upcase_bytes(std::uint8_t* buf, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (buf[i] >= 'a' && buf[i] <= 'z') buf[i] = static_cast<std::uint8_t>(buf[i] - 'a' + 'A');
+  for (std::size_t i = 0; i < n; ++i) buf[i] = dos::ascii_upper(buf[i]);
   return buf;
 }
 
 std::uint8_t* lowcase_bytes(std::uint8_t* buf, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (buf[i] >= 'A' && buf[i] <= 'Z') buf[i] = static_cast<std::uint8_t>(buf[i] - 'A' + 'a');
+  for (std::size_t i = 0; i < n; ++i) buf[i] = dos::ascii_lower(buf[i]);
   return buf;
 }

@@ -1,7 +1,6 @@
 #include "dblib/flat/flat_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "dblib/flat/flat_cache.h"
 #include "dblib/flat/flat_check.h"
 #include "dblib/schema/key_compare.h"
+#include "platform/dos/ascii.h"
 
 namespace dblib {
 
@@ -49,14 +49,7 @@ void free_pages(int slot) {
   state().cached_index[slot] = -1;
 }
 
-bool ends_with_btr(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string_view tail = name.substr(name.size() - 4);
-  const char* want = ".btr";
-  for (int i = 0; i < 4; ++i)
-    if (std::tolower(static_cast<unsigned char>(tail[static_cast<std::size_t>(i)])) != want[i]) return false;
-  return true;
-}
+bool ends_with_btr(std::string_view name) { return dos::ascii_ends_with_nocase(name, ".btr"); }
 
 }  // namespace
 

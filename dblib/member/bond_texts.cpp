@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dblib/base/le_bytes.h"
+#include "platform/dos/ascii.h"
 
 namespace dblib {
 
@@ -15,11 +16,9 @@ char g_text[kKindOff + 16];
 constexpr std::int16_t kTopRating = 38;
 constexpr std::int16_t kLowestRating = 3;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool starts_with_nocase(const char* text, const char* word) {
   for (; *word; ++text, ++word)
-    if (upper(*text) != upper(*word)) return false;
+    if (dos::ascii_upper(*text) != dos::ascii_upper(*word)) return false;
   return true;
 }
 
@@ -58,7 +57,7 @@ std::int16_t RatingCode(const char* text) {
     if (text[2] == a) ++r;
   }
   const int d = std::strchr(text, '+') ? 0 : std::strchr(text, '-') ? 2 : 1;
-  const char letter = upper(a);
+  const char letter = dos::ascii_upper(a);
   if (letter < 'A' || letter > 'D') return 0;
   return static_cast<std::int16_t>(3 * r - 9 * letter - d + 614);
 }

@@ -13,6 +13,7 @@
 #include "dblib/pool/chunk_memory.h"
 #include "dblib/pool/pool_seams.h"
 #include "dblib/pool/swap_file.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos_clock.h"
 
 namespace dblib {
@@ -610,10 +611,7 @@ int trace_listed(std::string_view name) {
     if (entry.size() <= name.size()) {
       bool match = true;
       for (std::size_t i = 0; i < entry.size() && match; ++i) {
-        char a = entry[i], b = name[i];
-        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-        match = a == b;
+        match = dos::ascii_upper(entry[i]) == dos::ascii_upper(name[i]);
       }
       if (match) return 1;
     }

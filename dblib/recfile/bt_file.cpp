@@ -1,6 +1,5 @@
 #include "dblib/recfile/bt_file.h"
 
-#include <strings.h>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "dblib/base/host_hooks.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/base/profile.h"
+#include "platform/dos/ascii.h"
 
 namespace dblib {
 namespace {
@@ -43,7 +43,7 @@ const char* name_part(const char* name) {
   return part;
 }
 
-bool is_schema_file(const char* name) { return strcasecmp(name_part(name), kSchemaFileName) == 0; }
+bool is_schema_file(const char* name) { return dos::ascii_equal_nocase(name_part(name), kSchemaFileName); }
 
 bool name_fits(const char* name) { return std::strlen(name) <= static_cast<std::size_t>(kBtMaxNameLength); }
 
@@ -96,7 +96,7 @@ int take_free_slot(const char* routine, bool spare_by_slot) {
 const std::array<std::uint8_t, 256>& upper_table() {
   static const std::array<std::uint8_t, 256> table = [] {
     std::array<std::uint8_t, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<std::uint8_t>(dos::ascii_upper(c));
     return t;
   }();
   return table;
@@ -192,7 +192,7 @@ std::int16_t bt_call(int slot) {
 int bt_find_file(const char* name) {
   for (int i = 0; i < kBtSlots; ++i) {
     const BtFileSlot& s = state().slots[i];
-    if (in_use(s) && strcasecmp(s.name, name) == 0) return i;
+    if (in_use(s) && dos::ascii_equal_nocase(s.name, name)) return i;
   }
   return -1;
 }

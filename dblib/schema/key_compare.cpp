@@ -6,6 +6,7 @@
 #include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/ascii.h"
 
 namespace dblib {
 
@@ -17,12 +18,10 @@ int used_segments(const IndexEntry& e) {
 
 int sign_of(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
 
-int lower(std::uint8_t c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
-
 int compare_texts(const std::uint8_t* a, const std::uint8_t* b, int n) {
   for (int i = 0; i < n; ++i) {
-    int ca = lower(a[i]);
-    int cb = lower(b[i]);
+    int ca = dos::ascii_lower(a[i]);
+    int cb = dos::ascii_lower(b[i]);
     if (ca != cb) return ca < cb ? -1 : 1;
     if (ca == 0) return 0;
   }

@@ -1,6 +1,5 @@
 #include "deltas/core/options.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,18 +10,13 @@
 #include "deltas/core/startup.h"
 #include "deltas/modes/comm_settings.h"
 #include "deltas/modes/research_dates.h"
+#include "platform/dos/ascii.h"
 
 namespace deltas {
 
 bool OptionIs(const char* arg, const char* name, int n) {
   if (!arg) return false;
-  for (int i = 0; i < n; ++i) {
-    int a = std::tolower(static_cast<unsigned char>(arg[i]));
-    int b = std::tolower(static_cast<unsigned char>(name[i]));
-    if (a != b) return false;
-    if (a == 0) return true;
-  }
-  return true;
+  return n <= 0 || dos::ascii_equal_nocase_n(arg, name, static_cast<std::size_t>(n));
 }
 
 void PrintUsage() {

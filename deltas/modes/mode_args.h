@@ -5,22 +5,15 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "platform/dos/ascii.h"
+
 namespace deltas {
 
 // The command line's option test: the first n characters of arg and name
 // compared without regard to letter case, as strnicmp would (a shorter
 // argument matches only when name ends there too).
 inline bool option_matches(const char* arg, const char* name, std::size_t n) {
-  if (!arg || !name) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char a = static_cast<unsigned char>(arg[i]);
-    unsigned char b = static_cast<unsigned char>(name[i]);
-    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
-    if (a != b) return false;
-    if (a == '\0') return true;
-  }
-  return true;
+  return arg && name && dos::ascii_equal_nocase_n(arg, name, n);
 }
 
 // A message of a mode on the console, written at once (the modes run before

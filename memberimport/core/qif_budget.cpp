@@ -11,6 +11,7 @@
 #include "dialogs/progress_message.h"
 #include "memberimport/core/mi_host.h"
 #include "memberimport/session/import_result.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos_text.h"
 
 namespace memberimport {
@@ -146,10 +147,7 @@ std::string FoldedLine(std::string_view line) {
   std::size_t b = 0, e = line.size();
   while (b < e && std::isspace(static_cast<unsigned char>(line[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(line[e - 1]))) --e;
-  std::string out;
-  for (std::size_t i = b; i < e; ++i)
-    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))));
-  return out;
+  return dos::ascii_lower(line.substr(b, e - b));
 }
 
 }  // namespace

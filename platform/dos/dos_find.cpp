@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos_clock.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_path.h"
@@ -23,9 +23,7 @@ bool match_part(std::string_view pat, std::string_view s) {
       if (!s.empty()) s.remove_prefix(1);  // '?' also matches nothing at the end
       continue;
     }
-    if (s.empty() ||
-        std::toupper(static_cast<unsigned char>(p)) != std::toupper(static_cast<unsigned char>(s.front())))
-      return false;
+    if (s.empty() || ascii_upper(p) != ascii_upper(s.front())) return false;
     s.remove_prefix(1);
   }
   return s.empty();

@@ -3,9 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <strings.h>
-#include <cctype>
 #include <cstdlib>
+
+#include "platform/dos/ascii.h"
 
 namespace dos {
 namespace {
@@ -31,7 +31,7 @@ bool find_in_dir(const std::string& dir, const std::string& name, std::string* f
   if (!d) return false;
   bool ok = false;
   while (struct dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+    if (ascii_equal_nocase(e->d_name, name)) {
       *found = e->d_name;
       ok = true;
       break;
@@ -54,11 +54,11 @@ std::string drive_root(int drive) {
 DosPath parse_path(std::string_view path) {
   DosPath p;
   std::size_t i = 0;
-  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-    p.drive = std::toupper(static_cast<unsigned char>(path[0])) - 'A' + 1;
+  if (path.size() >= 2 && ascii_is_letter(path[0]) && path[1] == ':') {
+    p.drive = ascii_upper(path[0]) - 'A' + 1;
     i = 2;
-  } else if (path.size() == 1 && std::isalpha(static_cast<unsigned char>(path[0]))) {
-    p.drive = std::toupper(static_cast<unsigned char>(path[0])) - 'A' + 1;
+  } else if (path.size() == 1 && ascii_is_letter(path[0])) {
+    p.drive = ascii_upper(path[0]) - 'A' + 1;
     return p;
   }
   if (i < path.size() && is_sep(path[i])) p.rooted = true;

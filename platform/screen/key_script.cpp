@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/dos/ascii.h"
 #include "platform/screen/cp437.h"
 #include "platform/screen/keyboard.h"
 
@@ -43,7 +44,7 @@ constexpr Named kNames[] = {
 
 bool upper_word(std::string_view w) {
   for (char c : w) {
-    if (std::islower(static_cast<unsigned char>(c))) return false;
+    if (dos::ascii_is_lower(c)) return false;
   }
   return true;
 }
@@ -146,9 +147,9 @@ int key_code_for_name(std::string_view name) {
   }
   if (name.size() == 5 && name.substr(0, 4) == "ALT-") {
     int scan = kbd::alt_scan_code(name[4]);
-    if (scan && !std::islower(static_cast<unsigned char>(name[4]))) return kExt + scan;
+    if (scan && !dos::ascii_is_lower(name[4])) return kExt + scan;
   }
-  if (name.size() == 6 && name.substr(0, 5) == "CTRL-" && name[5] >= 'A' && name[5] <= 'Z') {
+  if (name.size() == 6 && name.substr(0, 5) == "CTRL-" && dos::ascii_is_upper(name[5])) {
     return name[5] - 'A' + 1;
   }
   return -1;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos_clock.h"
 #include "platform/dos/dos_file.h"
 #include "platform/screen/graphics.h"
@@ -233,7 +234,7 @@ int alt_scan_code(char c) {
   static constexpr char kRow1[] = "QWERTYUIOP";  // scan codes 16 ..
   static constexpr char kRow2[] = "ASDFGHJKL";   // 30 ..
   static constexpr char kRow3[] = "ZXCVBNM";     // 44 ..
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  c = dos::ascii_upper(c);
   for (int i = 0; kRow1[i]; ++i) {
     if (kRow1[i] == c) return 16 + i;
   }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/dos/ascii.h"
 #include "platform/screen/cp437.h"
 #include "platform/screen/keyboard.h"
 
@@ -90,8 +91,7 @@ int modified_key(int code, int mod) {
     int scan = code < 128 ? kbd::alt_scan_code(static_cast<char>(code)) : 0;
     return scan ? kExt + scan : 0;
   }
-  if ((m & 4) && code >= 'a' && code <= 'z') return code - 'a' + 1;
-  if ((m & 4) && code >= 'A' && code <= 'Z') return code - 'A' + 1;
+  if ((m & 4) && dos::ascii_is_letter(code)) return dos::ascii_upper(code) - 'A' + 1;
   int c = cp437::from_unicode(static_cast<char32_t>(code));
   return c > 0 ? c : 0;
 }

@@ -4,14 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos_clock.h"
 #include "platform/dos/dos_text.h"
-
-namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 void TrimRight(std::string* text) {
   std::size_t n = text->size();
@@ -81,19 +76,10 @@ std::string QuoteSafe(std::string_view text) {
   return out;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
+bool EqualNoCase(std::string_view a, std::string_view b) { return dos::ascii_equal_nocase(a, b); }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+  return dos::ascii_starts_with_nocase(text, prefix);
 }
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
+std::string UpperAscii(std::string_view text) { return dos::ascii_upper(text); }

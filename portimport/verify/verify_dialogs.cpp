@@ -11,6 +11,7 @@
 #include "dialogs/list_control.h"
 #include "dialogs/mouse.h"
 #include "dialogs/screen_host.h"
+#include "platform/dos/ascii.h"
 #include "platform/screen/screen_backend.h"
 #include "portimport/framework/import_framework.h"
 #include "portimport/framework/security_tables.h"
@@ -159,10 +160,7 @@ int EditSecurity(Window* parent, SecurityInfoRecord* rec) {
   SetUpWindow(&w, 12, 8, 56, 10, "Edit Security Info", *parent);
   int type = rec->type, cls = rec->cls;
   char symbol[kSymbolFieldMax + 1] = {};
-  for (int i = 0; i < kSymbolFieldMax && rec->symbol[i]; ++i) {
-    char c = rec->symbol[i];
-    symbol[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  for (int i = 0; i < kSymbolFieldMax && rec->symbol[i]; ++i) symbol[i] = dos::ascii_upper(rec->symbol[i]);
   for (int pass = 0;; ++pass) {
     if (pass > 0) DrawSecurityListHeader();
     dialogs::WinOpen(&w);
@@ -198,8 +196,7 @@ int EditSecurity(Window* parent, SecurityInfoRecord* rec) {
       case 1: type = PickFromList("Select Security Type", SecurityTypeTexts, type, parent); break;
       case 2: cls = PickFromList("Select Security Class", AssetClassTexts, cls, parent); break;
       case 3:
-        for (char* c = symbol; *c; ++c)
-          if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+        for (char* c = symbol; *c; ++c) *c = dos::ascii_upper(*c);
         SetSecurityField(rec->symbol, sizeof rec->symbol, symbol);
         rec->type = static_cast<std::int16_t>(type);
         rec->cls = static_cast<std::int16_t>(cls);

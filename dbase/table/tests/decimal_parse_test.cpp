@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cmath>
 
+#include "testsupport/scoped_locale.h"
+
 namespace {
 
 struct Case {
@@ -38,11 +40,10 @@ TEST(DecimalParse, OutOfRangeAsTheCConversion) {
 }
 
 TEST(DecimalParse, IgnoresTheLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no German locale";
+  testsupport::ScopedLocale german(LC_NUMERIC, "de_DE", "ISO-8859-1");
+  if (!german.ok()) GTEST_SKIP() << "no German locale could be made";
+  ASSERT_EQ(*std::localeconv()->decimal_point, ',');  // the locale's decimal comma
   EXPECT_EQ(parse_decimal("1.25").value, 1.25);
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "dblib/schema/schema_records.h"
 #include "deltas/flat/flat_update.h"
 #include "deltas/flat/index_sort.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos_clock.h"
 #include "platform/dos/dos_heap.h"
 #include "platform/dos/dos_rand.h"
@@ -51,10 +52,7 @@ std::string stored_fund(const Fund& f) {
   return s;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string lower(std::string s) { return dos::ascii_lower(s); }
 
 class FlatUpdateTest : public objtest::ObjectsTest {
  protected:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/ascii.h"
 #include "platform/recmgr/recmgr.h"
 #include "platform/recmgr/tests/recmgr_test_util.h"
 #include "testsupport/scratch_dir.h"
@@ -54,7 +55,7 @@ std::int64_t load_signed(const unsigned char* p, int n) {
   return static_cast<std::int64_t>(v);
 }
 
-int fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+int fold(unsigned char c) { return dos::ascii_upper(c); }
 
 // -1, 0, 1: the key values of two keys laid out segment after segment.
 int compare_keys(int k, const unsigned char* a, const unsigned char* b) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/ascii.h"
 #include "platform/recmgr/recmgr.h"
 #include "platform/recmgr/recmgr_filedef.h"
 
@@ -46,7 +47,7 @@ struct FileLayout {
       b.push_back(recmgr::collating::kMarkerByte);
       const char name[8] = {'U', 'P', 'P', 'E', 'R', 0, 0, 0};
       b.insert(b.end(), name, name + 8);
-      for (int i = 0; i < 256; ++i) b.push_back(static_cast<std::uint8_t>(i >= 'a' && i <= 'z' ? i - 32 : i));
+      for (int i = 0; i < 256; ++i) b.push_back(static_cast<std::uint8_t>(dos::ascii_upper(i)));
     }
     return b;
   }
