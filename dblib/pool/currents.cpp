@@ -43,7 +43,6 @@ void CloseCurrents() {
 
 Chunk* currents_chunk() { return g_currents; }
 
-// Used by reset_pool_library: drops the reference without touching memory.
 void forget_currents() {
   g_currents = nullptr;
   g_from_near = 0;

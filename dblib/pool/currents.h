@@ -19,5 +19,8 @@ void CloseCurrents();
 Chunk* currents_chunk();
 // 1 when the pool's memory came from the near heap, 0 from create_chunk.
 int currents_from_near_heap();
+// Drops the reference to the pool without touching its memory (the pool
+// library's reset).
+void forget_currents();
 
 }  // namespace dblib

@@ -3,12 +3,11 @@
 #include "dblib/pool/chunk.h"
 #include "dblib/pool/chunk_dump.h"
 #include "dblib/pool/chunk_memory.h"
+#include "dblib/pool/currents.h"
 #include "dblib/pool/pool_seams.h"
 #include "dblib/pool/swap_file.h"
 
 namespace dblib {
-
-void forget_currents();
 
 void reset_pool_library() {
   close_swap_file();

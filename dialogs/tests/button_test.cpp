@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, DlgButtonHotKeyTest,
                                            HotKeyCase{276, 276, true}, HotKeyCase{276, 'T', false},
                                            HotKeyCase{276, 20, false}, HotKeyCase{10, 13, false},
                                            HotKeyCase{'1', '1', true}, HotKeyCase{'[', '{', false}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 struct HitCase {
   int column, row;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, DlgButtonHitTest,
                          ::testing::Values(HitCase{29, 9, false}, HitCase{30, 9, true}, HitCase{35, 9, true},
                                            HitCase{36, 9, false}, HitCase{30, 10, false},
                                            HitCase{30, 8, false}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 TEST_F(DlgButtonTest, TextModeHasNoBevelOrAnimation) {
   EXPECT_EQ(ButtonBevel(1, 1, 4, 1), -1);

@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Zones, DlgListBarTest,
                                            BarClick{5, 12, 10, 19, 10},  // lower half: PgDn
                                            BarClick{-1, 10, 10, 0, 0},   // above the first row: PgUp
                                            BarClick{0, 0, 0, 0, 0}),     // Up at the first entry
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 }  // namespace
 }  // namespace dialogs_test

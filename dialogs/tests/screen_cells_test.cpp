@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Edges, DlgScreenClipTest,
                                            ClipCase{"below the screen", 0, 25, 10, -1, -1},
                                            ClipCase{"above the screen", 0, -1, 10, -1, -1},
                                            ClipCase{"negative width", 5, 3, -4, -1, -1}),
-                         [](const ::testing::TestParamInfo<ClipCase>& info) {
-                           return "case" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<ClipCase>& param_info) {
+                           return "case" + std::to_string(param_info.index);
                          });
 
 TEST_F(DlgScreenCellsTest, CellsOffTheGridReadAsZeroAndAreNotWritten) {

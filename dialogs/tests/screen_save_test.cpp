@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, DlgSaveClipTest,
                                            SaveCase{-3, -2, 6, 4, 6, 4},  // from above and left of the screen
                                            SaveCase{85, 3, 5, 5, 0, 5},   // right of the screen
                                            SaveCase{3, 30, 5, 5, 5, 0}),  // below the screen
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 TEST_F(DlgScreenSaveTest, SaveWithoutMemoryForTheBufferSavesNothing) {
   dos::heap_set_capacity(dos::HeapSource::Far, 64);
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, DlgFrameSetTest,
                                            FrameCase{4, {0x20, 0x20, 0x20, 0x20, 0x20, 0xDF, 0x20, 0x20}},
                                            FrameCase{0, {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3}},
                                            FrameCase{99, {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3}}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 TEST_F(DlgScreenSaveTest, FramesOfHeightOrWidthOne) {
   DrawFrame(10, 5, 5, 1, 0x3F, 3);  // bottom corners over the top ones

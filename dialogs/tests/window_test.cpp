@@ -163,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, DlgProgressBarTest,
                                            BarCase{104, "++++++++++++++++++++++++++++++"},
                                            BarCase{-3, ".............................."},
                                            BarCase{-4, "------------------------------"}),
-                         [](const ::testing::TestParamInfo<BarCase>& info) {
-                           const int p = info.param.percent;
+                         [](const ::testing::TestParamInfo<BarCase>& param_info) {
+                           const int p = param_info.param.percent;
                            return (p < 0 ? "minus" + std::to_string(-p) : std::to_string(p));
                          });
 

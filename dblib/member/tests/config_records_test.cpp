@@ -178,9 +178,9 @@ TEST_P(ConfigRecordsTest, AFailedWriteIsNotReportedAsSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ConfigRecordsTest,
                          ::testing::Values(Profile::Deltas, Profile::MemberImport),
-                         [](const ::testing::TestParamInfo<Profile>& info) {
-                           return info.param == Profile::Deltas ? std::string("Deltas")
-                                                                : std::string("MemberImport");
+                         [](const ::testing::TestParamInfo<Profile>& param_info) {
+                           return param_info.param == Profile::Deltas ? std::string("Deltas")
+                                                                      : std::string("MemberImport");
                          });
 
 class ConfigRecordsFileTest : public Ext2Test {};

@@ -361,8 +361,9 @@ TEST_F(DuplicateKeySearchTest, FlatFilesAnswerAsTheRecordManager) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, SearchTest, ::testing::Values(kRecordManager, kFlat),
-                         [](const auto& info) {
-                           return info.param == kFlat ? std::string("Flat") : std::string("RecordManager");
+                         [](const auto& param_info) {
+                           return param_info.param == kFlat ? std::string("Flat")
+                                                            : std::string("RecordManager");
                          });
 
 }  // namespace

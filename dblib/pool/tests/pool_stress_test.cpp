@@ -138,9 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
     Profiles, PoolStressTest,
     ::testing::Values(StressCase{Profile::Deltas, false}, StressCase{Profile::MemberImport, false},
                       StressCase{Profile::Deltas, true}, StressCase{Profile::MemberImport, true}),
-    [](const auto& info) {
-      return std::string(info.param.profile == Profile::Deltas ? "Deltas" : "MemberImport") +
-             (info.param.full ? "SwapFull" : "");
+    [](const auto& param_info) {
+      return std::string(param_info.param.profile == Profile::Deltas ? "Deltas" : "MemberImport") +
+             (param_info.param.full ? "SwapFull" : "");
     });
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_P(RecmgrShortStoredRecord, IsAnIoErrorForEveryRead) {
 INSTANTIATE_TEST_SUITE_P(Cuts, RecmgrShortStoredRecord,
                          ::testing::Values(DamageCase{"empty", 0}, DamageCase{"three", 3},
                                            DamageCase{"beforeSecondKey", 40}, DamageCase{"oneShort", 199}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // An intact record still reads after its neighbour was damaged, and the
 // damaged one can be skipped by key.
