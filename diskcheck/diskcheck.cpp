@@ -10,6 +10,8 @@
 #include "platform/dos/dos_rand.h"
 #include "platform/dos/dos_text.h"
 
+namespace diskcheck {
+
 DiskFactors disk_factors;
 
 namespace {
@@ -203,3 +205,5 @@ int DiskcheckMain(int argc, const char* const* argv, std::string* out, std::stri
   LoadDiskFactors(path);
   return CheckDiskSpace(path, size[0], size[1], size[2], size[3], out, err);
 }
+
+}  // namespace diskcheck

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+namespace diskcheck {
+
 struct DiskFactors {
   double k0 = 1.0, k1 = 1.0, k2 = 0.0, k3 = 0.0;
 };
@@ -40,3 +42,5 @@ int CheckDiskSpace(const std::string& path, std::int64_t size1, std::int64_t siz
 // The whole program: its output lines go to *out, a note on a failure that
 // the lines do not show goes to *err; the result is the exit code.
 int DiskcheckMain(int argc, const char* const* argv, std::string* out, std::string* err);
+
+}  // namespace diskcheck

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace frontier {
+
 int LUDecompose(double* M, std::int32_t n, std::int32_t* permutation, std::int32_t* parity) {
   if (n > kMaxMatrixOrder) return 0;
   double scale[kMaxMatrixOrder];
@@ -213,3 +215,5 @@ void CholeskyFactor(std::int32_t n, const double* A, double* L) {
         L[j * n + i] = e / L[i * n + i];
     }
 }
+
+}  // namespace frontier

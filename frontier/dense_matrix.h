@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace frontier {
+
 // Largest order LUDecompose and CheckDefinite handle (their work arrays).
 constexpr std::int32_t kMaxMatrixOrder = 20;
 
@@ -46,3 +48,5 @@ int PrintMatrix(std::int32_t n, const char* element_format, const double* M, std
 // L lower triangular with L x L^T = A. Its pivots are not checked: a matrix
 // that is not positive definite gives NaN or infinite entries.
 void CholeskyFactor(std::int32_t n, const double* A, double* L);
+
+}  // namespace frontier

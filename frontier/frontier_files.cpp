@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace frontier {
+
 namespace fmt = frontier_format;
 
 void EncodeFrontierRecord(const FrontierRecord& rec, unsigned char* out) {
@@ -69,3 +71,5 @@ int WriteFrontierOutput(dos::Handle out, const FrontierTable& table, std::uint16
 void ClearFrontierTable(FrontierTable& table) {
   for (FrontierRecord& rec : table) rec = FrontierRecord{};
 }
+
+}  // namespace frontier

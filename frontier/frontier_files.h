@@ -8,6 +8,8 @@
 #include "frontier/frontier_format.h"
 #include "platform/dos/dos_file.h"
 
+namespace frontier {
+
 // One portfolio: the same 72 bytes in memory and in the output file.
 struct FrontierRecord {
   double weights[frontier_format::kClasses];
@@ -31,3 +33,5 @@ int WriteFrontierOutput(dos::Handle out, const FrontierTable& table, std::uint16
 
 // Zeroes every record of the table.
 void ClearFrontierTable(FrontierTable& table);
+
+}  // namespace frontier

@@ -23,6 +23,8 @@
 
 #include "platform/dos/le_bytes.h"
 
+namespace frontier {
+
 namespace frontier_format {
 
 constexpr int kClasses = 7;
@@ -84,3 +86,5 @@ inline double get_double(const unsigned char* p) { return le::get_f64(p); }
 inline void put_double(unsigned char* p, double v) { le::put_f64(p, v); }
 
 }  // namespace frontier_format
+
+}  // namespace frontier

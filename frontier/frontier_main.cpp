@@ -9,6 +9,8 @@
 #include "frontier/resample.h"
 #include "platform/dos/dos_file.h"
 
+namespace frontier {
+
 namespace {
 
 namespace fmt = frontier_format;
@@ -79,3 +81,5 @@ int FrontierMain(int argc, const char* const* argv) {
   if (dos::close(out) != dos::kOk && rc == kExitDone) rc = kExitWrite;
   return rc;
 }
+
+}  // namespace frontier

@@ -3,6 +3,8 @@
 // spaced in risk and writes a FrontierOutput. Nothing goes to the screen.
 #pragma once
 
+namespace frontier {
+
 // Exit codes of the program.
 enum : int {
   kExitDone = 0,
@@ -16,3 +18,5 @@ enum : int {
 
 // The whole program; the result is the exit code.
 int FrontierMain(int argc, const char* const* argv);
+
+}  // namespace frontier

@@ -6,6 +6,8 @@
 
 #include "frontier/dense_matrix.h"
 
+namespace frontier {
+
 FrontierStats frontier_stats;
 
 void BuildConstraintMatrix(std::int32_t n, const double* mu, double* A) {
@@ -198,3 +200,5 @@ int SolveFrontierPoint(std::int32_t n, const double* mu, const double* sd, const
       QPSolve(n, rows, problem.A.data(), problem.b.data(), problem.H.data(), problem.c.data(), w, &work);
   return r == kQPSolved ? 1 : 0;
 }
+
+}  // namespace frontier

@@ -9,6 +9,8 @@
 
 #include "frontier/qp_solver.h"
 
+namespace frontier {
+
 // Results of ComputeFrontier.
 enum : int {
   kFrontierFailed = 0,     // the frontier cannot be computed
@@ -63,3 +65,5 @@ double MaxReturnAllocationOrdered(std::int32_t n, const std::int32_t* idx, const
 // test: 1 when solved, 0 when not, 7 when the bounds are rejected.
 int SolveFrontierPoint(std::int32_t n, const double* mu, const double* sd, const double* corr,
                        const double* lo, const double* hi, double target, double* w);
+
+}  // namespace frontier

@@ -1,3 +1,3 @@
 #include "frontier/frontier_main.h"
 
-int main(int argc, char** argv) { return FrontierMain(argc, argv); }
+int main(int argc, char** argv) { return frontier::FrontierMain(argc, argv); }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace frontier {
+
 float PortfolioReturn(const float weights[7], const double returns[7]) {
   float sum = 0.0f;
   for (int i = 0; i < 7; ++i) sum = static_cast<float>(sum + static_cast<double>(weights[i]) * returns[i]);
@@ -25,3 +27,5 @@ float PortfolioRisk(const float weights[7], const double std_devs_percent[7], co
   const float r = v > 0.0f ? std::sqrt(v) : 0.0f;
   return static_cast<float>(static_cast<double>(r) * 100.0);
 }
+
+}  // namespace frontier

@@ -6,6 +6,8 @@
 
 #include "frontier/simplex.h"
 
+namespace frontier {
+
 namespace {
 
 std::size_t Size(std::int32_t count) { return static_cast<std::size_t>(count); }
@@ -304,3 +306,5 @@ int QPSolve(std::int32_t n, std::int32_t m, const double* A, const double* b, co
   FillAnswer(n, X, x);
   return kQPFailed;
 }
+
+}  // namespace frontier

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace frontier {
+
 // The four problem arrays, zero-filled by AllocateProblem, filled by the
 // caller: A (m x n row-major), b (m), H (n x n row-major), c (n).
 struct QPProblem {
@@ -84,3 +86,5 @@ void ExtractBasicSolution(std::int32_t width, std::int32_t rows, const std::int3
                           double* X);
 int QPPhaseOne(QPWorkspace* work);
 int QPPivotStep(QPWorkspace* work);
+
+}  // namespace frontier

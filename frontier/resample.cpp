@@ -1,5 +1,7 @@
 #include "frontier/resample.h"
 
+namespace frontier {
+
 int FindRiskSegment(const FrontierRecord* points, double x, std::int32_t m, std::int32_t* k) {
   for (std::int32_t i = m - 1; i >= 0; --i)
     if (points[i].risk <= x) {
@@ -64,3 +66,5 @@ int ResampleFrontier(const FrontierRecord* points, FrontierTable& table, std::in
   *count = P;
   return 1;
 }
+
+}  // namespace frontier

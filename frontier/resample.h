@@ -9,6 +9,8 @@
 
 #include "frontier/frontier_files.h"
 
+namespace frontier {
+
 constexpr double kRiskStep = 0.006778;
 // The double nearest to 1 / 0.006778, by which the span is multiplied.
 constexpr double kRiskStepsPerUnit = 147.53614635585717;
@@ -24,3 +26,5 @@ int ResampleFrontier(const FrontierRecord* points, FrontierTable& table, std::in
 int FindRiskSegment(const FrontierRecord* points, double x, std::int32_t m, std::int32_t* k);
 
 void CopyFrontierRecord(FrontierRecord* target, const FrontierRecord& source);
+
+}  // namespace frontier

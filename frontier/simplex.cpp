@@ -1,5 +1,7 @@
 #include "frontier/simplex.h"
 
+namespace frontier {
+
 namespace {
 
 // The id rule: in the second phase (limit == columns) pivots skip dropped
@@ -112,3 +114,5 @@ int SimplexRun(std::int32_t rows, std::int32_t columns, std::int32_t* basis, std
     if (pivots) ++*pivots;
   }
 }
+
+}  // namespace frontier

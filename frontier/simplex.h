@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace frontier {
+
 // Result codes of the simplex steps.
 enum : int {
   kSimplexPivoted = 1,
@@ -49,3 +51,5 @@ int SimplexPivot(std::int32_t rows, std::int32_t columns, std::int32_t* basis, s
 int SimplexRun(std::int32_t rows, std::int32_t columns, std::int32_t* basis, std::int32_t* column_ids,
                std::int32_t limit, double* tableau, double* rhs, double* cost_row, long* pivots = nullptr,
                long max_pivots = kMaxSimplexPivots);
+
+}  // namespace frontier

@@ -6,6 +6,8 @@
 #include "frontier/frontier_setup.h"
 #include "platform/dos/dos_rand.h"
 
+namespace frontier {
+
 double CompoundOverFourPeriods(double x) {
   if (x < -1.0) return 0.0;
   return std::pow(1.0 + x, 4.0) - 1.0;
@@ -160,3 +162,5 @@ double ShuffledRandom(std::int32_t seed) {
   shuffle.table[j] = NextCongruential();
   return shuffle.y * kInverseModulus;
 }
+
+}  // namespace frontier

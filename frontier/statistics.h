@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace frontier {
+
 double CompoundOverFourPeriods(double x);
 double MeanValue(std::int32_t n, const double* v);
 // as_returns != 0: the product of (v[i] + 1.0), to the power 1/n, minus 1.0.
@@ -36,3 +38,5 @@ double UniformRandom(double a, double b);
 // The first call, and any call with a negative seed, starts it from the
 // seed; later non-negative seeds are ignored.
 double ShuffledRandom(std::int32_t seed);
+
+}  // namespace frontier

@@ -7,13 +7,13 @@
 #include "portimport/verify/verify_dialogs.h"
 
 int main(int argc, char** argv) {
-  InstallVerifyDialogs();
-  std::optional<XException> failure;
-  return x_main(
+  portimport::InstallVerifyDialogs();
+  std::optional<dbase::XException> failure;
+  return dbase::x_main(
       [&] {
         try {
-          return ImportMain(argc, argv, ImportDbfFiles);
-        } catch (const XException& e) {
+          return portimport::ImportMain(argc, argv, portimport::ImportDbfFiles);
+        } catch (const dbase::XException& e) {
           failure = e;
           throw;
         }
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
       // The run's own files are tidied before the console lines; a terminal
       // that showed the dialogs is given back first, so the lines can be read.
       [&] {
-        DbfImportAbandon(failure ? &*failure : nullptr);
+        portimport::DbfImportAbandon(failure ? &*failure : nullptr);
         screen::stop();
       });
 }

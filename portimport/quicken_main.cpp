@@ -3,6 +3,6 @@
 #include "portimport/verify/verify_dialogs.h"
 
 int main(int argc, char** argv) {
-  InstallVerifyDialogs();
-  return ImportMain(argc, argv, ImportQuickenFiles);
+  portimport::InstallVerifyDialogs();
+  return portimport::ImportMain(argc, argv, portimport::ImportQuickenFiles);
 }

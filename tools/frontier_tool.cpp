@@ -9,7 +9,7 @@
 #include "frontier/frontier_format.h"
 #include "platform/dos/dos_file.h"
 
-namespace fmt = frontier_format;
+namespace fmt = frontier::frontier_format;
 
 namespace {
 
@@ -67,7 +67,8 @@ int Dump(const char* path) {
   for (const char* name : kClassNames) std::printf(" %8s", name);
   std::printf("   return   risk %%\n");
   for (unsigned r = 0; r < count && r < fmt::kTableRecords; ++r) {
-    const FrontierRecord rec = DecodeFrontierRecord(bytes + fmt::kOutTableOffset + r * fmt::kRecordSize);
+    const frontier::FrontierRecord rec =
+        frontier::DecodeFrontierRecord(bytes + fmt::kOutTableOffset + r * fmt::kRecordSize);
     std::printf("%3u", r);
     for (double w : rec.weights) std::printf(" %8.2f", w * 100.0);
     std::printf(" %8.3f %7.3f\n", rec.expected_return, rec.risk * 100.0);

@@ -7,6 +7,8 @@
 
 #include "dbase/table/packed_date.h"
 
+namespace dbase {
+
 namespace {
 
 // Day numbers that convert back to a date: 1 March of year 0 and on, up to
@@ -126,3 +128,5 @@ ExText ex_valtostr(const ExValue* value, int width, int decimals) {
     default: return pad_to("", 0, width);
   }
 }
+
+}  // namespace dbase

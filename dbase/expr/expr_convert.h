@@ -5,6 +5,8 @@
 
 #include "dbase/expr/expr_value.h"
 
+namespace dbase {
+
 // Longest text that ex_valtostr builds.
 inline constexpr int kExTextMax = 256;
 
@@ -39,3 +41,5 @@ const char* ex_dtoc(const ExValue* value, int order);
 // "%*.*f"). A text wider than kExTextMax raises kExTooWide. Valid until the
 // next call of ex_dtoc or ex_valtostr.
 ExText ex_valtostr(const ExValue* value, int width, int decimals);
+
+}  // namespace dbase

@@ -19,6 +19,8 @@
 #include "platform/dos/dos_clock.h"
 #include "platform/screen/video.h"
 
+namespace dbase {
+
 namespace {
 
 // Function indexes, in the byte order of their names.
@@ -552,3 +554,5 @@ void ex_callfunc(ExValue* args, int argc, int index) {
     default: x_raise_code(kExNotComputed);
   }
 }
+
+}  // namespace dbase

@@ -5,6 +5,8 @@
 
 #include "dbase/expr/expr_value.h"
 
+namespace dbase {
+
 inline constexpr int kExFunctionCount = 90;
 
 // The sorted names, for search_sorted_names.
@@ -26,3 +28,5 @@ void ex_applycall(int index, int argc);
 // index of kExFunctionCount or above, and the functions this library does
 // not compute, raise kExNotComputed.
 void ex_callfunc(ExValue* args, int argc, int index);
+
+}  // namespace dbase

@@ -10,6 +10,8 @@
 #include "dbase/expr/expr_strings.h"
 #include "dbase/table/name_search.h"
 
+namespace dbase {
+
 namespace {
 
 struct OpInfo {
@@ -298,3 +300,5 @@ int ex_relation(const ExValue* left, const ExValue* right, bool exact) {
     default: x_raise_code(kExBadRelation);
   }
 }
+
+}  // namespace dbase

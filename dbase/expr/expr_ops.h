@@ -6,6 +6,8 @@
 
 #include "dbase/expr/expr_value.h"
 
+namespace dbase {
+
 // Indexes in the operator table (the order in which texts are matched:
 // longer texts stand before their own prefixes).
 enum : std::uint8_t {
@@ -65,3 +67,5 @@ int ex_relation(const ExValue* left, const ExValue* right, bool exact);
 // Bytes over the shorter length; when they agree the shorter text is the
 // smaller. -1, 0 or 1.
 int ex_compare(const ExValue* left, const ExValue* right);
+
+}  // namespace dbase

@@ -13,6 +13,8 @@
 #include "dbase/table/owned.h"
 #include "platform/dos/ascii.h"
 
+namespace dbase {
+
 namespace {
 
 // Context of the base entry and of everything pushed at the outer level.
@@ -292,3 +294,5 @@ ExValue* ex_resolve(ExValue* value) {
   if (value->type == kExName) ex_fieldref(value);
   return value;
 }
+
+}  // namespace dbase

@@ -8,6 +8,8 @@
 #include "dbase/expr/expr_value.h"
 #include "dbase/table/table.h"
 
+namespace dbase {
+
 // Mode flags of ex_compile (every caller in this library passes 0).
 enum : std::uint16_t {
   kExModeNoEquals = 1u << 13,  // "=" and "==" are not operators
@@ -42,3 +44,5 @@ ExValue* ex_resolve(ExValue* value);
 // characters) into a 256-byte buffer; nullptr when no name starts at pos.
 // *length receives the name's length.
 char* ex_readname(const char* pos, char* buffer, int* length);
+
+}  // namespace dbase

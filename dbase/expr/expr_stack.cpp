@@ -1,5 +1,7 @@
 #include "dbase/expr/expr_stack.h"
 
+namespace dbase {
+
 namespace {
 
 ExValue g_values[kExMaxValues];
@@ -27,3 +29,5 @@ void ex_stackcut(int depth) {
 
 DbTable* ex_table() { return g_table; }
 void ex_settable(DbTable* table) { g_table = table; }
+
+}  // namespace dbase

@@ -8,6 +8,8 @@
 #include "dbase/expr/expr_value.h"
 #include "dbase/table/table.h"
 
+namespace dbase {
+
 inline constexpr int kExMaxValues = 29;
 
 // Empties the stack.
@@ -24,3 +26,5 @@ void ex_stackcut(int depth);
 // read; nullptr for none.
 DbTable* ex_table();
 void ex_settable(DbTable* table);
+
+}  // namespace dbase

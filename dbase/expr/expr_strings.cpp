@@ -4,6 +4,8 @@
 
 #include "dbase/table/tagged_heap.h"
 
+namespace dbase {
+
 namespace {
 
 char* g_area = nullptr;
@@ -68,3 +70,5 @@ const char* ex_cstr(const ExValue* value) {
   if (!value->text) return ex_strcopy("", 0);
   return ex_strcopy(value->text, value->length);
 }
+
+}  // namespace dbase

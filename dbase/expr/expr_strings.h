@@ -8,6 +8,8 @@
 
 #include "dbase/expr/expr_value.h"
 
+namespace dbase {
+
 inline constexpr std::size_t kExStringAreaSize = 512;
 
 // Frees any previous area and allocates a new one of `size` bytes.
@@ -31,3 +33,5 @@ char* ex_strmark();
 void ex_strrelease(char* mark);
 // True when `address` is the start of the most recent allocation.
 bool ex_strislast(const char* address);
+
+}  // namespace dbase

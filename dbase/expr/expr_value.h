@@ -12,6 +12,8 @@
 #include "dbase/table/exceptions.h"
 #include "dbase/table/field.h"
 
+namespace dbase {
+
 // Types beyond those of a field value.
 enum : std::int16_t {
   kExName = 2,    // a name not yet resolved: text holds it, upper-cased
@@ -68,3 +70,5 @@ ExValue ex_number(double n);
 ExValue ex_date(DbDayNumber day);
 ExValue ex_logical(bool b);
 ExValue ex_text(char* text, std::uint16_t length);
+
+}  // namespace dbase

@@ -14,6 +14,8 @@
 #include "dbase/table/table.h"
 #include "platform/dos/dos_file.h"
 
+namespace dbase {
+
 struct XCache;
 struct XCacheClient;
 
@@ -85,3 +87,5 @@ void db_addkeys(DbTable* table);
 // Writes back the header when changed, closes the pages and the file and
 // frees the order.
 void db_freeorder(DbOrder* order);
+
+}  // namespace dbase

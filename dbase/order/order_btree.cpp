@@ -9,6 +9,8 @@
 #include "dbase/table/block_cache.h"
 #include "dbase/table/tagged_heap.h"
 
+namespace dbase {
+
 namespace {
 
 using ndx::get_u32;
@@ -268,3 +270,5 @@ void ord_setsep(const std::uint8_t* key, int level, DbOrder* order) {
     ord_setsep(key, level - 1, order);
   }
 }
+
+}  // namespace dbase

@@ -8,6 +8,8 @@
 #include "dbase/expr/expr_value.h"
 #include "dbase/order/order.h"
 
+namespace dbase {
+
 // Comparison of a search key with an entry's key: -1, 0 or 1.
 using OrdComparator = int (*)(const DbOrder* order, const std::uint8_t* search,
                               const std::uint8_t* entry_key);
@@ -76,3 +78,5 @@ void ord_savekey(DbTable* table, DbOrder* order);
 // The page's key count; a count below 0 or above the keys per page raises
 // kXBadPage.
 int ord_pagekeys(const DbOrder* order, const std::uint8_t* page);
+
+}  // namespace dbase

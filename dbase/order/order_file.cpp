@@ -11,6 +11,8 @@
 #include "dbase/table/owned.h"
 #include "dbase/table/tagged_heap.h"
 
+namespace dbase {
+
 namespace {
 
 // Pages an order keeps in its own cache: a split touches three at once.
@@ -249,3 +251,5 @@ std::string db_orderexpr(const DbTable* table, int slot) {
   const DbOrder* order = table->orders[slot];
   return order ? order->expression : std::string();
 }
+
+}  // namespace dbase

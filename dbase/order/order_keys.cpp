@@ -9,6 +9,8 @@
 #include "dbase/table/block_cache.h"
 #include "dbase/table/packed_date.h"
 
+namespace dbase {
+
 namespace {
 
 bool g_exact = false;
@@ -80,3 +82,5 @@ int ord_cmp_after(const DbOrder* order, const std::uint8_t* search, const std::u
 
 int ord_cmp_low(const DbOrder*, const std::uint8_t*, const std::uint8_t*) { return -1; }
 int ord_cmp_high(const DbOrder*, const std::uint8_t*, const std::uint8_t*) { return 1; }
+
+}  // namespace dbase

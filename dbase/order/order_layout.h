@@ -33,6 +33,8 @@
 
 #include "dbase/table/dbf_layout.h"
 
+namespace dbase {
+
 namespace ndx {
 
 inline constexpr std::size_t kPageSize = 512;
@@ -91,3 +93,5 @@ inline constexpr std::size_t keys_per_page_for(std::size_t entry_size) {
 }
 
 }  // namespace ndx
+
+}  // namespace dbase

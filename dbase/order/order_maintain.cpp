@@ -6,6 +6,8 @@
 #include "dbase/table/owned.h"
 #include "dbase/table/tagged_heap.h"
 
+namespace dbase {
+
 namespace {
 
 void release_saved(DbOrder* order) {
@@ -56,3 +58,5 @@ void ord_savekey(DbTable* table, DbOrder* order) {
   std::memcpy(saved, key, order->key_length);
   order->saved_key = saved;
 }
+
+}  // namespace dbase

@@ -5,6 +5,8 @@
 #include "dbase/order/order_btree.h"
 #include "dbase/order/order_layout.h"
 
+namespace dbase {
+
 namespace {
 
 DbOrder* selected(const DbTable* table) {
@@ -127,3 +129,5 @@ std::int64_t db_ordergo(DbTable* table, std::int64_t n, std::int16_t mode) {
   order->last_record = record;
   return record;
 }
+
+}  // namespace dbase

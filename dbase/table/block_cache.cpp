@@ -2,6 +2,8 @@
 
 #include "dbase/table/tagged_heap.h"
 
+namespace dbase {
+
 XCache* x_cache_new(std::uint16_t block_size, std::uint32_t total, std::uint16_t min_blocks) {
   XCache* c = x_new<XCache>(kTagCache);
   std::uint32_t max = block_size ? total / block_size : 0;
@@ -135,3 +137,5 @@ bool x_cache_changed(XCacheClient* client) {
   client->changed = false;
   return was;
 }
+
+}  // namespace dbase

@@ -10,6 +10,8 @@
 
 #include "dbase/table/owned.h"
 
+namespace dbase {
+
 using XCacheCallback = void (*)(void* owner, std::uint8_t* data, std::int32_t block);
 
 struct XCache;
@@ -60,3 +62,5 @@ void x_cache_free(XCache* cache);
 using XCacheOwner = XOwned<XCache*, x_cache_free>;
 // Returns the changed flag and clears it.
 bool x_cache_changed(XCacheClient* client);
+
+}  // namespace dbase

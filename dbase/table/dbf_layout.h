@@ -25,6 +25,8 @@
 
 #include "platform/dos/le_bytes.h"
 
+namespace dbase {
+
 namespace dbf {
 
 inline constexpr std::size_t kHeaderSize = 32;
@@ -67,3 +69,5 @@ using le::put_u16;
 using le::put_u32;
 
 }  // namespace dbf
+
+}  // namespace dbase

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+namespace dbase {
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -74,3 +76,5 @@ DecimalNumber parse_decimal(std::string_view text) {
   }
   return {negative ? -value : value, end};
 }
+
+}  // namespace dbase

@@ -12,9 +12,13 @@
 #include <cstddef>
 #include <string_view>
 
+namespace dbase {
+
 struct DecimalNumber {
   double value = 0.0;      // 0.0 when no number was read
   std::size_t length = 0;  // characters consumed, blanks included; 0 when none
 };
 
 DecimalNumber parse_decimal(std::string_view text);
+
+}  // namespace dbase

@@ -5,6 +5,8 @@
 #include "platform/dos/dos_curdir.h"
 #include "platform/dos/dos_path.h"
 
+namespace dbase {
+
 void get_dos_date(int* month, int* day, int* year) {
   dos::DateTime t = dos::now();
   *month = t.month;
@@ -34,3 +36,5 @@ std::string get_current_dir(char drive) {
   out += dos::current_dir(number);
   return out;
 }
+
+}  // namespace dbase

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace dbase {
+
 // Month, day and four-digit year of today.
 void get_dos_date(int* month, int* day, int* year);
 void get_dos_time(int* hour, int* minute, int* second, int* hundredths);
@@ -15,3 +17,5 @@ char get_drive_letter();
 // current drive): lower-case drive letter, ":\" and the directory without a
 // leading backslash, e.g. "c:\data\port", or "c:\" at the root.
 std::string get_current_dir(char drive);
+
+}  // namespace dbase

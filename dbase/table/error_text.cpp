@@ -3,6 +3,8 @@
 
 #include "dbase/table/exceptions.h"
 
+namespace dbase {
+
 namespace {
 
 struct XErrorEntry {
@@ -116,3 +118,5 @@ const char* x_errtext(XErrorCode code) {
                 static_cast<unsigned>(static_cast<std::uint16_t>(code)));
   return g_code_text;
 }
+
+}  // namespace dbase

@@ -6,6 +6,8 @@
 
 #include "platform/dos/dos_file.h"
 
+namespace dbase {
+
 namespace {
 
 int g_depth = 0;
@@ -124,3 +126,5 @@ int x_main(const std::function<int()>& body, const std::function<void()>& on_unc
   }
   return 1;
 }
+
+}  // namespace dbase

@@ -45,6 +45,8 @@
 
 #include "dbase/table/owned.h"
 
+namespace dbase {
+
 using XErrorCode = std::int16_t;
 
 // The library's own codes (0x40xx, the expression codes, are named by the
@@ -144,3 +146,5 @@ void x_report_uncaught(const XException& e, std::FILE* out);
 // then prints the console lines to stdout and gives exit code 1. Out of
 // memory counts as kXNoMemory.
 int x_main(const std::function<int()>& body, const std::function<void()>& on_uncaught = {});
+
+}  // namespace dbase

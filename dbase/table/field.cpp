@@ -10,6 +10,8 @@
 #include "dbase/table/tagged_heap.h"
 #include "platform/dos/ascii.h"
 
+namespace dbase {
+
 namespace {
 
 DbFieldValue g_value;
@@ -229,3 +231,5 @@ void db_scatter(DbTable* t, std::uint8_t* buf, std::size_t size) {
     pos += f.length;
   }
 }
+
+}  // namespace dbase

@@ -7,6 +7,8 @@
 #include "dbase/table/packed_date.h"
 #include "dbase/table/table.h"
 
+namespace dbase {
+
 // Value types of DbFieldValue (and of the expression engine's values).
 enum : std::int16_t {
   kDbNone = 0,
@@ -55,3 +57,5 @@ std::size_t db_scatter_size(const DbTable* table);
 // NUL-terminated). A buffer smaller than the layout raises kXAssert before
 // anything is written.
 void db_scatter(DbTable* table, std::uint8_t* buf, std::size_t size);
+
+}  // namespace dbase

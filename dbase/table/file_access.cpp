@@ -8,6 +8,8 @@
 #include "platform/dos/ascii.h"
 #include "platform/dos/dos_path.h"
 
+namespace dbase {
+
 dos::Handle x_open(std::string_view path) {
   dos::Handle h = -1;
   int rc = dos::open(path, dos::Access::ReadWrite, &h);
@@ -106,3 +108,5 @@ DbDayNumber x_today() {
   get_dos_date(&month, &day, &year);
   return date_to_daynum(pack_date(year, month, day));
 }
+
+}  // namespace dbase

@@ -11,6 +11,8 @@
 #include "dbase/table/packed_date.h"
 #include "platform/dos/dos_file.h"
 
+namespace dbase {
+
 // Opens for reading and writing; a failure raises the errno value with the
 // name as given as the message.
 dos::Handle x_open(std::string_view path);
@@ -34,3 +36,5 @@ std::string x_fullpath(std::string_view path);
 std::size_t x_extpos(std::string_view name);
 // Today as a day number.
 DbDayNumber x_today();
+
+}  // namespace dbase

@@ -9,6 +9,8 @@
 #include "dbase/table/table.h"
 #include "dbase/table/tagged_heap.h"
 
+namespace dbase {
+
 namespace {
 
 // Shared by every memo file of the process and kept until the program ends.
@@ -67,3 +69,5 @@ void db_closememo(DbtMemoFile* m) {
   }
   x_delete(m);
 }
+
+}  // namespace dbase

@@ -8,6 +8,8 @@
 
 #include "platform/dos/dos_file.h"
 
+namespace dbase {
+
 struct DbTable;
 struct XCache;
 struct XCacheClient;
@@ -25,3 +27,5 @@ void db_closememo(DbtMemoFile* memo);
 // The process-wide cache of memo blocks (16 blocks of 512 bytes), or nullptr
 // before the first memo file opened.
 XCache* db_memo_cache();
+
+}  // namespace dbase

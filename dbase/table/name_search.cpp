@@ -5,6 +5,8 @@
 
 #include "platform/dos/ascii.h"
 
+namespace dbase {
+
 namespace {
 
 // Names are compared over their length and the NUL, up to this many bytes.
@@ -66,3 +68,5 @@ std::uint8_t* lowcase_bytes(std::uint8_t* buf, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) buf[i] = dos::ascii_lower(buf[i]);
   return buf;
 }
+
+}  // namespace dbase

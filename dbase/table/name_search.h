@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace dbase {
+
 // Binary search over names sorted by byte value; an exact, case-sensitive
 // match. Returns 1 when found, else 0; *slot receives the index of the
 // match, or of the entry before which the name would be inserted.
@@ -21,3 +23,5 @@ const std::uint8_t* find_bytes(const std::uint8_t* buf, std::size_t len, const s
 // a-z to upper case / A-Z to lower case, in place; other bytes unchanged.
 std::uint8_t* upcase_bytes(std::uint8_t* buf, std::size_t n);
 std::uint8_t* lowcase_bytes(std::uint8_t* buf, std::size_t n);
+
+}  // namespace dbase

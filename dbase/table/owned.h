@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace dbase {
+
 // Runs a release on the way out of a raise, dropping a failure of its own.
 template <class Release>
 void x_release_quietly(Release&& release) noexcept {
@@ -91,3 +93,5 @@ class XRestore {
   T& variable_;
   T saved_;
 };
+
+}  // namespace dbase

@@ -1,5 +1,7 @@
 #include "dbase/table/packed_date.h"
 
+namespace dbase {
+
 namespace {
 
 // Division rounding towards minus infinity.
@@ -46,3 +48,5 @@ PackedDate daynum_to_date(DbDayNumber day) {
   }
   return pack_date(static_cast<int>(year), month, d);
 }
+
+}  // namespace dbase

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace dbase {
+
 using PackedDate = std::uint32_t;
 using DbDayNumber = std::int32_t;
 
@@ -27,3 +29,5 @@ inline int packed_day(PackedDate d) { return static_cast<int>(d & 0xFF); }
 DbDayNumber date_to_daynum(PackedDate date);
 // Undoes date_to_daynum for every date from 1 March of year 0 on.
 PackedDate daynum_to_date(DbDayNumber day);
+
+}  // namespace dbase

@@ -11,6 +11,8 @@
 #include "dbase/table/memo.h"
 #include "dbase/table/tagged_heap.h"
 
+namespace dbase {
+
 namespace {
 
 DbOrderHooks g_hooks;
@@ -198,3 +200,5 @@ std::uint8_t* db_recwrite(DbTable* t) {
 
 void db_delete(DbTable* t) { db_recwrite(t)[-1] = dbf::kDeletedFlag; }
 void db_recall(DbTable* t) { db_recwrite(t)[-1] = dbf::kBlankFlag; }
+
+}  // namespace dbase

@@ -14,6 +14,8 @@
 #include "dbase/table/owned.h"
 #include "platform/dos/dos_file.h"
 
+namespace dbase {
+
 struct DbOrder;      // an open index order (the order module)
 struct DbtMemoFile;  // the table's memo file (dbase/table/memo.h)
 struct XCache;
@@ -95,3 +97,5 @@ struct DbOrderHooks {
   void (*savekey)(DbTable* table, DbOrder* order) = nullptr;
 };
 void db_set_order_hooks(const DbOrderHooks& hooks);
+
+}  // namespace dbase

@@ -9,6 +9,8 @@
 
 #include "dbase/table/exceptions.h"
 
+namespace dbase {
+
 namespace {
 
 struct FreeStorage {
@@ -74,3 +76,5 @@ XTagStats x_tag_stats(std::int16_t tag) {
   auto it = tag_stats().find(tag);
   return it == tag_stats().end() ? XTagStats{} : it->second;
 }
+
+}  // namespace dbase

@@ -10,6 +10,8 @@
 
 #include "dbase/table/owned.h"
 
+namespace dbase {
+
 // Tags in use.
 enum : std::int16_t {
   kTagFieldText = 0,   // the text of a character field value
@@ -59,3 +61,5 @@ void x_delete(T* object) {
 // An object of x_new owned by a scope, released with x_delete.
 template <class T>
 using XObjectOwner = XOwned<T*, x_delete<T>>;
+
+}  // namespace dbase

@@ -7,6 +7,8 @@
 
 #include "testsupport/scratch_dir.h"
 
+namespace diskcheck {
+
 namespace {
 
 std::string Lines(long long needed, long long adjusted, long long avail) {
@@ -219,3 +221,5 @@ TEST_F(Diskcheck, ShortPathsBecomePrefixes) {
 }
 
 }  // namespace
+
+}  // namespace diskcheck

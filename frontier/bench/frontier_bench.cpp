@@ -10,6 +10,8 @@
 #include "frontier/frontier_setup.h"
 #include "frontier/tests/random_inputs.h"
 
+namespace frontier {
+
 namespace {
 
 const std::vector<testinputs::FrontierInputs>& Inputs() {
@@ -50,5 +52,7 @@ void BM_ComputeFrontier(benchmark::State& state) {
 BENCHMARK(BM_ComputeFrontier)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 }  // namespace
+
+}  // namespace frontier
 
 BENCHMARK_MAIN();

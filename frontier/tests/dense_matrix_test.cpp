@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace frontier {
+
 namespace {
 
 // -(covariance) of classes with deviations sd and correlation matrix corr.
@@ -151,3 +153,5 @@ TEST(FrontierMatrixRoutines, PrintMatrixTakesOneDoubleConversion) {
 }
 
 }  // namespace
+
+}  // namespace frontier

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace frontier {
+
 namespace filebytes {
 
 inline void PutLE(std::string* out, std::uint64_t v, int bytes) {
@@ -57,3 +59,5 @@ inline Record RecordAt(const std::string& out, unsigned r) {
 }
 
 }  // namespace filebytes
+
+}  // namespace frontier

@@ -10,6 +10,8 @@
 #include "platform/dos/dos_file.h"
 #include "testsupport/scratch_dir.h"
 
+namespace frontier {
+
 namespace {
 
 TEST(FrontierFiles, ReadsEveryFieldInItsPlace) {
@@ -129,3 +131,5 @@ TEST(FrontierPortfolioValue, ReturnRoundsEachPartialSumToSingle) {
 }
 
 }  // namespace
+
+}  // namespace frontier

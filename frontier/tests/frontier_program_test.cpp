@@ -13,6 +13,8 @@
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
 
+namespace frontier {
+
 namespace {
 
 int RunProgram(std::vector<std::string> args) {
@@ -164,3 +166,5 @@ TEST(FrontierProgram, SuccessfulRunLayout) {
 }
 
 }  // namespace
+
+}  // namespace frontier

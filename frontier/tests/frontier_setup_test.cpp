@@ -15,6 +15,8 @@
 #include "frontier/tests/reference_qp.h"
 #include "testsupport/test_paths.h"
 
+namespace frontier {
+
 namespace {
 
 using testinputs::FrontierInputs;
@@ -427,3 +429,5 @@ TEST(FrontierCompute, MessyInputsEndWithADocumentedResult) {
 }
 
 }  // namespace
+
+}  // namespace frontier

@@ -8,6 +8,8 @@
 
 #include "frontier/tests/reference_qp.h"
 
+namespace frontier {
+
 namespace {
 
 struct Program {
@@ -235,3 +237,5 @@ TEST(FrontierQPSolve, AgreesWithReferenceOnRandomPrograms) {
 }
 
 }  // namespace
+
+}  // namespace frontier

@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace frontier {
+
 namespace testinputs {
 
 struct FrontierInputs {
@@ -63,3 +65,5 @@ inline FrontierInputs RandomInputs(std::uint32_t seed, int n = 7) {
 }
 
 }  // namespace testinputs
+
+}  // namespace frontier

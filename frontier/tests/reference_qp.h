@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+namespace frontier {
+
 namespace reference {
 
 // Solves the dense system M z = r (size k) by Gaussian elimination with
@@ -191,3 +193,5 @@ inline bool SolveGeneral(const GeneralProgram& p, std::vector<double>* best) {
 }
 
 }  // namespace reference
+
+}  // namespace frontier

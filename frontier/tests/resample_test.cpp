@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace frontier {
+
 namespace {
 
 FrontierRecord Point(double risk, double ret, std::vector<double> w) {
@@ -157,3 +159,5 @@ TEST(FrontierResample, RecordAtTheLastRiskIsACopy) {
 }
 
 }  // namespace
+
+}  // namespace frontier

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace frontier {
+
 namespace {
 
 // A small tableau with its bookkeeping.
@@ -164,3 +166,5 @@ TEST(FrontierSimplexRun, StopsAtItsPivotBound) {
 }
 
 }  // namespace
+
+}  // namespace frontier

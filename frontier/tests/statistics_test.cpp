@@ -8,6 +8,8 @@
 
 #include "platform/dos/dos_rand.h"
 
+namespace frontier {
+
 namespace {
 
 TEST(FrontierStatistics, MeansAndDeviations) {
@@ -144,3 +146,5 @@ TEST(FrontierShuffledRandom, FirstCallStartsFromANonNegativeSeed) {
 }
 
 }  // namespace
+
+}  // namespace frontier

@@ -7,6 +7,11 @@
 #include "platform/dos/dos_text.h"
 #include "portimport/framework/text_helpers.h"
 
+namespace portimport {
+
+// The dBASE table library that the reader is built on.
+using namespace dbase;
+
 namespace dbf_image {
 
 namespace {
@@ -92,3 +97,5 @@ double NumberAt(const std::uint8_t* image, std::size_t at) {
 }
 
 }  // namespace dbf_image
+
+}  // namespace portimport

@@ -10,6 +10,8 @@
 #include "dbase/table/table.h"
 #include "portimport/dbf/dbf_image_layout.h"
 
+namespace portimport {
+
 namespace dbf_image {
 
 // What the reader needs of an image at one listed byte.
@@ -52,7 +54,7 @@ inline constexpr ImageNeed kTransactionNeeds[] = {
 
 // True when the table's image fits in kImageSize bytes and meets every
 // need; otherwise *problem says why. Raises only what the library raises.
-bool ImageFits(const DbTable* table, const ImageNeed* needs, std::size_t count, std::string* problem);
+bool ImageFits(const dbase::DbTable* table, const ImageNeed* needs, std::size_t count, std::string* problem);
 
 // The text at an image byte, up to its NUL.
 std::string TextAt(const std::uint8_t* image, std::size_t at);
@@ -62,3 +64,5 @@ std::string TrimmedAt(const std::uint8_t* image, std::size_t at);
 double NumberAt(const std::uint8_t* image, std::size_t at);
 
 }  // namespace dbf_image
+
+}  // namespace portimport

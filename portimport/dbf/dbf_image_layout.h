@@ -19,6 +19,8 @@
 
 #include <cstddef>
 
+namespace portimport {
+
 namespace dbf_image {
 
 // The buffer the reader scatters a record into.
@@ -69,3 +71,5 @@ static_assert(kCommission + kNumberSize <= kImageSize);
 }  // namespace trans
 
 }  // namespace dbf_image
+
+}  // namespace portimport

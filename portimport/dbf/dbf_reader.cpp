@@ -20,6 +20,11 @@
 #include "portimport/framework/text_helpers.h"
 #include "portimport/framework/verify_hook.h"
 
+namespace portimport {
+
+// The dBASE table library that the reader is built on.
+using namespace dbase;
+
 namespace img = dbf_image;
 using img::NumberAt;
 using img::TextAt;
@@ -363,3 +368,5 @@ void DbfImportAbandon(const XException* failure) {
   DbfImportCleanup();
   ImportFinish(kImportInputMissing);
 }
+
+}  // namespace portimport

@@ -8,6 +8,8 @@
 
 #include "dbase/table/exceptions.h"
 
+namespace portimport {
+
 // The reader pass: 0, 1, 5 or 7. Errors of the dBASE library (a damaged
 // table, a missing date field) leave it as exceptions.
 int ImportDbfFiles(const std::string& directory);
@@ -20,7 +22,7 @@ void DbfImportCleanup();
 // The end of a run that an exception of the dBASE library broke off: the
 // exception's lines go to the log, the reader's clean-up runs and the run
 // finishes with result 1 (so the partly written import file goes too).
-void DbfImportAbandon(const XException* failure);
+void DbfImportAbandon(const dbase::XException* failure);
 
 // A character field read as an integer: leading blanks, an optional sign,
 // the digits up to the first other character; 0 without digits.
@@ -32,3 +34,5 @@ struct DbfTypeClass {
   int cls;
 };
 DbfTypeClass DbfTypeOfLetter(char letter);
+
+}  // namespace portimport

@@ -5,6 +5,8 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/le_bytes.h"
 
+namespace portimport {
+
 namespace {
 
 dos::Handle g_file = -1;
@@ -70,3 +72,5 @@ int FfstorAccess(char* line, int slot, int key, int operation) {
     default: return -1;
   }
 }
+
+}  // namespace portimport

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace portimport {
+
 inline constexpr const char* kFfstorFile = "_ffstor.age";
 inline constexpr std::size_t kFfstorSlotSize = 48;
 inline constexpr std::size_t kFfstorLineMax = 45;
@@ -36,3 +38,5 @@ inline constexpr int kFfstorPortfolioSlot = 1;
 // previous line is never taken for this one). A stored line is cut to
 // kFfstorLineMax characters.
 int FfstorAccess(char* line, int slot, int key, int operation);
+
+}  // namespace portimport

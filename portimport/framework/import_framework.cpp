@@ -7,6 +7,8 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_text.h"
 
+namespace portimport {
+
 namespace {
 
 struct ImportState {
@@ -118,3 +120,5 @@ int ImportCancelNow() {
   }
   return ImportFinish(kImportCancelled);
 }
+
+}  // namespace portimport

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace portimport {
+
 // Results of a run; each is also the program's exit code.
 enum PortfolioImportResult : int {
   kImportOk = 0,            // import file written
@@ -53,3 +55,5 @@ using ImportCleanup = void (*)();
 void SetImportCleanup(ImportCleanup cleanup);
 // Runs the reader's clean-up and ImportFinish(5); returns 5.
 int ImportCancelNow();
+
+}  // namespace portimport

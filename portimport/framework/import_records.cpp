@@ -4,6 +4,8 @@
 #include "portimport/framework/security_tables.h"
 #include "portimport/framework/text_helpers.h"
 
+namespace portimport {
+
 void WriteSecurityRecord(const SecurityInfoRecord& rec, double price, const char* tag) {
   const bool stock = rec.type == kTypeStock;
   ImpPrintf(".START 1\n");
@@ -47,3 +49,5 @@ void WriteYearRecord() {
   ImpPrintf("%d\n", TodayYear());
   ImpPrintf(".END\n\n");
 }
+
+}  // namespace portimport

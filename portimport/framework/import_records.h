@@ -7,6 +7,8 @@
 
 #include "portimport/framework/security_info.h"
 
+namespace portimport {
+
 // Record 1 from a security-info record: type, symbol (12 characters at
 // most), name (26 at most), class, today's date and the price (in the
 // fraction form for a stock). `tag` is the quoted line 2, e.g. "MYM Import".
@@ -24,3 +26,5 @@ void WriteHoldingSecurityLine(const SecurityInfoRecord& rec);
 
 // Record 18 with the current year.
 void WriteYearRecord();
+
+}  // namespace portimport

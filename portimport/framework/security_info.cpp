@@ -6,6 +6,8 @@
 #include "platform/dos/le_bytes.h"
 #include "portimport/framework/security_tables.h"
 
+namespace portimport {
+
 namespace L = secinfo_layout;
 
 namespace {
@@ -139,3 +141,5 @@ const std::string& SecInfoPath() { return g_path; }
 bool SecInfoFileTime(std::uint16_t* date, std::uint16_t* time) {
   return g_file >= 0 && dos::get_file_time(g_file, date, time) == dos::kOk;
 }
+
+}  // namespace portimport

@@ -8,6 +8,8 @@
 
 #include "portimport/framework/security_info_layout.h"
 
+namespace portimport {
+
 struct SecurityInfoRecord {
   char name[secinfo_layout::kNameSize] = {};
   char symbol[secinfo_layout::kSymbolSize] = {};
@@ -60,3 +62,5 @@ bool SecInfoIsOpen();
 // date and time words; false when none is open.
 const std::string& SecInfoPath();
 bool SecInfoFileTime(std::uint16_t* date, std::uint16_t* time);
+
+}  // namespace portimport

@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace portimport {
+
 namespace secinfo_layout {
 
 inline constexpr std::size_t kNameOffset = 0;
@@ -53,3 +55,5 @@ static_assert(kDayOffset == kPriceOffset + 8);
 static_assert(kRecordSize == kNumberOffset + 2);
 
 }  // namespace secinfo_layout
+
+}  // namespace portimport

@@ -7,6 +7,8 @@
 #include "portimport/framework/security_info.h"
 #include "portimport/framework/verify_hook.h"
 
+namespace portimport {
+
 namespace {
 
 // A cancel that ends the program from inside the dialogs deletes the list
@@ -68,3 +70,5 @@ int OpenOrRefreshSecurityInfo(const std::string& directory, const SecurityListSo
   }
   return kImportOk;
 }
+
+}  // namespace portimport

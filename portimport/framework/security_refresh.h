@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace portimport {
+
 struct SecurityListSource {
   std::string info_path;      // the security-info file, e.g. DIR\MSEC2SI
   std::string list_path;      // the other program's list, e.g. DIR\MSEC
@@ -18,3 +20,5 @@ struct SecurityListSource {
 // opened or created; 5 when the list could not be read or was not confirmed
 // (the file is then deleted).
 int OpenOrRefreshSecurityInfo(const std::string& directory, const SecurityListSource& src);
+
+}  // namespace portimport

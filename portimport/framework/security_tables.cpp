@@ -1,5 +1,7 @@
 #include "portimport/framework/security_tables.h"
 
+namespace portimport {
+
 const char* const SecurityTypeCodes[kSecurityTypeCount + 1] = {
     "STK", "BND", "MUT", "TBL", "FSK", "CDS", "FXA", "VRA", "FUT", "PUT", "CAL", "OTH", nullptr};
 
@@ -48,3 +50,5 @@ const char* SecurityTypeCode(int type) {
 const char* AssetClassCode(int cls) {
   return (cls >= 0 && cls < kAssetClassCount) ? AssetClassCodes[cls] : "---";
 }
+
+}  // namespace portimport

@@ -4,6 +4,8 @@
 // 29 characters, then the code in parentheses.
 #pragma once
 
+namespace portimport {
+
 inline constexpr int kSecurityTypeCount = 12;
 inline constexpr int kAssetClassCount = 16;
 
@@ -26,3 +28,5 @@ extern const char* const AssetClassTexts[kAssetClassCount + 1];
 // table.
 const char* SecurityTypeCode(int type);
 const char* AssetClassCode(int cls);
+
+}  // namespace portimport

@@ -8,6 +8,8 @@
 #include "platform/dos/dos_clock.h"
 #include "platform/dos/dos_text.h"
 
+namespace portimport {
+
 void TrimRight(std::string* text) {
   std::size_t n = text->size();
   while (n > 0 && (*text)[n - 1] == ' ') --n;
@@ -83,3 +85,5 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 std::string UpperAscii(std::string_view text) { return dos::ascii_upper(text); }
+
+}  // namespace portimport

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace portimport {
+
 // Removes trailing blanks (20h only; tabs stay).
 void TrimRight(std::string* text);
 
@@ -37,3 +39,5 @@ std::string QuoteSafe(std::string_view text);
 bool EqualNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 std::string UpperAscii(std::string_view text);
+
+}  // namespace portimport

@@ -1,5 +1,7 @@
 #include "portimport/framework/verify_hook.h"
 
+namespace portimport {
+
 namespace {
 SecurityVerifier& Installed() {
   static SecurityVerifier v;
@@ -13,3 +15,5 @@ int VerifySecurities(const std::string& directory, char kind) {
   if (!Installed()) return -1;
   return Installed()(directory, kind);
 }
+
+}  // namespace portimport

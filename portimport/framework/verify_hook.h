@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace portimport {
+
 // Returns 0 when the user confirmed a complete list, -1 when cancelled.
 // kind: 'T' dBASE, 'M' MYM, 'Q' Quicken.
 using SecurityVerifier = std::function<int(const std::string& directory, char kind)>;
@@ -15,3 +17,5 @@ void SetSecurityVerifier(SecurityVerifier verifier);
 // Runs the installed verifier; without one the list cannot be confirmed and
 // the result is -1.
 int VerifySecurities(const std::string& directory, char kind);
+
+}  // namespace portimport

@@ -3,6 +3,8 @@
 #include "platform/dos/dos_file.h"
 #include "portimport/framework/import_framework.h"
 
+namespace portimport {
+
 bool ImportFileExists(const std::string& path) {
   return dos::access(path, dos::AccessTest::Exists) == dos::kOk;
 }
@@ -18,3 +20,5 @@ int OpenImportInput(const std::string& path, dos::TextReader* in) {
   }
   return 0;
 }
+
+}  // namespace portimport

@@ -9,6 +9,8 @@
 #include "portimport/framework/text_helpers.h"
 #include "portimport/readers/input_files.h"
 
+namespace portimport {
+
 namespace {
 
 constexpr const char* kMymTag = "MYM Import";
@@ -214,3 +216,5 @@ int ImportMymFiles(const std::string& directory) {
   SecInfoClose();
   return kImportOk;
 }
+
+}  // namespace portimport

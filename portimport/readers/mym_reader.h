@@ -8,6 +8,8 @@
 #include "platform/dos/dos_text.h"
 #include "portimport/framework/security_info.h"
 
+namespace portimport {
+
 // One position line in memory.
 struct MymPosition {
   std::string symbol;  // at most 13 characters
@@ -48,3 +50,5 @@ std::optional<std::string> GetCsvToken(const std::string& line, int n);
 // Rewrites month/day/year as MM/DD/ plus at most four characters of the
 // year: 0, or 1 (size above 20), 2 (bad month part), 3 (bad day part).
 int NormalizeDate(std::string* date, int size);
+
+}  // namespace portimport

@@ -7,6 +7,8 @@
 #include "portimport/framework/text_helpers.h"
 #include "portimport/readers/input_files.h"
 
+namespace portimport {
+
 namespace {
 
 constexpr const char* kQuickenTag = "Quicken Import";
@@ -233,3 +235,5 @@ int ImportQuickenFiles(const std::string& directory) {
   SecInfoClose();
   return kImportOk;
 }
+
+}  // namespace portimport

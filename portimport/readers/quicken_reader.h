@@ -9,6 +9,8 @@
 #include "platform/dos/dos_text.h"
 #include "portimport/framework/security_info.h"
 
+namespace portimport {
+
 // One column of a report.
 struct ReportColumn {
   int start = 80;  // offset in the line
@@ -63,3 +65,5 @@ int MatchQuickenSecurity(const std::string& name, SecurityInfoRecord* rec);
 
 // Unit price and quantity of a holding by the security's type.
 void QuickenHoldingArithmetic(int type, double price, QuickenPosition* pos);
+
+}  // namespace portimport

@@ -13,6 +13,8 @@
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
 
+namespace portimport {
+
 namespace {
 
 class DbfProgramTest : public ::testing::Test {
@@ -150,3 +152,5 @@ TEST_F(DbfProgramTest, ExitCodesWithoutDialogs) {
 }
 
 }  // namespace
+
+}  // namespace portimport

@@ -5,6 +5,8 @@
 #include "testsupport/dbf_fixture.h"
 #include "testsupport/dbf_writer.h"
 
+namespace portimport {
+
 namespace {
 
 class DbfTerminalTest : public testterminal::TerminalFixture {
@@ -49,3 +51,5 @@ TEST_F(DbfTerminalTest, LibraryErrorAfterTheDialogIsReadable) {
   EXPECT_FALSE(dir_.exists("{pmcl}.imp"));
   EXPECT_FALSE(dir_.exists("_ffstor.age"));
 }
+
+}  // namespace portimport

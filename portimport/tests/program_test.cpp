@@ -11,6 +11,8 @@
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
 
+namespace portimport {
+
 namespace {
 
 std::string Bin(const char* name) { return testsupport::build_dir() + "/bin/" + name; }
@@ -131,3 +133,5 @@ TEST_F(ProgramTest, ImportFileThatCannotBeWrittenWholeIsResult6) {
   EXPECT_FALSE(dir_.exists("{pmcl}.esc"));
   EXPECT_NE(dir_.read("import.log").find("Cannot write file {pmcl}.imp."), std::string::npos);
 }
+
+}  // namespace portimport

@@ -18,6 +18,8 @@
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
 
+namespace portimport {
+
 namespace testterminal {
 
 inline std::string Bin(const char* name) { return testsupport::build_dir() + "/bin/" + name; }
@@ -83,3 +85,5 @@ class TerminalFixture : public ::testing::Test {
 };
 
 }  // namespace testterminal
+
+}  // namespace portimport

@@ -2,6 +2,8 @@
 // keys typed after the dialogs show. Skipped where tmux is not installed.
 #include "portimport/tests/terminal_fixture.h"
 
+namespace portimport {
+
 using TerminalRunTest = testterminal::TerminalFixture;
 
 TEST_F(TerminalRunTest, MymImportVerifiedWithKeys) {
@@ -38,3 +40,5 @@ TEST_F(TerminalRunTest, QuickenImportCancelledWithEsc) {
   EXPECT_FALSE(dir_.exists("{pmcl}.imp"));
   EXPECT_FALSE(dir_.exists("in/QSEC2SI"));
 }
+
+}  // namespace portimport

@@ -17,6 +17,8 @@
 #include "portimport/framework/security_tables.h"
 #include "portimport/framework/verify_hook.h"
 
+namespace portimport {
+
 using dialogs::ButtonData;
 using dialogs::DialogItem;
 using dialogs::EditData;
@@ -292,3 +294,5 @@ void InstallVerifyDialogs() {
   screen::set_input_exhausted(kImportCancelled, [] { ImportCancelNow(); });
   SetSecurityVerifier(VerifySecuritiesInDialogs);
 }
+
+}  // namespace portimport

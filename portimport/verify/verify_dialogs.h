@@ -9,6 +9,8 @@
 #include "dialogs/window.h"
 #include "portimport/framework/security_info.h"
 
+namespace portimport {
+
 // 0 when the user confirmed a complete list (OK), -1 when cancelled. kind:
 // 'T', 'M' or 'Q'; the directory plays no part.
 int VerifySecuritiesInDialogs(const std::string& directory, char kind);
@@ -28,3 +30,5 @@ void ShowIncompleteBox(dialogs::Window* window);
 void ShowVerifyIntro(dialogs::Window* window, char kind);
 // The list window of the verify dialog (one per program).
 dialogs::Window* SecurityListWindow();
+
+}  // namespace portimport

@@ -10,6 +10,8 @@
 #include "platform/dos/dos_clock.h"
 #include "platform/screen/video.h"
 
+namespace dbase {
+
 namespace {
 
 using testexpr::Case;
@@ -272,3 +274,5 @@ TEST(ExprEval, FunctionNamesAreSortedForTheSearch) {
 }
 
 }  // namespace
+
+}  // namespace dbase

@@ -8,6 +8,8 @@
 #include "dbase/expr/expr_strings.h"
 #include "dbase/expr/tests/expr_support.h"
 
+namespace dbase {
+
 namespace {
 
 using testexpr::Case;
@@ -103,3 +105,5 @@ TEST(ExprParse, NamesResolveThroughTheTable) {
 }
 
 }  // namespace
+
+}  // namespace dbase

@@ -11,6 +11,8 @@
 #include "dbase/expr/expr_parse.h"
 #include "dbase/table/table.h"
 
+namespace dbase {
+
 namespace testexpr {
 
 // "N:7", "C:[text]", "L:T", "D:19950228", "D:blank", or "E:4006".
@@ -53,3 +55,5 @@ void expect_cases(const Case (&cases)[N], DbTable* table = nullptr) {
 }
 
 }  // namespace testexpr
+
+}  // namespace dbase

@@ -5,6 +5,8 @@
 #include "dbase/expr/tests/expr_support.h"
 #include "dbase/table/tests/table_support.h"
 
+namespace dbase {
+
 namespace {
 
 testdbf::Table sample() {
@@ -58,3 +60,5 @@ TEST(ExprTable, FieldsAndRecordFunctions) {
 }
 
 }  // namespace
+
+}  // namespace dbase

@@ -9,6 +9,8 @@
 
 #include "dbase/expr/tests/expr_support.h"
 
+namespace dbase {
+
 namespace {
 
 std::string EvalExact(const char* text) {
@@ -40,3 +42,5 @@ TEST(ExprTextEnd, TextsThatEndInsideAToken) {
 }
 
 }  // namespace
+
+}  // namespace dbase

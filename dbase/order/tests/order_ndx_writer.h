@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace dbase {
+
 namespace testndx {
 
 constexpr std::size_t kPage = 512;
@@ -184,3 +186,5 @@ inline Read read(const std::string& f) {
 }
 
 }  // namespace testndx
+
+}  // namespace dbase

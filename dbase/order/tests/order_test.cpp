@@ -17,6 +17,8 @@
 #include "dbase/table/tagged_heap.h"
 #include "dbase/table/tests/table_support.h"
 
+namespace dbase {
+
 namespace {
 
 using testdbf::code_of;
@@ -602,3 +604,5 @@ TEST_F(HandMadeOrderTest, DamagedFilesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace dbase

@@ -12,6 +12,8 @@
 #include "testsupport/dbf_writer.h"
 #include "testsupport/scratch_dir.h"
 
+namespace dbase {
+
 namespace {
 
 constexpr int kRecords = 100000;
@@ -74,5 +76,7 @@ void BM_ReadTable(benchmark::State& state) {
 BENCHMARK(BM_ReadTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace dbase
 
 BENCHMARK_MAIN();

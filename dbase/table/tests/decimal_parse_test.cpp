@@ -7,6 +7,8 @@
 
 #include "testsupport/scoped_locale.h"
 
+namespace dbase {
+
 namespace {
 
 struct Case {
@@ -47,3 +49,5 @@ TEST(DecimalParse, IgnoresTheLocale) {
 }
 
 }  // namespace
+
+}  // namespace dbase

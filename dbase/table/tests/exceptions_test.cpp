@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+namespace dbase {
+
 namespace {
 
 using testdbf::code_of;
@@ -158,3 +160,5 @@ TEST(Uncaught, TheProcessEndsWithExitCode1) {
 }
 
 }  // namespace
+
+}  // namespace dbase

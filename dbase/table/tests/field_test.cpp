@@ -10,6 +10,8 @@
 #include "dbase/table/tagged_heap.h"
 #include "dbase/table/tests/table_support.h"
 
+namespace dbase {
+
 namespace {
 
 using testdbf::code_of;
@@ -190,3 +192,5 @@ TEST(Scatter, MemoOddTypesAndASmallBuffer) {
 }
 
 }  // namespace
+
+}  // namespace dbase

@@ -12,6 +12,8 @@
 #include "platform/dos/dos_path.h"
 #include "testsupport/scratch_dir.h"
 
+namespace dbase {
+
 namespace {
 
 TEST(FileAccess, ExtensionOfTheNameOnly) {
@@ -155,3 +157,5 @@ TEST(CurrentDir, FromTheProcessAndFromAMappedDrive) {
 }
 
 }  // namespace
+
+}  // namespace dbase

@@ -10,6 +10,8 @@
 #include "dbase/table/exceptions.h"
 #include "dbase/table/tagged_heap.h"
 
+namespace dbase {
+
 namespace {
 
 using testdbf::code_of;
@@ -181,3 +183,5 @@ TEST(BlockCache, ClientsShareBlocks) {
 }
 
 }  // namespace
+
+}  // namespace dbase

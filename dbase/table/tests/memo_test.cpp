@@ -10,6 +10,8 @@
 #include "dbase/table/tagged_heap.h"
 #include "dbase/table/tests/table_support.h"
 
+namespace dbase {
+
 namespace {
 
 using testdbf::code_of;
@@ -114,3 +116,5 @@ TEST(Memo, TablesShareTheCacheAndKeepTheirBlocks) {
 }
 
 }  // namespace
+
+}  // namespace dbase

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace dbase {
+
 namespace {
 
 TEST(NameSearch, SortedNames) {
@@ -49,3 +51,5 @@ TEST(NameSearch, FindBytesAndCase) {
 }
 
 }  // namespace
+
+}  // namespace dbase

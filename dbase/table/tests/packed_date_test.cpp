@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+namespace dbase {
+
 namespace {
 
 using namespace std::chrono;
@@ -54,3 +56,5 @@ TEST(PackedDate, FarYearsSampled) {
 }
 
 }  // namespace
+
+}  // namespace dbase

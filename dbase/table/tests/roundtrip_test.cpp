@@ -10,6 +10,8 @@
 #include "dbase/table/table.h"
 #include "dbase/table/tests/table_support.h"
 
+namespace dbase {
+
 namespace {
 
 struct Row {
@@ -90,3 +92,5 @@ TEST(RoundTrip, EveryFieldTypeDeletedRecordsAndMemos) {
 }
 
 }  // namespace
+
+}  // namespace dbase

@@ -11,6 +11,8 @@
 #include "dbase/table/table.h"
 #include "dbase/table/tests/table_support.h"
 
+namespace dbase {
+
 namespace {
 
 using testdbf::Table;
@@ -105,3 +107,5 @@ TEST(TableDamage, FieldsAtTheEdges) {
 }
 
 }  // namespace
+
+}  // namespace dbase

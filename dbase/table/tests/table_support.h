@@ -11,10 +11,10 @@
 
 namespace testdbf {
 
-inline XErrorCode code_of(const std::function<void()>& f) {
+inline dbase::XErrorCode code_of(const std::function<void()>& f) {
   try {
     f();
-  } catch (const XException& e) {
+  } catch (const dbase::XException& e) {
     return e.code;
   }
   return 0;
@@ -23,7 +23,7 @@ inline XErrorCode code_of(const std::function<void()>& f) {
 inline std::string message_of(const std::function<void()>& f) {
   try {
     f();
-  } catch (const XException& e) {
+  } catch (const dbase::XException& e) {
     return e.message.value_or("<none>");
   }
   return "<no raise>";
@@ -31,9 +31,9 @@ inline std::string message_of(const std::function<void()>& f) {
 
 // The code that f raises with `depth` guarded regions already active, so
 // that whatever enters more regions than are left finds the stack full.
-inline XErrorCode code_at_depth(int depth, const std::function<void()>& f) {
+inline dbase::XErrorCode code_at_depth(int depth, const std::function<void()>& f) {
   if (depth == 0) return code_of(f);
-  XRegion region;
+  dbase::XRegion region;
   return code_at_depth(depth - 1, f);
 }
 

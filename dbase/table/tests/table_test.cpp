@@ -10,6 +10,8 @@
 #include "dbase/table/tests/table_support.h"
 #include "platform/dos/dos_clock.h"
 
+namespace dbase {
+
 namespace {
 
 using testdbf::code_of;
@@ -272,3 +274,5 @@ TEST(TableOrders, KeyMaintenanceGoesThroughTheOrderHooks) {
 }
 
 }  // namespace
+
+}  // namespace dbase

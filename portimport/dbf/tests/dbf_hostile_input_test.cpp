@@ -10,6 +10,11 @@
 #include "portimport/framework/tests/import_fixture.h"
 #include "testsupport/dbf_fixture.h"
 
+namespace portimport {
+
+// The dBASE table library that the reader is built on.
+using namespace dbase;
+
 namespace {
 
 class DbfHostileInputTest : public ImportTest {
@@ -120,3 +125,5 @@ TEST_F(DbfHostileInputTest, TablesThatClaimMoreThanTheyHold) {
 }
 
 }  // namespace
+
+}  // namespace portimport

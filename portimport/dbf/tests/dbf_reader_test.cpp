@@ -15,6 +15,11 @@
 #include "portimport/framework/tests/import_fixture.h"
 #include "testsupport/dbf_fixture.h"
 
+namespace portimport {
+
+// The dBASE table library that the reader is built on.
+using namespace dbase;
+
 namespace {
 
 class DbfReaderTest : public ImportTest {
@@ -367,3 +372,5 @@ TEST_F(DbfReaderTest, LibraryErrorsLeaveThePassAndAreTidied) {
 }
 
 }  // namespace
+
+}  // namespace portimport

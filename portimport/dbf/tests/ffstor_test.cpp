@@ -9,6 +9,8 @@
 
 #include "testsupport/scratch_dir.h"
 
+namespace portimport {
+
 namespace {
 
 class FfstorTest : public ::testing::Test {
@@ -108,3 +110,5 @@ TEST_F(FfstorTest, OpenFailsWhereTheFileCannotBeMade) {
 }
 
 }  // namespace
+
+}  // namespace portimport

@@ -5,6 +5,8 @@
 #include "portimport/framework/import_framework.h"
 #include "portimport/framework/tests/import_fixture.h"
 
+namespace portimport {
+
 namespace {
 
 int g_pass_result = 0;
@@ -100,3 +102,5 @@ TEST_F(FrameworkTest, CancelNowRunsCleanupAndFinishesOnce) {
   EXPECT_FALSE(Exists("{pmcl}.imp"));
   EXPECT_EQ(ImportFinish(0), 5);  // the run is over
 }
+
+}  // namespace portimport

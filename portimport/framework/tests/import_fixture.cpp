@@ -2,6 +2,8 @@
 
 #include "portimport/framework/security_info.h"
 
+namespace portimport {
+
 void SetTypes(const std::vector<int>& types, const std::vector<int>& classes) {
   SecurityInfoRecord r;
   for (int i = 0; SecInfoRead(i, &r) == 0; ++i) {
@@ -10,3 +12,5 @@ void SetTypes(const std::vector<int>& types, const std::vector<int>& classes) {
     SecInfoWrite(i, r);
   }
 }
+
+}  // namespace portimport

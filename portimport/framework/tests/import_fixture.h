@@ -15,6 +15,8 @@
 #include "portimport/framework/verify_hook.h"
 #include "testsupport/scratch_dir.h"
 
+namespace portimport {
+
 class ImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,3 +78,5 @@ class ImportTest : public ::testing::Test {
 // Sets type and class of every record of the open security-info file, as a
 // user would in the edit dialog; `types` is by record number.
 void SetTypes(const std::vector<int>& types, const std::vector<int>& classes);
+
+}  // namespace portimport

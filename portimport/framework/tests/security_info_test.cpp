@@ -6,6 +6,8 @@
 
 #include "testsupport/scratch_dir.h"
 
+namespace portimport {
+
 namespace {
 
 SecurityInfoRecord Sample(const char* name, const char* symbol) {
@@ -151,3 +153,5 @@ TEST_F(SecInfoTest, DiscardDeletesTheFile) {
   SecInfoDiscard();
   EXPECT_FALSE(dir_.exists("MSEC2SI"));
 }
+
+}  // namespace portimport

@@ -8,6 +8,8 @@
 #include "platform/dos/dos_clock.h"
 #include "portimport/framework/security_tables.h"
 
+namespace portimport {
+
 TEST(ParseDecimal, Table) {
   struct Case {
     const char* text;
@@ -111,3 +113,5 @@ TEST(SecurityTables, DisplayTextsPadCodes) {
   EXPECT_STREQ(AssetClassCode(16), "---");
   EXPECT_STREQ(AssetClassCode(15), "OTHR");
 }
+
+}  // namespace portimport

@@ -18,6 +18,8 @@
 #include "portimport/readers/mym_reader.h"
 #include "portimport/readers/quicken_reader.h"
 
+namespace portimport {
+
 namespace {
 
 class HostileInputTest : public ImportTest {
@@ -243,3 +245,5 @@ TEST(HostileText, PriceToFractionOfValuesThatAreNotFinite) {
     }
   }
 }
+
+}  // namespace portimport

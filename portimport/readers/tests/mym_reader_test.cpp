@@ -7,6 +7,8 @@
 #include "portimport/framework/security_info.h"
 #include "portimport/framework/tests/import_fixture.h"
 
+namespace portimport {
+
 namespace {
 
 const char* kMsec =
@@ -398,3 +400,5 @@ TEST_F(MymTest, SameDayListFileIsComparedByTime) {
     EXPECT_EQ(verify_calls_ - before, c.dialogs) << c.list_offset.count();
   }
 }
+
+}  // namespace portimport

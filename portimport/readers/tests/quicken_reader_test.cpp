@@ -8,6 +8,8 @@
 #include "portimport/framework/security_tables.h"
 #include "portimport/framework/tests/import_fixture.h"
 
+namespace portimport {
+
 namespace {
 
 std::string Qsec(const std::string& rows) {
@@ -276,3 +278,5 @@ TEST_F(QuickenTest, KeptListAndCancel) {
   EXPECT_FALSE(Exists("in/QSEC2SI"));
   EXPECT_TRUE(Exists("{pmcl}.esc"));
 }
+
+}  // namespace portimport

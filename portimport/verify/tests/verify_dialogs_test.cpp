@@ -13,6 +13,8 @@
 #include "testsupport/scratch_dir.h"
 #include "testsupport/screen_fixture.h"
 
+namespace portimport {
+
 namespace {
 
 SecurityInfoRecord Sec(const char* name, const char* symbol, int type, int cls) {
@@ -244,3 +246,5 @@ TEST_F(VerifyDialogTest, GraphicsScreenWorksAlike) {
   EXPECT_EQ(dialogs::screen_host().graphics_mode, 1);
   EXPECT_EQ(Text(12, 7, 51), "  Example Industries   XYZ          BND      MCGE  ");
 }
+
+}  // namespace portimport
