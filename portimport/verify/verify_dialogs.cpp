@@ -31,7 +31,7 @@ constexpr int kListRows = 12;
 constexpr int kLineSize = 56;
 constexpr int kKeyAltC = 302;
 constexpr int kInertKey = 999;       // a hot key no keyboard gives
-constexpr int kSymbolFieldMax = 13;  // a whole symbol of the security-info record
+constexpr int kSymbolFieldMax = 12;  // as many as a security record of the import file takes
 
 const char kCancelLabel[] = "  Cancel [Esc]  ";
 const char kEditLabel[] = "   Edit [\x11\xD9]    ";

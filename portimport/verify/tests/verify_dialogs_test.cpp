@@ -222,13 +222,18 @@ TEST_F(VerifyDialogTest, UnreadableRowShowsMarkAndCannotBeEdited) {
   EXPECT_EQ(Char(13, 8), ' ');
 }
 
-TEST_F(VerifyDialogTest, EditFieldHoldsAWholeSymbol) {
+// The field takes the 12 characters a security record of the import file
+// holds, so the records of a security and its holdings name one symbol.
+TEST_F(VerifyDialogTest, EditFieldHoldsTwelveCharacters) {
   Add(Sec("Long Symbol Company", "ABCDEFGHIJKLM", 0, 0));
   EXPECT_EQ(Verify('M', "ENTER ENTER CTRL-ENTER CTRL-ENTER"), 0);
-  EXPECT_STREQ(Get(0).symbol, "ABCDEFGHIJKLM");  // all 13 characters survive
+  EXPECT_STREQ(Get(0).symbol, "ABCDEFGHIJKL");  // a 13th character is cut off
   // the field is full: a letter typed on the last character replaces it
   EXPECT_EQ(Verify('M', "ENTER ENTER END LEFT \"Z\" CTRL-ENTER CTRL-ENTER"), 0);
-  EXPECT_STREQ(Get(0).symbol, "ABCDEFGHIJKLZ");
+  EXPECT_STREQ(Get(0).symbol, "ABCDEFGHIJKZ");
+  // typed from empty, the 13th key changes nothing beyond the 12
+  EXPECT_EQ(Verify('M', "ENTER ENTER DEL \"nopqrstuvwxyz\" CTRL-ENTER CTRL-ENTER"), 0);
+  EXPECT_STREQ(Get(0).symbol, "NOPQRSTUVWXZ");
 }
 
 TEST_F(VerifyDialogTest, MouseClicksOnEditAndOk) {
