@@ -60,7 +60,10 @@ void write_exit_picture() {
 // Registered once the first backend starts, so only for programs that
 // used the screen.
 void at_exit() {
-  if (!backends().exiting) write_exit_picture();
+  if (!backends().exiting) {
+    detail::take_last_pictures();
+    write_exit_picture();
+  }
   stop();
 }
 
@@ -195,6 +198,7 @@ void input_exhausted(const char* what) {
     handler();
   }
   b.exiting = true;
+  detail::take_last_pictures();
   write_exit_picture();
   std::exit(b.exit_code);
 }

@@ -26,7 +26,8 @@
 //   CLICK c r               left button pressed at cell (c, r), released
 //   PRESS c r / MOVE c r / RELEASE   the same in steps (drags)
 //   PNG file                a picture of the screen when the program next
-//                           looks for input
+//                           waits for a key (after what it draws before
+//                           that wait), or at its end when it waits no more
 //   any other word          its characters, as text
 // Keys wait until the program reads them; a mouse event waits for the keys
 // before it, and the program sees each mouse state at least once.

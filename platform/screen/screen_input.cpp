@@ -71,15 +71,37 @@ void apply_mouse(const InputEvent& e) {
   in.idle_polls = 0;
 }
 
-// Pictures the script asks for are taken when the program next looks for
-// input, so they show what was drawn before that.
+bool picture_at_head() {
+  const Input& in = input();
+  return !in.queue.empty() && in.queue.front().kind == InputEvent::Png;
+}
+
+// Pictures the script asks for are taken when the program next waits for a
+// key, so they show what it drew before that wait (the next dialog, not the
+// end of the one a key closed).
 void take_pictures() {
   Input& in = input();
-  while (!in.queue.empty() && in.queue.front().kind == InputEvent::Png) {
+  while (picture_at_head()) {
     std::string path = in.queue.front().path, error;
     in.queue.pop_front();
     if (!write_png(path, &error)) std::fprintf(stderr, "%s\n", error.c_str());
   }
+}
+
+// A key poll waits for a key when it comes twice in a row without a clock
+// read between: a poll that a clock read follows belongs to a timed wait
+// (a button's press animation), which still draws before the next wait.
+// The first poll of such a pair leaves the picture, and the keys behind
+// it, for the second.
+bool picture_waits_for_second_poll() {
+  Input& in = input();
+  if (!in.key_bytes.empty() || !picture_at_head()) return false;
+  if (in.idle_polls == 0) {
+    ++in.idle_polls;
+    return true;
+  }
+  take_pictures();
+  return false;
 }
 
 void push_key(int code) {
@@ -92,7 +114,8 @@ void push_key(int code) {
   }
 }
 
-// Moves a key at the head of the queue to the characters ready to read.
+// Moves a key at the head of the queue to the characters ready to read
+// (pictures before it are taken first).
 bool key_at_head() {
   Input& in = input();
   if (!in.key_bytes.empty()) return true;
@@ -145,6 +168,8 @@ void queue_event(const InputEvent& e) {
 
 void note_clock_read() { input().idle_polls = 0; }
 
+void take_last_pictures() { take_pictures(); }
+
 void reset_input(bool script_given) {
   Input& in = input();
   in = Input{};
@@ -190,6 +215,7 @@ namespace kbd {
 bool key_waiting() {
   using namespace screen;
   detail::touch();
+  if (picture_waits_for_second_poll()) return false;
   if (backend() == Backend::Terminal) {
     if (!detail::terminal_pump(0)) input_exhausted("the terminal closed");
     if (key_at_head()) return true;
@@ -284,7 +310,9 @@ std::uint16_t buttons() {
   if (backend() == Backend::Terminal && !detail::terminal_pump(in.queue.empty() ? 1 : 0)) {
     input_exhausted("the terminal closed");
   }
-  if (in.key_bytes.empty()) take_pictures();
+  // While a button is held the program waits on the mouse (a drag, a
+  // press waiting for its release): a picture asked for then shows it.
+  if (in.key_bytes.empty() && in.buttons) take_pictures();
   if (in.seen) {
     // The next mouse event; while a button is held, also one behind typed
     // keys, so that a release always ends a wait for it.

@@ -48,6 +48,10 @@ void framebuffer_clear();
 // input alone.
 void note_clock_read();
 
+// Pictures the script asked for that no later wait for a key took: the
+// program ends, and they show its last screen.
+void take_last_pictures();
+
 // The terminal backend (screen_terminal.cpp).
 bool terminal_start(std::string* error);
 void terminal_stop();

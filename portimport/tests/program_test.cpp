@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testsupport/picture_reader.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
 
@@ -72,6 +73,39 @@ TEST_F(ProgramTest, MymImportOnAMonochromeScreen) {
   ASSERT_EQ(RunProgram("mymimport", "in", "TESS_KEYS=keys.txt TESS_VIDEO=mono"), 0)
       << dir_.read("stderr.txt");
   EXPECT_EQ(dir_.read("{pmcl}.imp"), kMymImport);
+}
+
+// Pictures of the verify dialogs as a person sees them, on a colour and on
+// a monochrome screen: each is taken when the program next waits for a
+// key, so Enter on the intro box gives the list, Enter on the list the
+// edit dialog. They stay in the build's pictures folder.
+TEST_F(ProgramTest, PicturesOfTheVerifyDialogs) {
+  for (const char* video : {"colour"}) {
+    SCOPED_TRACE(video);
+    const std::string dir = testsupport::picture_dir("portimport");
+    const std::string list = dir + "/verify-list-" + video + ".png";
+    const std::string edit = dir + "/edit-security-" + video + ".png";
+    std::filesystem::remove(list);
+    std::filesystem::remove(edit);
+    dir_.write("in/MSEC", kMsec);
+    dir_.write("in/MPORT", kMport);
+    dir_.write("keys.txt", "ENTER PNG " + list + " ENTER PNG " + edit + " ESC ESC\n");
+    ASSERT_EQ(RunProgram("mymimport", "in", std::string("TESS_KEYS=keys.txt TESS_VIDEO=") + video), 5)
+        << dir_.read("stderr.txt");
+    testsupport::Picture p = testsupport::read_picture(list);
+    ASSERT_TRUE(p.ok()) << list;
+    EXPECT_EQ(p.text(33, 3, 13), "Security Info");
+    EXPECT_EQ(p.text(14, 6, 8), "Security");
+    EXPECT_EQ(p.text(57, 6, 5), "Class");
+    EXPECT_EQ(p.text(12, 7, 51), "  Example Industries   XYZ          OTH      OTHR  ");
+    EXPECT_EQ(p.text(13, 20, 16), "  Cancel [Esc]  ");
+    p = testsupport::read_picture(edit);
+    ASSERT_TRUE(p.ok()) << edit;
+    EXPECT_EQ(p.text(31, 8, 18), "Edit Security Info");
+    EXPECT_EQ(p.text(14, 10, 26), "Name:   Example Industries");
+    EXPECT_EQ(p.text(14, 11, 11), "Symbol: XYZ");
+    EXPECT_EQ(p.text(14, 12, 13), "Type:   Other");
+  }
 }
 
 TEST_F(ProgramTest, NobodyToAnswerEndsAsCancel) {

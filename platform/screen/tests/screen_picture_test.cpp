@@ -1,37 +1,24 @@
 // What the screen shows: pictures (PNG), the text a terminal would show,
 // and characters read back from the graphics framebuffer.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/screen/bios_clock.h"
 #include "platform/screen/cp437.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/keyboard.h"
+#include "platform/screen/mouse.h"
 #include "platform/screen/screen_backend.h"
 #include "platform/screen/video.h"
+#include "testsupport/picture_reader.h"
 #include "testsupport/scratch_dir.h"
 
 namespace {
 
-std::vector<std::uint8_t> read_png(const std::string& path, int* w, int* h) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  std::vector<std::uint8_t> rgb;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
-  image.format = PNG_FORMAT_RGB;
-  rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
-  *w = static_cast<int>(image.width);
-  *h = static_cast<int>(image.height);
-  return rgb;
-}
-
-std::uint32_t rgb_at(const std::vector<std::uint8_t>& p, int x, int y) {
-  std::size_t i = (static_cast<std::size_t>(y) * 640 + x) * 3;
-  return static_cast<std::uint32_t>(p[i] << 16 | p[i + 1] << 8 | p[i + 2]);
-}
+using testsupport::Picture;
+using testsupport::read_picture;
 
 void put_graphics_cell(int x, int y, std::uint8_t ch, std::uint8_t attr) {
   const std::uint8_t* font = video::rom_font_8x14();
@@ -48,15 +35,14 @@ TEST(ScreenPicture, TextScreenAsPng) {
   cells[1] = 0xF820;  // blank with the blink bit: bright white background
   std::string error;
   ASSERT_TRUE(screen::write_png(dir.file("text.png"), &error)) << error;
-  int w = 0, h = 0;
-  auto p = read_png(dir.file("text.png"), &w, &h);
-  ASSERT_FALSE(p.empty());
-  EXPECT_EQ(w, 640);
-  EXPECT_EQ(h, 350);
-  EXPECT_EQ(rgb_at(p, 0, 0), 0xFFFFFFu);
-  EXPECT_EQ(rgb_at(p, 7, 13), 0xFFFFFFu);
-  EXPECT_EQ(rgb_at(p, 8, 0), 0xFFFFFFu);   // background 15
-  EXPECT_EQ(rgb_at(p, 16, 0), 0x000000u);  // blank in attribute 07h
+  Picture p = read_picture(dir.file("text.png"));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.width, 640);
+  EXPECT_EQ(p.height, 350);
+  EXPECT_EQ(p.at(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(p.at(7, 13), 0xFFFFFFu);
+  EXPECT_EQ(p.at(8, 0), 0xFFFFFFu);   // background 15
+  EXPECT_EQ(p.at(16, 0), 0x000000u);  // blank in attribute 07h
 }
 
 TEST(ScreenPicture, GraphicsFramebufferAsPng) {
@@ -66,11 +52,10 @@ TEST(ScreenPicture, GraphicsFramebufferAsPng) {
   gfx::set_pixel(639, 349, 14);
   std::string error;
   ASSERT_TRUE(screen::write_png(dir.file("g.png"), &error)) << error;
-  int w = 0, h = 0;
-  auto p = read_png(dir.file("g.png"), &w, &h);
-  ASSERT_FALSE(p.empty());
-  EXPECT_EQ(rgb_at(p, 639, 349), 0xFFFF55u);
-  EXPECT_EQ(rgb_at(p, 0, 0), 0u);
+  Picture p = read_picture(dir.file("g.png"));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.at(639, 349), 0xFFFF55u);
+  EXPECT_EQ(p.at(0, 0), 0u);
   EXPECT_FALSE(screen::write_png(dir.file("missing/dir/g.png"), &error));
   EXPECT_NE(error.find("cannot write"), std::string::npos);
   gfx::set_video_mode(gfx::kDefaultMode);
@@ -85,10 +70,53 @@ TEST(ScreenPicture, ScriptAsksForAPictureBeforeTheNextKey) {
   cells[0] = 0x4F20;  // red, drawn after 'a' was read
   EXPECT_FALSE(dir.exists("k.png"));
   EXPECT_EQ(kbd::read_char(), 'b');
-  int w = 0, h = 0;
-  auto p = read_png(dir.file("k.png"), &w, &h);
-  ASSERT_FALSE(p.empty());
-  EXPECT_EQ(rgb_at(p, 0, 0), 0xAA0000u);
+  Picture p = read_picture(dir.file("k.png"));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.at(0, 0), 0xAA0000u);
+}
+
+// A key that ends a dialog is followed by the dialog's own ending (the poll
+// for the mouse button's release, a press animation's timed wait) before
+// the next dialog is drawn and waits: the picture shows that next dialog.
+TEST(ScreenPicture, ScriptPictureWaitsForTheNextWaitForAKey) {
+  testsupport::ScratchDir dir;
+  screen::start_headless("\"a\" PNG " + dir.file("k.png") + " \"b\"");
+  bios::use_virtual_clock(1000, 1);
+  video::set_mode(video::kModeColourText80);
+  std::uint16_t* cells = video::cell_store(video::kSegColour);
+  EXPECT_EQ(kbd::read_char(), 'a');
+  EXPECT_EQ(mouse::buttons(), 0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(kbd::key_waiting());  // a timed wait: the key is not in yet
+    bios::read_ticks();
+  }
+  EXPECT_FALSE(dir.exists("k.png"));
+  cells[0] = 0x4F20;  // the next dialog
+  int polls = 0;
+  while (!kbd::key_waiting()) ++polls;
+  EXPECT_EQ(polls, 1);
+  EXPECT_EQ(kbd::read_char(), 'b');
+  Picture p = read_picture(dir.file("k.png"));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.at(0, 0), 0xAA0000u);
+  bios::use_real_clock();
+}
+
+// While a button is held the program waits on the mouse: a picture between
+// a press and its release shows the drag.
+TEST(ScreenPicture, ScriptPictureDuringADrag) {
+  testsupport::ScratchDir dir;
+  screen::start_headless("PRESS 2 0 PNG " + dir.file("d.png") + " RELEASE");
+  video::set_mode(video::kModeColourText80);
+  std::uint16_t* cells = video::cell_store(video::kSegColour);
+  ASSERT_EQ(mouse::reset(), 0xFFFF);
+  EXPECT_EQ(mouse::buttons(), mouse::kLeft);
+  cells[2] = 0x2F20;               // green, drawn while the button is held
+  EXPECT_EQ(mouse::buttons(), 0);  // the picture first, then the release
+  EXPECT_TRUE(dir.exists("d.png"));
+  Picture p = read_picture(dir.file("d.png"));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.at(16, 0), 0x00AA00u);
 }
 
 TEST(ScreenPicture, TextThatATerminalShows) {
