@@ -23,11 +23,23 @@ struct Adapter {
 const Adapter& adapter();
 
 // A cell as the screen shows it: character and attribute in colour terms
-// (monochrome attributes already turned into greys).
+// (monochrome attributes already turned into greys), and what a colour
+// cannot say: the monochrome adapter's underline and blink.
 struct ShownCell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = 0x07;
+  std::uint8_t marks = 0;
 };
+inline constexpr std::uint8_t kMarkUnderline = 1;
+inline constexpr std::uint8_t kMarkBlink = 2;
+
+// A monochrome attribute as the adapter shows it: 00h, 08h, 80h and 88h
+// blank; 70h, 78h, F0h and F8h reverse; foreground 1 on background 0
+// underlined; every other one normal; bit 3 bright, bit 7 blink. The
+// character comes back blank where nothing of it shows.
+ShownCell mono_cell(std::uint8_t ch, std::uint8_t attr);
+// Scan line of the 8 x 14 box that the underline takes.
+inline constexpr int kUnderlineRow = 12;
 // The 80 x 25 cells the screen shows now: the text store of the mode, or
 // the characters recognised in the graphics framebuffer.
 void shown_cells(ShownCell* cells);

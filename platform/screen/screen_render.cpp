@@ -18,15 +18,6 @@ namespace {
 
 constexpr int kH = video::kFontHeight;
 
-// Monochrome attributes as greys: 07h normal, 0Fh bright, 70h reverse,
-// 00h hidden; the low bits of the foreground beyond that only underline.
-std::uint8_t mono_as_colour(std::uint8_t a) {
-  int fg = (a & 7) ? ((a & 8) ? 15 : 7) : 0;
-  int bg = (a & 0x70) ? 7 : 0;
-  if ((a & 0x77) == 0x70) fg = (a & 8) ? 8 : 0;
-  return static_cast<std::uint8_t>(bg << 4 | fg);
-}
-
 using Pattern = std::array<std::uint8_t, kH>;
 
 struct PatternHash {
@@ -151,15 +142,33 @@ bool text_mode(int mode) {
 
 }  // namespace
 
+ShownCell mono_cell(std::uint8_t ch, std::uint8_t attr) {
+  const int fg = attr & 7, bg = (attr >> 4) & 7;
+  ShownCell cell;
+  cell.ch = ch;
+  cell.marks = (attr & 0x80) ? kMarkBlink : 0;
+  if (fg == 0 && bg == 0) {
+    cell.ch = ' ';
+    cell.attr = 0x00;
+    cell.marks = 0;
+  } else if (fg == 0 && bg == 7) {
+    cell.attr = 0x70;
+  } else {
+    cell.attr = (attr & 8) ? 0x0F : 0x07;
+    if (fg == 1 && bg == 0) cell.marks |= kMarkUnderline;
+  }
+  return cell;
+}
+
 void shown_cells(ShownCell* cells) {
   int mode = video::get_mode();
   if (text_mode(mode)) {
     bool mono = mode == video::kModeMonoText;
     const std::uint16_t* store = video::cell_store(mono ? video::kSegMono : video::kSegColour);
     for (int i = 0; i < video::kCells; ++i) {
-      cells[i].ch = static_cast<std::uint8_t>(store[i] & 0xFF);
-      std::uint8_t a = static_cast<std::uint8_t>(store[i] >> 8);
-      cells[i].attr = mono ? mono_as_colour(a) : a;
+      const auto ch = static_cast<std::uint8_t>(store[i] & 0xFF);
+      const auto a = static_cast<std::uint8_t>(store[i] >> 8);
+      cells[i] = mono ? mono_cell(ch, a) : ShownCell{ch, a, 0};
     }
     return;
   }
@@ -176,7 +185,7 @@ void shown_cells(ShownCell* cells) {
     std::copy(cached, cached + video::kCells, cells);
     return;
   }
-  for (int i = 0; i < video::kCells; ++i) cells[i] = ShownCell{' ', 0};
+  for (int i = 0; i < video::kCells; ++i) cells[i] = ShownCell{' ', 0, 0};
 }
 
 bool shown_cursor(int* row, int* column) {
@@ -204,6 +213,7 @@ void shown_pixels(std::uint32_t* rgb) {
       std::uint32_t fg = gfx::palette_rgb(cell.attr & 15), bg = gfx::palette_rgb(cell.attr >> 4);
       for (int y = 0; y < kH; ++y) {
         std::uint8_t bits = font[cell.ch * kH + y];
+        if (y == kUnderlineRow && (cell.marks & kMarkUnderline)) bits = 0xFF;
         for (int b = 0; b < 8; ++b)
           rgb[(r * kH + y) * gfx::kWidth + c * 8 + b] = (bits & (0x80 >> b)) ? fg : bg;
       }

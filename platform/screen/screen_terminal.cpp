@@ -245,7 +245,8 @@ void terminal_refresh(bool force) {
   for (int i = 0; i < video::kCells; ++i) {
     if (t.drawn && !force && std::memcmp(&cells[i], &t.last[i], sizeof cells[i]) == 0) continue;
     char32_t ch = cells[i].ch == 0 ? U' ' : cp437::to_unicode(cells[i].ch);
-    termdisplay::put(i / video::kColumns, i % video::kColumns, ch, cells[i].attr & 15, cells[i].attr >> 4);
+    termdisplay::put(i / video::kColumns, i % video::kColumns, ch, cells[i].attr & 15, cells[i].attr >> 4,
+                     cells[i].marks & kMarkUnderline, cells[i].marks & kMarkBlink);
   }
   std::memcpy(t.last, cells, sizeof cells);
   t.drawn = true;

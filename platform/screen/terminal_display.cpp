@@ -81,14 +81,16 @@ void resize(int rows, int cols) { resizeterm(rows, cols); }
 
 void clear() { ::clear(); }
 
-void put(int row, int column, char32_t ch, int fg, int bg) {
+void put(int row, int column, char32_t ch, int fg, int bg, bool underline, bool blink) {
   attr_t extra = A_NORMAL;
+  if (underline) extra |= A_UNDERLINE;
+  if (blink) extra |= A_BLINK;
   short pair = 0;
   if (has_colors()) {
     // The blink bit arrives here as a bright background; with 8 colours a
     // bright foreground becomes bold and a bright background plain.
     if (!g_sixteen) {
-      if (fg & 8) extra = A_BOLD;
+      if (fg & 8) extra |= A_BOLD;
       fg &= 7;
       bg &= 7;
     }
@@ -99,7 +101,7 @@ void put(int row, int column, char32_t ch, int fg, int bg) {
     }
     pair = static_cast<short>(g_pair_of[key]);
   } else if (bg > fg) {
-    extra = A_REVERSE;
+    extra |= A_REVERSE;
   }
   wchar_t wc[2] = {static_cast<wchar_t>(ch), 0};
   cchar_t cc;

@@ -15,8 +15,9 @@ int lines();
 // The terminal changed its size to rows x columns.
 void resize(int rows, int cols);
 void clear();
-// One cell: a Unicode character in DOS colours (0-15 each).
-void put(int row, int column, char32_t ch, int fg, int bg);
+// One cell: a Unicode character in DOS colours (0-15 each), underlined
+// and blinking when asked.
+void put(int row, int column, char32_t ch, int fg, int bg, bool underline = false, bool blink = false);
 // A line of plain text (messages of the backend itself).
 void message(int row, const char* text);
 void cursor(bool visible, int row, int column);

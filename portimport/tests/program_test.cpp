@@ -80,7 +80,7 @@ TEST_F(ProgramTest, MymImportOnAMonochromeScreen) {
 // key, so Enter on the intro box gives the list, Enter on the list the
 // edit dialog. They stay in the build's pictures folder.
 TEST_F(ProgramTest, PicturesOfTheVerifyDialogs) {
-  for (const char* video : {"colour"}) {
+  for (const char* video : {"colour", "mono"}) {
     SCOPED_TRACE(video);
     const std::string dir = testsupport::picture_dir("portimport");
     const std::string list = dir + "/verify-list-" + video + ".png";

@@ -48,13 +48,27 @@ class TerminalFixture : public ::testing::Test {
   int Tmux(const std::string& args) { return std::system(("tmux -L " + socket_ + " " + args).c_str()); }
 
   // Runs the program on the directory "in"; `after` runs in the pane once
-  // the program ended (e.g. a sleep that keeps the pane to be read).
-  void Start(const char* program, const std::string& after = "") {
-    std::string inner = "cd '" + dir_.path() + "' && TESS_FAKE_NOW='1994-06-15 10:00:00' '" + Bin(program) +
-                        "' in 2>stderr.txt; echo \\$? > rc.txt" + after;
+  // the program ended (e.g. a sleep that keeps the pane to be read), `env`
+  // are settings for the program (NAME=value ...).
+  void Start(const char* program, const std::string& after = "", const std::string& env = "") {
+    std::string inner = "cd '" + dir_.path() + "' && TESS_FAKE_NOW='1994-06-15 10:00:00' " + env + " '" +
+                        Bin(program) + "' in 2>stderr.txt; echo \\$? > rc.txt" + after;
     ASSERT_EQ(Tmux("new-session -d -x 80 -y 25 -s run \"" + inner + "\""), 0);
   }
   std::string Screen() { return Output("tmux -L " + socket_ + " capture-pane -p -t run 2>/dev/null"); }
+  // The screen with the terminal's attributes as escape sequences.
+  std::string ScreenWithAttributes() {
+    return Output("tmux -L " + socket_ + " capture-pane -e -p -t run 2>/dev/null");
+  }
+  // The line of the screen (with attributes) that holds the text.
+  std::string LineWith(const std::string& text) {
+    std::string screen = ScreenWithAttributes();
+    std::size_t at = screen.find(text);
+    if (at == std::string::npos) return "";
+    std::size_t begin = screen.rfind('\n', at);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    return screen.substr(begin, screen.find('\n', at) - begin);
+  }
   // Waits (at most 10 s) until the pane shows the text.
   bool WaitFor(const std::string& text) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -41,4 +41,22 @@ TEST_F(TerminalRunTest, QuickenImportCancelledWithEsc) {
   EXPECT_FALSE(dir_.exists("in/QSEC2SI"));
 }
 
+// A monochrome screen in the terminal: the window's attribute F7h is normal
+// text that blinks (grey on black), not grey on grey; the selected row is
+// bright.
+TEST_F(TerminalRunTest, MonochromeWindowTextIsVisible) {
+  dir_.write("in/MSEC", "MYM Security List\r\n\r\nSymbol,Name\r\n\r\nXYZ,Example Industries\r\n");
+  dir_.write("in/MPORT", "P\r\n\r\nAccount,A,B\r\n100,XYZ,98.5,104.25,9875,0,,,,3/2/94\r\n");
+  Start("mymimport", "", "TERM=xterm-256color TESS_VIDEO=mono");
+  KeysAfter("Verify MYM Security Info", "Enter");
+  ASSERT_TRUE(WaitFor("OTH      OTHR")) << Screen();
+  const std::string titles = LineWith("Symbol");
+  EXPECT_NE(titles.find("\x1b[5m\x1b[37m"), std::string::npos) << titles;  // blinking grey
+  EXPECT_EQ(titles.find("47m"), std::string::npos) << titles;              // on no grey ground
+  const std::string row = LineWith("Example Industries");
+  EXPECT_NE(row.find("\x1b[97m\x1b[40m  Example Industries"), std::string::npos) << row;
+  ASSERT_EQ(Tmux("send-keys -t run Escape"), 0);
+  EXPECT_EQ(ExitCode(), 5);
+}
+
 }  // namespace portimport

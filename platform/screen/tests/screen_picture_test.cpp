@@ -119,6 +119,64 @@ TEST(ScreenPicture, ScriptPictureDuringADrag) {
   EXPECT_EQ(p.at(16, 0), 0x00AA00u);
 }
 
+// A monochrome adapter shows attributes by its own rules, not as colours:
+// every attribute the dialogs draw with, and the rules' edge cases.
+TEST(ScreenPicture, MonochromeAttributesAsTheAdapterShowsThem) {
+  constexpr std::uint32_t kBlack = 0x000000, kGrey = 0xAAAAAA, kWhite = 0xFFFFFF;
+  struct Case {
+    std::uint8_t attr;
+    std::uint32_t fg, bg;
+    bool underline;
+    const char* what;
+  } cases[] = {
+      {0x00, kBlack, kBlack, false, "blank"},
+      {0x08, kBlack, kBlack, false, "blank: the drop shadow"},
+      {0x80, kBlack, kBlack, false, "blank"},
+      {0x88, kBlack, kBlack, false, "blank"},
+      {0x70, kBlack, kGrey, false, "reverse"},
+      {0x78, kBlack, kGrey, false, "reverse"},
+      {0xF0, kBlack, kGrey, false, "reverse: the edit dialog's values"},
+      {0xF8, kBlack, kGrey, false, "reverse"},
+      {0x01, kGrey, kBlack, true, "underlined"},
+      {0x09, kWhite, kBlack, true, "underlined, bright"},
+      {0x81, kGrey, kBlack, true, "underlined, blinking"},
+      {0x07, kGrey, kBlack, false, "normal"},
+      {0xF7, kGrey, kBlack, false, "normal, blinking: the window"},
+      {0xF1, kGrey, kBlack, false, "normal, blinking: the edit field"},
+      {0xF3, kGrey, kBlack, false, "normal, blinking: a pressed button"},
+      {0x0F, kWhite, kBlack, false, "bright: the selected row"},
+      {0x1F, kWhite, kBlack, false, "bright: the edit field's selection"},
+      {0x3F, kWhite, kBlack, false, "bright: frames, titles, buttons"},
+      {0xBF, kWhite, kBlack, false, "bright, blinking"},
+      {0xCF, kWhite, kBlack, false, "bright, blinking: the message box frame"},
+      {0xFC, kWhite, kBlack, false, "bright, blinking: the T and C letters"},
+  };
+  testsupport::ScratchDir dir;
+  screen::start_headless();
+  ASSERT_TRUE(video::set_mode(video::kModeMonoText));
+  std::uint16_t* cells = video::cell_store(video::kSegMono);
+  const int n = static_cast<int>(std::size(cases));
+  for (int i = 0; i < n; ++i) cells[i * 2] = static_cast<std::uint16_t>(cases[i].attr << 8 | 'H');
+  std::string error;
+  ASSERT_TRUE(screen::write_png(dir.file("mono.png"), &error)) << error;
+  Picture p = read_picture(dir.file("mono.png"));
+  ASSERT_TRUE(p.ok());
+  const std::uint8_t* h = video::rom_font_8x14() + 'H' * video::kFontHeight;
+  for (int i = 0; i < n; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::string(c.what) + ", attribute " + std::to_string(c.attr));
+    for (int r = 0; r < video::kFontHeight; ++r) {
+      for (int b = 0; b < 8; ++b) {
+        const bool set = (h[r] & (0x80 >> b)) || (c.underline && r == 12);
+        ASSERT_EQ(p.at(i * 16 + b, r), set ? c.fg : c.bg) << "row " << r << ", pixel " << b;
+      }
+    }
+  }
+  // Hidden cells read back as blanks.
+  EXPECT_EQ(screen::screen_text().substr(0, 10), "        H ");
+  video::set_mode(video::kModeColourText80);
+}
+
 TEST(ScreenPicture, TextThatATerminalShows) {
   screen::start_headless();
   video::set_mode(video::kModeColourText80);
