@@ -215,7 +215,8 @@ std::string screen_text() {
   detail::shown_cells(cells);
   std::string out;
   for (int r = 0; r < video::kRows; ++r) {
-    for (int c = 0; c < video::kColumns; ++c) out += cp437::to_utf8(cells[r * video::kColumns + c].ch);
+    for (int c = 0; c < video::kColumns; ++c)
+      cp437::append_utf8(&out, detail::shown_char(cells[r * video::kColumns + c]));
     out += '\n';
   }
   return out;

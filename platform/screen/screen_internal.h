@@ -32,6 +32,15 @@ struct ShownCell {
 };
 inline constexpr std::uint8_t kMarkUnderline = 1;
 inline constexpr std::uint8_t kMarkBlink = 2;
+// A blank of the graphics screen with a line along one edge of its box (the
+// outside of a button's bevel): shown as that line, in the foreground.
+inline constexpr std::uint8_t kMarkEdgeTop = 4;
+inline constexpr std::uint8_t kMarkEdgeBottom = 8;
+inline constexpr std::uint8_t kMarkEdgeLeft = 16;
+inline constexpr std::uint8_t kMarkEdgeRight = 32;
+
+// The Unicode character a terminal shows for the cell.
+char32_t shown_char(const ShownCell& cell);
 
 // A monochrome attribute as the adapter shows it: 00h, 08h, 80h and 88h
 // blank; 70h, 78h, F0h and F8h reverse; foreground 1 on background 0
@@ -40,8 +49,9 @@ inline constexpr std::uint8_t kMarkBlink = 2;
 ShownCell mono_cell(std::uint8_t ch, std::uint8_t attr);
 // Scan line of the 8 x 14 box that the underline takes.
 inline constexpr int kUnderlineRow = 12;
-// The 80 x 25 cells the screen shows now: the text store of the mode, or
-// the characters recognised in the graphics framebuffer.
+// The 80 x 25 cells the screen shows now: the text store of the mode, or on
+// the graphics screen the cells of its cell store where the pixels show
+// them, elsewhere the characters recognised in the framebuffer.
 void shown_cells(ShownCell* cells);
 // Cursor of the text screen when it is shown (text mode, not hidden).
 bool shown_cursor(int* row, int* column);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/screen/cp437.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/screen_internal.h"
 #include "platform/screen/video.h"
@@ -136,11 +137,57 @@ ShownCell recognise(const std::uint8_t* fb, int column, int row) {
   return cell;
 }
 
+// A cell of the graphics-mode cell store, when the box shows it: its glyph
+// in its colours over the inside of the box (rows 1-12, columns 1-6), as
+// lines drawn along the edges (a button's bevel) leave the text as it was.
+// A blank whose box has a line along one edge only shows that line; lines
+// along both the top and the bottom are the inside of a bevel, whose
+// blanks stay blanks.
+bool stored_cell_shown(const std::uint8_t* fb, int column, int row, std::uint16_t stored, ShownCell* out) {
+  const auto ch = static_cast<std::uint8_t>(stored & 0xFF);
+  const auto attr = static_cast<std::uint8_t>(stored >> 8);
+  const int fg = attr & 15, bg = attr >> 4;
+  const std::uint8_t* glyph = video::rom_font_8x14() + ch * kH;
+  const int x0 = column * 8, y0 = row * kH;
+  auto pixel = [&](int r, int b) { return fb[(y0 + r) * gfx::kWidth + x0 + b]; };
+  for (int r = 1; r < kH - 1; ++r) {
+    for (int b = 1; b < 7; ++b) {
+      if (pixel(r, b) != ((glyph[r] & (0x80 >> b)) ? fg : bg)) return false;
+    }
+  }
+  *out = ShownCell{ch, attr, 0};
+  if (std::any_of(glyph, glyph + kH, [](std::uint8_t bits) { return bits != 0; })) return true;
+  // One colour other than the background along a whole edge.
+  auto line = [&](int r0, int b0, int dr, int db, int n, int* colour) {
+    *colour = pixel(r0, b0);
+    for (int i = 0; i < n; ++i) {
+      if (pixel(r0 + i * dr, b0 + i * db) != *colour) return false;
+    }
+    return *colour != bg;
+  };
+  int top = 0, bottom = 0, left = 0, right = 0;
+  const bool t = line(0, 0, 0, 1, 8, &top), u = line(kH - 1, 0, 0, 1, 8, &bottom);
+  const bool l = line(0, 0, 1, 0, kH, &left), rt = line(0, 7, 1, 0, kH, &right);
+  if (t + u + l + rt != 1) return true;
+  const int colour = t ? top : u ? bottom : l ? left : right;
+  out->attr = static_cast<std::uint8_t>(bg << 4 | colour);
+  out->marks = t ? kMarkEdgeTop : u ? kMarkEdgeBottom : l ? kMarkEdgeLeft : kMarkEdgeRight;
+  return true;
+}
+
 bool text_mode(int mode) {
   return mode == video::kModeBwText80 || mode == video::kModeColourText80 || mode == video::kModeMonoText;
 }
 
 }  // namespace
+
+char32_t shown_char(const ShownCell& cell) {
+  if (cell.marks & kMarkEdgeTop) return U'\u2594';     // upper one eighth block
+  if (cell.marks & kMarkEdgeBottom) return U'\u2581';  // lower one eighth block
+  if (cell.marks & kMarkEdgeLeft) return U'\u258F';    // left one eighth block
+  if (cell.marks & kMarkEdgeRight) return U'\u2595';   // right one eighth block
+  return cell.ch == 0 ? U' ' : cp437::to_unicode(cell.ch);
+}
 
 ShownCell mono_cell(std::uint8_t ch, std::uint8_t attr) {
   const int fg = attr & 7, bg = (attr >> 4) & 7;
@@ -174,13 +221,20 @@ void shown_cells(ShownCell* cells) {
   }
   if (mode == video::kModeEga16) {
     static std::uint64_t cached_generation = 0;
+    static std::uint16_t cached_store[video::kCells];
     static ShownCell cached[video::kCells];
-    if (cached_generation != graphics_generation()) {
+    const std::uint16_t* store = video::cell_store(video::kSegGraphicsCells);
+    if (cached_generation != graphics_generation() ||
+        std::memcmp(cached_store, store, sizeof cached_store) != 0) {
       const std::uint8_t* fb = gfx::framebuffer();
       for (int r = 0; r < video::kRows; ++r) {
-        for (int c = 0; c < video::kColumns; ++c) cached[r * video::kColumns + c] = recognise(fb, c, r);
+        for (int c = 0; c < video::kColumns; ++c) {
+          const int i = r * video::kColumns + c;
+          if (!stored_cell_shown(fb, c, r, store[i], &cached[i])) cached[i] = recognise(fb, c, r);
+        }
       }
       cached_generation = graphics_generation();
+      std::memcpy(cached_store, store, sizeof cached_store);
     }
     std::copy(cached, cached + video::kCells, cells);
     return;

@@ -19,7 +19,6 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/screen/cp437.h"
 #include "platform/screen/screen_internal.h"
 #include "platform/screen/terminal_display.h"
 #include "platform/screen/terminal_keys.h"
@@ -244,7 +243,7 @@ void terminal_refresh(bool force) {
   }
   for (int i = 0; i < video::kCells; ++i) {
     if (t.drawn && !force && std::memcmp(&cells[i], &t.last[i], sizeof cells[i]) == 0) continue;
-    char32_t ch = cells[i].ch == 0 ? U' ' : cp437::to_unicode(cells[i].ch);
+    char32_t ch = shown_char(cells[i]);
     termdisplay::put(i / video::kColumns, i % video::kColumns, ch, cells[i].attr & 15, cells[i].attr >> 4,
                      cells[i].marks & kMarkUnderline, cells[i].marks & kMarkBlink);
   }

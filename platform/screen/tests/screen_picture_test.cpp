@@ -211,4 +211,54 @@ TEST(ScreenPicture, GraphicsCellsAreReadBackAsCharacters) {
   gfx::set_video_mode(gfx::kDefaultMode);
 }
 
+// The lines of a text (UTF-8) as a list.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(text.substr(at, nl - at));
+  return lines;
+}
+
+// The dialogs keep every cell they paint in the graphics-mode cell store: a
+// terminal shows those cells where the pixels show them, so a bevelled
+// button reads as its label, blanks included, between the bevel's lines.
+TEST(ScreenPicture, GraphicsCellStoreIsShownWhereThePixelsShowIt) {
+  screen::start_headless();
+  gfx::set_video_mode(video::kModeEga16);
+  std::uint16_t* store = video::cell_store(video::kSegGraphicsCells);
+  auto put = [&](int x, int y, std::uint8_t ch, std::uint8_t attr) {
+    store[y * 80 + x] = static_cast<std::uint16_t>(attr << 8 | ch);
+    put_graphics_cell(x, y, ch, attr);
+  };
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 14; ++x) put(x, y, ' ', 0xF8);
+  const char* label = "  OK  ";
+  for (int i = 0; label[i]; ++i) put(4 + i, 2, label[i], 0x3F);
+  put(2, 4, 0xC4, 0xF7);  // a frame line with the bevel's outline under it
+  // The bevel around the label (cells 4-9 of row 2), as a button draws it.
+  const int left = 32, top = 28, right = left + 6 * 8 - 1, bottom = top + 13;
+  gfx::set_color(11);
+  gfx::rectangle(gfx::Fill::Border, left, top, right, bottom);
+  gfx::set_color(8);
+  gfx::move_to(right, top);
+  gfx::line_to(right, bottom);
+  gfx::line_to(left, bottom);
+  gfx::set_color(7);
+  gfx::rectangle(gfx::Fill::Border, left - 1, top - 1, right + 1, bottom + 1);
+  gfx::move_to(16, 4 * 14 + 13);
+  gfx::line_to(23, 4 * 14 + 13);
+  // A stored cell that the pixels do not show is read from the pixels.
+  store[3 * 80 + 12] = 0x3F41;
+  put_graphics_cell(12, 3, 'H', 0xF8);
+
+  const std::vector<std::string> rows = lines_of(screen::screen_text());
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_EQ(rows[1].substr(0, 4 + 6 * 3 + 4), "    \u2581\u2581\u2581\u2581\u2581\u2581    ");
+  EXPECT_EQ(rows[2].substr(0, 14 + 2 * 2), "   \u2595  OK  \u258F   ");
+  EXPECT_EQ(rows[3].substr(0, 14 + 6 * 2), "    \u2594\u2594\u2594\u2594\u2594\u2594  H ");
+  EXPECT_EQ(rows[4].substr(0, 5), "  \u2500");
+  gfx::set_video_mode(gfx::kDefaultMode);
+}
+
 }  // namespace

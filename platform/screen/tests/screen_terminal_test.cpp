@@ -143,10 +143,12 @@ TEST(ScreenTerminal, GraphicsScreenShowsItsCharacters) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   Tmux t(80, 25, "graphics");
   ASSERT_TRUE(t.wait_for("screen demo: type keys, click, Esc ends")) << t.screen();
-  // A dark shade on one colour is the light shade of the other, and the
-  // console font draws the triangles as arrows.
+  // The cells the program keeps in the graphics-mode cell store read as
+  // they do in text mode, although in pixels a dark shade on one colour is
+  // the light shade of the other and the console font draws the triangles
+  // as arrows.
   EXPECT_NE(t.screen().find("╔═══"), std::string::npos) << t.screen();
-  EXPECT_NE(t.screen().find("░▒░ ▀▄ ←┘ ↑↓→←"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find("░▒▓█▀▄ ◄┘ ↑↓→←"), std::string::npos) << t.screen();
   t.tmux("send-keys -t t Down");
   ASSERT_TRUE(t.wait_for("keys: 336")) << t.screen();
   t.tmux("send-keys -t t Escape");

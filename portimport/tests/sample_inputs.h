@@ -1,0 +1,51 @@
+// One small portfolio for each importer, written into the import directory
+// "in" of a test's scratch directory, with what its verify list shows.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "testsupport/dbf_fixture.h"
+#include "testsupport/dbf_writer.h"
+#include "testsupport/scratch_dir.h"
+
+namespace portsample {
+
+struct Importer {
+  const char* program;
+  void (*write)(const testsupport::ScratchDir& dir);
+  const char* first_row;  // the first line of the verify list
+  const char* list_file;  // the security-info file it keeps in "in", or none
+};
+
+inline void WriteMym(const testsupport::ScratchDir& dir) {
+  dir.write("in/MSEC", "MYM Security List\r\n\r\nSymbol,Name\r\n\r\nXYZ,Example Industries\r\n");
+  dir.write("in/MPORT", "P\r\n\r\nAccount,A,B\r\n100,XYZ,98.5,104.25,9875,0,,,,3/2/94\r\n");
+}
+
+inline void WriteQuicken(const testsupport::ScratchDir& dir) {
+  dir.write("in/QSEC",
+            "Security             Symbol   Type\n-------------------- -------- ----\n"
+            "Acme Corp            ACM      Stock\n");
+  dir.write("in/QPORT",
+            "Portfolio Value\n\n-------------------- ---------- ---------- ----------\n"
+            "Acme Corp                   100       10.5       1050\n");
+}
+
+inline void WriteDbf(const testsupport::ScratchDir& dir) {
+  std::filesystem::create_directories(dir.file("in/workport.por"));
+  dir.write("in/workport.por/KDZSEC.DBF",
+            testdbf::table_bytes(dbffix::SecurityTable(dbffix::SampleSecurities())));
+  dir.write("in/workport.por/KDZPORT.DBF",
+            testdbf::table_bytes(dbffix::PortfolioTable(dbffix::SamplePortfolios())));
+  dir.write("in/workport.por/KDZTRANS.DBF",
+            testdbf::table_bytes(dbffix::TransactionTable(dbffix::SampleTransactions())));
+}
+
+inline const Importer kImporters[] = {
+    {"mymimport", WriteMym, "  Example Industries   XYZ          OTH      OTHR  ", "MSEC2SI"},
+    {"quickenimport", WriteQuicken, "  Acme Corp            ACM          STK      MCGE  ", "QSEC2SI"},
+    {"dbfimport", WriteDbf, "  Example Industries   XYZ          STK      MCGE  ", nullptr},
+};
+
+}  // namespace portsample
