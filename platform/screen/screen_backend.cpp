@@ -4,11 +4,13 @@
 #include "platform/screen/screen_backend.h"
 
 #include <png.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/dos/dos_clock.h"
@@ -35,6 +37,13 @@ Backends& backends() {
   static Backends b;
   return b;
 }
+
+constexpr int kEndSignals[] = {SIGHUP, SIGINT, SIGTERM};
+volatile sig_atomic_t g_end_signals_noted = 0;
+volatile sig_atomic_t g_end_signal = 0;
+
+// Only notes the signal: what it ends runs at the next wait for input.
+void note_end_signal(int sig) { g_end_signal = sig; }
 
 // No screen can be had: the program ends as when its input runs out, with
 // its own clean-up first (an import must not leave half its files behind).
@@ -86,6 +95,16 @@ bool wants_terminal() {
 }  // namespace
 
 namespace detail {
+
+bool end_signals_noted_for_input() { return g_end_signals_noted != 0; }
+
+void end_if_signalled() {
+  const int sig = g_end_signal;
+  if (sig == 0 || backends().exiting) return;
+  g_end_signal = 0;
+  const std::string what = "ended by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")";
+  input_exhausted(what.c_str());
+}
 
 const Adapter& adapter() {
   static Adapter a = [] {
@@ -184,6 +203,17 @@ Backend backend() { return backends().current; }
 void set_input_exhausted(int exit_code, std::function<void()> handler) {
   backends().exit_code = exit_code;
   backends().handler = std::move(handler);
+}
+
+void end_at_input_on_signals() {
+  if (g_end_signals_noted) return;
+  struct sigaction sa {};
+  sa.sa_handler = note_end_signal;
+  sigemptyset(&sa.sa_mask);
+  // Calls in progress go on; the waits for input look at the note often.
+  sa.sa_flags = SA_RESTART;
+  for (int sig : kEndSignals) sigaction(sig, &sa, nullptr);
+  g_end_signals_noted = 1;
 }
 
 void input_exhausted(const char* what) {

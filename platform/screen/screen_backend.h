@@ -69,6 +69,14 @@ bool key_script_used_up();
 void set_input_exhausted(int exit_code, std::function<void()> handler = {});
 [[noreturn]] void input_exhausted(const char* what);
 
+// From now on SIGHUP, SIGINT and SIGTERM end the program as input that ran
+// out does (the terminal given back, one line on standard error, the
+// handler, exit with the code above), at its next wait for a key or the
+// mouse: the signal handler only notes the signal, so that the clean-up
+// runs at that point and not inside the handler. Without this call those
+// signals end the program at once, the terminal given back first.
+void end_at_input_on_signals();
+
 // Writes the screen as it is shown (the text cells drawn with the 8 x 14
 // font, or the graphics framebuffer) as a 640 x 350 RGB PNG. Returns false
 // and a message on failure.

@@ -214,6 +214,7 @@ namespace kbd {
 
 bool key_waiting() {
   using namespace screen;
+  detail::end_if_signalled();
   detail::touch();
   if (picture_waits_for_second_poll()) return false;
   if (backend() == Backend::Terminal) {
@@ -235,6 +236,7 @@ int read_char() {
   detail::touch();
   Input& in = input();
   for (;;) {
+    detail::end_if_signalled();
     if (backend() == Backend::Terminal && !detail::terminal_pump(0)) input_exhausted("the terminal closed");
     if (key_at_head()) {
       int c = in.key_bytes.front();
@@ -302,6 +304,7 @@ bool pointer_visible() { return screen::mouse_present() && input().show_level >=
 
 std::uint16_t buttons() {
   using namespace screen;
+  detail::end_if_signalled();
   if (!mouse_present()) return 0;
   detail::touch();
   auto& in = input();

@@ -74,6 +74,13 @@ void note_clock_read();
 // program ends, and they show its last screen.
 void take_last_pictures();
 
+// SIGHUP, SIGINT and SIGTERM are noted for the next wait for input
+// (end_at_input_on_signals); the terminal then leaves them alone.
+bool end_signals_noted_for_input();
+// Ends the program through input_exhausted when such a signal came; the
+// services that wait for input call it.
+void end_if_signalled();
+
 // The terminal backend (screen_terminal.cpp).
 bool terminal_start(std::string* error);
 void terminal_stop();

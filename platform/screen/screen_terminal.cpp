@@ -109,12 +109,20 @@ void on_fatal_signal(int sig) {
 
 void on_resize(int) { g_resized = 1; }
 
+// Signals that the program has asked to end it at its next wait for input
+// are left to that (the wait gives the terminal back).
+bool left_to_input(int sig) {
+  return (sig == SIGHUP || sig == SIGINT || sig == SIGTERM) && end_signals_noted_for_input();
+}
+
 void install_signals() {
   struct sigaction sa {};
   sa.sa_handler = on_fatal_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND;
-  for (int sig : kFatalSignals) sigaction(sig, &sa, &g_old_actions[sig]);
+  for (int sig : kFatalSignals) {
+    if (!left_to_input(sig)) sigaction(sig, &sa, &g_old_actions[sig]);
+  }
   struct sigaction wa {};
   wa.sa_handler = on_resize;
   sigemptyset(&wa.sa_mask);
@@ -122,7 +130,9 @@ void install_signals() {
 }
 
 void remove_signals() {
-  for (int sig : kFatalSignals) sigaction(sig, &g_old_actions[sig], nullptr);
+  for (int sig : kFatalSignals) {
+    if (!left_to_input(sig)) sigaction(sig, &g_old_actions[sig], nullptr);
+  }
   sigaction(SIGWINCH, &g_old_actions[SIGWINCH], nullptr);
 }
 

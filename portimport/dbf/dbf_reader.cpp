@@ -161,12 +161,24 @@ int BuildSecurityInfo(const std::string& directory, int* count) {
   const std::string path = WorkportFile(directory, "KDZSEC.DBF");
   DbTable* t = OpenTable(path, img::kSecurityNeeds, std::size(img::kSecurityNeeds));
   if (!t) return kImportInputMissing;
+  // The list of this run lives under the draft name only: it is deleted at
+  // the end of the pass, and one that a killed run leaves behind must not
+  // be taken for the Quicken reader's verified list.
   const std::string info = dos::format("%s\\QSEC2SI", directory.c_str());
+  const std::string draft = SecInfoDraftPath(info);
   dos::remove(info);
+  dos::remove(draft);
   // The list is built anew: a file that could not be removed would bring
   // old records into it.
-  if (dos::access(info, dos::AccessTest::Exists) == dos::kOk || SecInfoOpen(info) != 0) {
-    ImportLogPrintf("Unable to open %s\n", info.c_str());
+  for (const std::string& name : {info, draft}) {
+    if (dos::access(name, dos::AccessTest::Exists) == dos::kOk) {
+      ImportLogPrintf("Unable to open %s\n", name.c_str());
+      CloseTable(t);
+      return kImportInputMissing;
+    }
+  }
+  if (SecInfoOpen(draft) != 0) {
+    ImportLogPrintf("Unable to open %s\n", draft.c_str());
     CloseTable(t);
     return kImportInputMissing;
   }

@@ -71,6 +71,8 @@ bool SecurityInfoSound(const SecurityInfoRecord& rec) {
          rec.cls < kAssetClassCount && Ended(rec.name, L::kNameSize) && Ended(rec.symbol, L::kSymbolSize);
 }
 
+std::string SecInfoDraftPath(const std::string& path) { return path + ".TMP"; }
+
 int SecInfoOpen(const std::string& path) {
   SecInfoClose();
   g_path = path;

@@ -41,6 +41,12 @@ bool SecurityInfoMarked(const SecurityInfoRecord& rec);
 // (or unset), name and symbol ended within their fields.
 bool SecurityInfoSound(const SecurityInfoRecord& rec);
 
+// The name under which a list is built and verified before it may take its
+// own name: "MSEC2SI" is built as "MSEC2SI.TMP". A run that ends before the
+// user confirmed the list (a kill) leaves only this draft, which no run
+// reads.
+std::string SecInfoDraftPath(const std::string& path);
+
 // Opens the file for reading and writing, creating it empty when missing;
 // 0, or -1 when it cannot be opened or created.
 int SecInfoOpen(const std::string& path);

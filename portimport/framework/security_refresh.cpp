@@ -11,9 +11,43 @@ namespace portimport {
 
 namespace {
 
+std::string g_kept_path;  // the kept list while its draft is being verified
+
 // A cancel that ends the program from inside the dialogs deletes the list
-// as a cancel in the dialog does.
-void DiscardSecurityInfo() { SecInfoDiscard(); }
+// as a cancel in the dialog does: the draft and the kept name.
+void DiscardSecurityInfo() {
+  SecInfoDiscard();
+  dos::remove(g_kept_path);
+}
+
+// Builds the list from the other program's list under its draft name and
+// lets the user verify it; only a confirmed list takes the kept name. 0,
+// or the pass's result (the security-info file then deleted).
+int BuildAndVerify(const std::string& directory, const SecurityListSource& src) {
+  const std::string draft = SecInfoDraftPath(src.info_path);
+  SecInfoClose();
+  dos::remove(draft);
+  if (dos::access(draft, dos::AccessTest::Exists) == dos::kOk || SecInfoOpen(draft) != 0) {
+    ImportLogPrintf("Unable to open %s\n", draft.c_str());
+    return kImportInputMissing;
+  }
+  g_kept_path = src.info_path;
+  SetImportCleanup(DiscardSecurityInfo);
+  int rc = src.read_list(directory);
+  if (rc == 0) rc = VerifySecurities(directory, src.kind);
+  SetImportCleanup(nullptr);
+  if (rc != 0) {
+    DiscardSecurityInfo();
+    return kImportCancelled;
+  }
+  SecInfoClose();
+  if (dos::rename(draft, src.info_path) != dos::kOk || SecInfoOpen(src.info_path) != 0) {
+    ImportLogPrintf("Unable to open %s\n", src.info_path.c_str());
+    dos::remove(draft);
+    return kImportInputMissing;
+  }
+  return kImportOk;
+}
 
 bool ListIsNewer(const std::string& list_path, std::uint16_t info_date, std::uint16_t info_time,
                  bool* rebuild) {
@@ -58,16 +92,7 @@ int OpenOrRefreshSecurityInfo(const std::string& directory, const SecurityListSo
   }
 
   SecurityInfoRecord first;
-  if (rebuild || SecInfoRead(0, &first) != 0) {
-    SetImportCleanup(DiscardSecurityInfo);
-    int rc = src.read_list(directory);
-    if (rc == 0) rc = VerifySecurities(directory, src.kind);
-    SetImportCleanup(nullptr);
-    if (rc != 0) {
-      SecInfoDiscard();
-      return kImportCancelled;
-    }
-  }
+  if (rebuild || SecInfoRead(0, &first) != 0) return BuildAndVerify(directory, src);
   return kImportOk;
 }
 

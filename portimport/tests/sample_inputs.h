@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "testsupport/dbf_fixture.h"
@@ -17,6 +18,8 @@ struct Importer {
   const char* first_row;  // the first line of the verify list
   const char* list_file;  // the security-info file it keeps in "in", or none
 };
+
+inline void PrintTo(const Importer& i, std::ostream* os) { *os << i.program; }
 
 inline void WriteMym(const testsupport::ScratchDir& dir) {
   dir.write("in/MSEC", "MYM Security List\r\n\r\nSymbol,Name\r\n\r\nXYZ,Example Industries\r\n");

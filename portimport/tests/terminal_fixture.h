@@ -83,6 +83,22 @@ class TerminalFixture : public ::testing::Test {
     ASSERT_TRUE(WaitFor(text)) << "never shown: " << text << "\n" << Screen();
     ASSERT_EQ(Tmux("send-keys -t run " + keys), 0);
   }
+  // Process id of the program (the pane's shell's child), 0 when none.
+  int ProgramPid() {
+    std::string shell = Output("tmux -L " + socket_ + " display-message -p -t run '#{pane_pid}'");
+    shell.erase(shell.find_last_not_of('\n') + 1);
+    if (shell.empty()) return 0;
+    return std::atoi(Output("cat /proc/" + shell + "/task/" + shell + "/children").c_str());
+  }
+  // Waits (at most 10 s) until a file of the scratch directory has content.
+  bool WaitForFile(const std::string& name) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      if (!dir_.read(name).empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   // The exit code once the program ended (at most 10 s), else -1.
   int ExitCode() {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

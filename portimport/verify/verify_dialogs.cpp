@@ -292,6 +292,9 @@ void InstallVerifyDialogs() {
   // Without a person or a script to answer the dialogs, the run ends as a
   // cancel: the reader's clean-up, the marker file, exit code 5.
   screen::set_input_exhausted(kImportCancelled, [] { ImportCancelNow(); });
+  // Closing the terminal, Ctrl-C from outside or a kill end the run the same
+  // way, at the dialogs' next wait for input.
+  screen::end_at_input_on_signals();
   SetSecurityVerifier(VerifySecuritiesInDialogs);
 }
 

@@ -17,7 +17,8 @@ int VerifySecuritiesInDialogs(const std::string& directory, char kind);
 
 // Installs VerifySecuritiesInDialogs as the readers' verify step, the
 // importers' screen detection, and a cancel (result 5) for a run whose
-// dialogs can get no more input.
+// dialogs can get no more input or that SIGHUP, SIGINT or SIGTERM ends.
+// For the programs' main.
 void InstallVerifyDialogs();
 
 // The pieces, for the program's own use and for tests.

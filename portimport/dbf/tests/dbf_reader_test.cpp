@@ -295,6 +295,25 @@ TEST_F(DbfReaderTest, KeptQuickenListIsReplacedAndRemoved) {
   EXPECT_FALSE(Exists("in/QSEC2SI"));
 }
 
+// The list of a run lives under its draft name only, so that one a killed
+// run leaves behind is never the QSEC2SI that quickenimport would take for
+// its verified list.
+TEST_F(DbfReaderTest, ListIsNeverUnderTheQuickenName) {
+  WriteSample();
+  bool seen = false;
+  on_verify_ = [&] {
+    seen = true;
+    EXPECT_FALSE(Exists("in/QSEC2SI"));
+    EXPECT_TRUE(Exists("in/QSEC2SI.TMP"));
+    EXPECT_EQ(SecInfoCount(), 3);
+  };
+  Write("in/QSEC2SI.TMP", std::string(92 * 2, 'q'));  // left by a killed run
+  ASSERT_EQ(RunDbf(), kImportOk);
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(Exists("in/QSEC2SI"));
+  EXPECT_FALSE(Exists("in/QSEC2SI.TMP"));
+}
+
 // A table whose fields do not give the record image the reader reads is
 // refused with a log line before anything is built from it.
 TEST_F(DbfReaderTest, TableOfAnotherLayoutIsResult1) {

@@ -244,11 +244,12 @@ TEST_F(MymTest, OverwrittenMarkEndsTheScan) {
                           "1,BBB,1,1,1,0\n"));
   on_verify_ = [this] {
     SetTypes({2, 2}, {0, 0});
+    const std::string open = SecInfoPath();  // the list under verification
     SecInfoClose();
-    std::string b = Read("in/MSEC2SI");
+    std::string b = Read("in/MSEC2SI.TMP");
     b[46] = 0;  // record 0's first mark
-    Write("in/MSEC2SI", b);
-    SecInfoOpen(dir_.file("in/MSEC2SI"));
+    Write("in/MSEC2SI.TMP", b);
+    SecInfoOpen(open);
   };
   ASSERT_EQ(RunMym(), 0);
   EXPECT_EQ(Read("{pmcl}.imp").find(".START 1\r\n"), std::string::npos);

@@ -31,7 +31,6 @@ class VerifyDialogTest : public dialogs_test::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    InstallVerifyDialogs();
     // A script that runs out fails the test instead of ending the process.
     screen::set_input_exhausted(1, [] { throw dialogs_test::InputExhausted(); });
     ASSERT_EQ(SecInfoOpen(dir_.file("MSEC2SI")), 0);
