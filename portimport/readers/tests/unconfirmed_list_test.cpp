@@ -36,16 +36,22 @@ const Reader kReaders[] = {
      "in/QSEC2SI"},
 };
 
-class UnconfirmedListTest : public ImportTest {};
+class UnconfirmedListTest : public ImportTest {
+ protected:
+  // The reader's input files in a fresh import directory.
+  void WriteInputs(const Reader& r) {
+    fs::remove_all(dir_.file("in"));
+    Write(r.list, r.list_text);
+    Write(r.positions, r.positions_text);
+  }
+};
 
 }  // namespace
 
 TEST_F(UnconfirmedListTest, ARunKilledInTheDialogsIsAskedAgain) {
   for (const Reader& r : kReaders) {
     SCOPED_TRACE(r.name);
-    fs::remove_all(dir_.file("in"));
-    Write(r.list, r.list_text);
-    Write(r.positions, r.positions_text);
+    WriteInputs(r);
     // What a kill in the dialog would leave: the files as they are while
     // the dialog is open.
     const std::string left = dir_.file("left");
@@ -76,9 +82,7 @@ TEST_F(UnconfirmedListTest, ARunKilledInTheDialogsIsAskedAgain) {
 TEST_F(UnconfirmedListTest, CancelLeavesNoList) {
   for (const Reader& r : kReaders) {
     SCOPED_TRACE(r.name);
-    fs::remove_all(dir_.file("in"));
-    Write(r.list, r.list_text);
-    Write(r.positions, r.positions_text);
+    WriteInputs(r);
     verify_result_ = -1;
     EXPECT_EQ(Run(r.pass), kImportCancelled);
     EXPECT_FALSE(Exists(r.kept));
