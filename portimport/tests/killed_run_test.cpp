@@ -4,11 +4,11 @@
 // code 5, the terminal given back); closing the terminal does the same; and
 // after any of them, SIGKILL included, the next run shows the dialogs
 // again. Skipped where tmux is not installed.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 
 #include "portimport/tests/sample_inputs.h"
 #include "portimport/tests/terminal_fixture.h"
@@ -34,8 +34,15 @@ class KilledRunTest : public testterminal::TerminalFixture,
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
       if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-      std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-      std::string stat((std::istreambuf_iterator<char>(in)), {});
+      // Read with plain calls: the process may end while it is read.
+      char buf[512] = {};
+      const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+      if (fd >= 0) {
+        const ssize_t n = read(fd, buf, sizeof buf - 1);
+        if (n < 0) buf[0] = 0;
+        close(fd);
+      }
+      const std::string stat = buf;
       std::size_t paren = stat.rfind(')');
       if (paren != std::string::npos && stat.compare(paren, 3, ") Z") == 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
