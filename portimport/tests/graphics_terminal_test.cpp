@@ -8,13 +8,15 @@
 #include "portimport/tests/sample_inputs.h"
 #include "portimport/tests/terminal_fixture.h"
 
+namespace portimport {
+
 namespace {
 
 class GraphicsTerminalTest : public testterminal::TerminalFixture,
-                             public ::testing::WithParamInterface<portsample::Importer> {};
+                             public ::testing::WithParamInterface<sample::Importer> {};
 
 TEST_P(GraphicsTerminalTest, VerifyDialogReadsAsDrawn) {
-  const portsample::Importer& imp = GetParam();
+  const sample::Importer& imp = GetParam();
   imp.write(dir_);
   Start(imp.program, "", "TERM=xterm-256color TESS_VIDEO=graphics");
   KeysAfter("Security Info", "Enter");
@@ -51,7 +53,9 @@ TEST_P(GraphicsTerminalTest, VerifyDialogReadsAsDrawn) {
       << Screen();
 }
 
-INSTANTIATE_TEST_SUITE_P(Importers, GraphicsTerminalTest, ::testing::ValuesIn(portsample::kImporters),
-                         [](const auto& info) { return std::string(info.param.program); });
+INSTANTIATE_TEST_SUITE_P(Importers, GraphicsTerminalTest, ::testing::ValuesIn(sample::kImporters),
+                         [](const auto& param_info) { return std::string(param_info.param.program); });
 
 }  // namespace
+
+}  // namespace portimport

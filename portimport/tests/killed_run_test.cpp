@@ -13,6 +13,8 @@
 #include "portimport/tests/sample_inputs.h"
 #include "portimport/tests/terminal_fixture.h"
 
+namespace portimport {
+
 namespace {
 
 struct Kill {
@@ -26,7 +28,7 @@ const Kill kKills[] = {
     {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGKILL", SIGKILL}, {"WindowClosed", 0}};
 
 class KilledRunTest : public testterminal::TerminalFixture,
-                      public ::testing::WithParamInterface<std::tuple<portsample::Importer, Kill>> {
+                      public ::testing::WithParamInterface<std::tuple<sample::Importer, Kill>> {
  protected:
   // Waits (at most 10 s) until the process has ended: gone, or a zombie
   // that nobody has reaped yet (its parent, the pane's shell, may be gone).
@@ -61,7 +63,7 @@ class KilledRunTest : public testterminal::TerminalFixture,
 };
 
 TEST_P(KilledRunTest, NextRunAsksAgain) {
-  const portsample::Importer& imp = std::get<0>(GetParam());
+  const sample::Importer& imp = std::get<0>(GetParam());
   const Kill& k = std::get<1>(GetParam());
   imp.write(dir_);
   Start(imp.program, "; stty -a > stty.txt; sleep 30", "TERM=xterm-256color");
@@ -103,11 +105,13 @@ TEST_P(KilledRunTest, NextRunAsksAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Importers, KilledRunTest,
-                         ::testing::Combine(::testing::ValuesIn(portsample::kImporters),
+                         ::testing::Combine(::testing::ValuesIn(sample::kImporters),
                                             ::testing::ValuesIn(kKills)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).program) + "_" +
-                                  std::get<1>(info.param).name;
+                         [](const auto& param_info) {
+                           return std::string(std::get<0>(param_info.param).program) + "_" +
+                                  std::get<1>(param_info.param).name;
                          });
 
 }  // namespace
+
+}  // namespace portimport

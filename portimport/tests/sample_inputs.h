@@ -10,7 +10,8 @@
 #include "testsupport/dbf_writer.h"
 #include "testsupport/scratch_dir.h"
 
-namespace portsample {
+namespace portimport {
+namespace sample {
 
 struct Importer {
   const char* program;
@@ -51,4 +52,5 @@ inline const Importer kImporters[] = {
     {"dbfimport", WriteDbf, "  Example Industries   XYZ          STK      MCGE  ", nullptr},
 };
 
-}  // namespace portsample
+}  // namespace sample
+}  // namespace portimport

@@ -12,6 +12,8 @@
 #include "portimport/readers/mym_reader.h"
 #include "portimport/readers/quicken_reader.h"
 
+namespace portimport {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -89,3 +91,5 @@ TEST_F(UnconfirmedListTest, CancelLeavesNoList) {
     EXPECT_FALSE(Exists(std::string(r.kept) + ".TMP"));
   }
 }
+
+}  // namespace portimport
