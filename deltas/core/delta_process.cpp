@@ -37,7 +37,16 @@ struct Selection {
   std::size_t record_length = 0;
   dblib::ObjectNumber current = dblib::kNoObject;
   std::int16_t last_changed = 0;
+  // New records of the selected class that were not stored.
+  long refused = 0;
 };
+
+// One line per class for the new records it did not take.
+void report_refused(Selection* s) {
+  if (s->refused == 0) return;
+  dblib::log_line("Process: %ld new records of class %d were not stored", s->refused, s->cls);
+  s->refused = 0;
+}
 
 void release_current(Selection* s) {
   if (s->current != dblib::kNoObject) dblib::DMRelease(s->current);
@@ -103,27 +112,32 @@ bool class_in_schema(const Selection* s) {
 // schema lacks): the rest of the file cannot be read in step, and its bytes
 // must not be taken for items (a record's bytes could select a class and
 // delete or patch its records), so the caller stops reading it.
+// Only the records that were stored count as added; the others are counted
+// per class (report_refused) and make the run fail.
 bool new_record(DeltaStream* d, Selection* s) {
   flat_update_ops().Spinner(3);
   release_current(s);
   if (!class_in_schema(s)) {
     dblib::log_line(
         "Process: NEW_RECORD of class %d of unknown length: the rest of the delta file is skipped", s->cls);
-    delta_run_state().totals.added += 1;
+    s->refused += 1;
     return false;
   }
   s->current = dblib::DMNewObject(s->cls);
   std::uint8_t* rec = s->current != dblib::kNoObject ? dblib::DMObjectData(s->current) : nullptr;
-  delta_run_state().totals.added += 1;
   if (!rec) {
     skip_bytes(d, s->record_length);
+    s->refused += 1;
     ProcMsg("New Record", s->cls, nullptr);
     return true;
   }
   // A record image cut short keeps zeros in the bytes not read.
   ReadDeltaBytes(d, rec, s->record_length);
   ComputeDerivedFields(s->cls, s->current, rec, s->record_length);
-  flat_update_ops().WriteObjectRecord(s->current);
+  if (flat_update_ops().WriteObjectRecord(s->current))
+    delta_run_state().totals.added += 1;
+  else
+    s->refused += 1;
   ProcMsg("New Record", s->cls, rec);
   dblib::DMUnlockObject(s->current);
   return true;
@@ -212,7 +226,9 @@ void update_by_key(DeltaStream* d, Selection* s, std::uint8_t* key) {
 }
 
 // SET_CLASS_INDEX: the rebuild of the class before, then the new class.
-int set_class(DeltaStream* d, Selection* s) {
+int set_class(DeltaStream* d, Selection* s, bool* whole_file) {
+  if (s->refused) *whole_file = false;
+  report_refused(s);
   if (s->cls >= 0) {
     if (int r = flat_update_ops().RebuildFlatFile(s->cls)) return r;
   }
@@ -400,7 +416,7 @@ int Process(std::string_view file_name) {
     dblib::log_line("Delta File: %s missing", name.c_str());
     lib.bt_open_mode = saved_mode;
     FreeDeltaWorkArea();
-    return -1;
+    return kDeltaNotApplied;
   }
   if (work) dblib::put_i32(work + workarea::kHandleOff, d.file);
   if (!st.quiet) ProgressBox(kBoxOpen, "Open Delta", "");
@@ -408,9 +424,13 @@ int Process(std::string_view file_name) {
   Selection s;
   std::uint8_t local_key[kDeltaKeySize];
   std::uint8_t* key = work ? work + workarea::kKeyOff : local_key;
+  // False once a record was not stored or the rest of the file was skipped:
+  // the file was not applied whole, and the run must not end as if it had.
+  bool whole_file = true;
   // Every early end closes the file and frees the work area: the program
   // shuts down after it, and nothing of the run is left open.
   auto finish_early = [&](int r) {
+    report_refused(&s);
     release_current(&s);
     drop_class(&s);
     CloseDeltaStream(&d);
@@ -426,7 +446,7 @@ int Process(std::string_view file_name) {
     if (work) work[workarea::kLastItemOff] = static_cast<std::uint8_t>(item);
     switch (item) {
       case kSetClassIndex:
-        if (int r = set_class(&d, &s)) return finish_early(r);
+        if (int r = set_class(&d, &s, &whole_file)) return finish_early(r);
         break;
       case kNewRecord: in_step = new_record(&d, &s); break;
       case kDeleteRecord: delete_record(&s); break;
@@ -437,6 +457,8 @@ int Process(std::string_view file_name) {
     }
   }
   if (!st.quiet) ProgressBox(kBoxRepaint, "Close Delta", "");
+  if (!in_step || s.refused) whole_file = false;
+  report_refused(&s);
   release_current(&s);
   if (s.cls >= 0) {
     if (int r = flat_update_ops().RebuildFlatFile(s.cls)) return finish_early(r);
@@ -456,6 +478,10 @@ int Process(std::string_view file_name) {
   dblib::log_line("Total Records Skipped: %ld", static_cast<long>(t.skipped));
   lib.bt_open_mode = saved_mode;
   if (!st.quiet) MsgBox(kBoxClose, "", {});
+  if (!whole_file) {
+    dblib::log_line("Delta File %s: not applied whole", name.c_str());
+    return kDeltaNotApplied;
+  }
   return 0;
 }
 

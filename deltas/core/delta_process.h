@@ -40,10 +40,15 @@ inline constexpr const char* kProgressFormat =
     "** Processing Database Update **\n(%15s)\n%-60s\n\n Added  Deleted  Modified  Skipped\n%6ld   %6ld    "
     "%6ld   %6ld";
 
-// Applies the file: 0; -1 when it cannot be opened; else the nonzero result
-// of SetClassIndex or RebuildFlatFile, returned at once (the program then
+// Applies the file: 0; -1 (kDeltaNotApplied) when it cannot be opened, or
+// when it was applied only in part: a new record that was not stored (a
+// full flat class, a write the record manager refused; "Total Records
+// Added" counts only the stored ones), or the rest of the file skipped
+// after a NEW_RECORD of unknown length. Else the nonzero result of
+// SetClassIndex or RebuildFlatFile, returned at once (the program then
 // shuts down). The delta file is closed and the work area freed on every
 // path.
+constexpr int kDeltaNotApplied = -1;
 int Process(std::string_view file_name);
 
 // The delta work area: sub-chunk 410 of the "Currents" pool, created

@@ -17,7 +17,7 @@ void InstallFlatUpdate() {
   };
   FlatUpdateOps ops;
   ops.SelectClassIndex = SelectClassIndex;
-  ops.WriteObjectRecord = [](dblib::ObjectNumber o) { WriteObjectRecord(o); };
+  ops.WriteObjectRecord = [](dblib::ObjectNumber o) { return WriteObjectRecord(o) != dblib::kNoObject; };
   ops.DeleteObjectRecord = DeleteObjectRecord;
   ops.RebuildFlatFile = RebuildFlatFile;
   ops.Spinner = Spinner;

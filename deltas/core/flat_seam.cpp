@@ -64,7 +64,7 @@ FlatUpdateOps& ops_store() {
 FlatUpdateOps RecordManagerOps() {
   FlatUpdateOps ops;
   ops.SelectClassIndex = select_class_index;
-  ops.WriteObjectRecord = [](dblib::ObjectNumber o) { dblib::DMWrite(o); };
+  ops.WriteObjectRecord = [](dblib::ObjectNumber o) { return dblib::DMWrite(o) != dblib::kNoObject; };
   ops.DeleteObjectRecord = [](dblib::ObjectNumber o) -> std::int16_t {
     return dblib::DMDeleteObject(o) == dblib::kNoObject ? -1 : 0;
   };

@@ -22,8 +22,9 @@ struct FlatUpdateOps {
   // the run (-2, -3, -4).
   std::function<int(std::int16_t cls, std::int16_t index_id, std::int16_t mode, std::int16_t* index_id_out)>
       SelectClassIndex;
-  // Stores the object's record (record manager: DMWrite).
-  std::function<void(dblib::ObjectNumber object)> WriteObjectRecord;
+  // Stores the object's record (record manager: DMWrite); false when it was
+  // not stored (a full flat class, a write the record manager refused).
+  std::function<bool(dblib::ObjectNumber object)> WriteObjectRecord;
   // Deletes the object's stored record (record manager: DMDeleteObject).
   std::function<std::int16_t(dblib::ObjectNumber object)> DeleteObjectRecord;
   // Ends a class's items: 0, or the nonzero result that ends the run.

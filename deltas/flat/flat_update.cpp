@@ -125,6 +125,7 @@ void release_selection(UnDeltaState& s) {
   s.flat_flag = 0;
   s.flat_slot = -1;
   s.data = -1;
+  s.full_reported = false;
   s.slot_state.clear();
   s.indexes.clear();
   s.cls = -1;
@@ -379,8 +380,11 @@ dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
   if (n == -1) {
     if (s.free_head == -1) {
       if (s.working_slots >= kMaxFlatRecords) {
-        dblib::log_line("WriteObjectRecord: class %d holds %d records, no room for another", s.cls,
-                        kMaxFlatRecords);
+        // Said once per class; the delta processor counts the refusals.
+        if (!s.full_reported)
+          dblib::log_line("WriteObjectRecord: class %d holds %d records, no room for another", s.cls,
+                          kMaxFlatRecords);
+        s.full_reported = true;
         return dblib::kNoObject;
       }
       n = s.working_slots++;

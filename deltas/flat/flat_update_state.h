@@ -67,6 +67,8 @@ struct UnDeltaState {
 
   // Per slot: live, kept (written or kept by an item) or free.
   std::vector<SlotState> slot_state;
+  // The class is full and that was logged.
+  bool full_reported = false;
 
   // Spinner.
   std::uint16_t spin_count = 0;

@@ -4,6 +4,7 @@
 
 #include "dblib/flat/flat_check.h"
 #include "deltas/core/tests/process_fixture.h"
+#include "deltas/flat/flat_update.h"
 #include "testsupport/flat_writer.h"
 
 using namespace deltatest;
@@ -48,6 +49,42 @@ TEST_F(FlatProcessTest, UpdatesAddsAndDeletesThroughTheRebuild) {
   EXPECT_EQ(t.deleted, 1);
   EXPECT_EQ(t.updates - t.skipped, 1);
   EXPECT_EQ(t.skipped, 1);
+}
+
+// A flat class holds at most 7,168 records: one more is not stored, not
+// counted as added, said once for the class, and the run ends with -1.
+TEST_F(FlatProcessTest, NewRecordsBeyondTheCapacityAreRefusedAndFailTheRun) {
+  struct Case {
+    int records;
+    int result;
+    int added;
+  } const cases[] = {{kMaxFlatRecords, 0, kMaxFlatRecords}, {kMaxFlatRecords + 1, -1, kMaxFlatRecords}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records);
+    reset_delta_run_state();
+    clear_log();
+    scratch.write("bond.dat", flattest::build_flat_file(64, flattest::class_indexes(3090), {}));
+    DeltaBytes d;
+    d.select(3090);
+    for (int n = 1; n <= c.records; ++n) {
+      std::string r = record_with(64, {{2, "Bond " + std::to_string(n)}});
+      r[0] = static_cast<char>(n & 0xFF);
+      r[1] = static_cast<char>(n >> 8);
+      d.add(r);
+    }
+    EXPECT_EQ(Apply(d), c.result);
+    EXPECT_EQ(delta_run_state().totals.added, c.added);
+    EXPECT_TRUE(LogHas("  Total Records Added: " + std::to_string(c.added)));
+    const std::string file = scratch.read("bond.dat");
+    EXPECT_EQ(dblib::check_flat_file(file, dblib::flat_index_order(flattest::class_indexes(3090), 64)), "");
+    EXPECT_EQ(dblib::decode_flat_header(reinterpret_cast<const std::uint8_t*>(file.data())).active, c.added);
+    const int refused = c.records - c.added;
+    EXPECT_EQ(LogHas("Process: " + std::to_string(refused) + " new records of class 3090 were not stored"),
+              refused > 0);
+    int full_lines = 0;
+    for (const std::string& l : log_lines()) full_lines += l.find("no room for another") != std::string::npos;
+    EXPECT_EQ(full_lines, refused > 0 ? 1 : 0);
+  }
 }
 
 }  // namespace

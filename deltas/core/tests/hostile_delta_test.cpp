@@ -25,7 +25,9 @@ std::string Bond(const std::string& key, const std::string& name) {
 
 // A delta file that uses every item and most command groups on
 // record-manager classes, no class at all and, last, an unknown class.
-DeltaBytes RichDelta() {
+// *unknown_record: where the first NEW_RECORD of a class the schema lacks
+// begins (the rest of the file is skipped from there).
+DeltaBytes RichDelta(std::size_t* unknown_record = nullptr) {
   DeltaBytes d;
   d.update().del().upd_key("Z").byte(190).i16(0).i16(2).raw("zz").del_key("Z");  // before any class
   d.select(3100).add(Bond("B2", "two")).add(Bond("B1", "one")).add(Bond("B3", "three"));
@@ -44,7 +46,12 @@ DeltaBytes RichDelta() {
       .i16(5);
   d.byte(141).i16(4).i16(2).i32(1).i32(2).byte(182).i16(72).i16(6).i32(9).byte(150).i16(1).byte(240).byte(1);
   d.byte(230).byte(0).byte(231).byte(0).i16(1).i32(3).byte(200).byte(1).raw("abcd");
-  d.select(3080, 7, 3).add(record_with(330, {{0, "IBM"}})).update().byte(190).i16(0).i16(3).raw("XYZ");
+  // Command 200 takes only the "a" (one char); the "d" after "bc" is read as
+  // an item: with the next bytes it selects class 2148, which the schema
+  // lacks, so the NEW_RECORD below cannot be measured.
+  d.select(3080, 7, 3);
+  if (unknown_record) *unknown_record = d.bytes.size();
+  d.add(record_with(330, {{0, "IBM"}})).update().byte(190).i16(0).i16(3).raw("XYZ");
   d.select(3100, 1).update().byte(174).i16(40).byte(2).raw("12345678");
   // A class the schema lacks: its commands find no field, and its record
   // image cannot be measured, so the file ends there.
@@ -82,11 +89,15 @@ class HostileDeltaTest : public ProcessTest {
   }
 };
 
-TEST_F(HostileDeltaTest, EveryCutOfARichFileEndsWithZero) {
+// Cuts that reach the unknown class's record image end with -1: the rest of
+// the file cannot be read in step.
+TEST_F(HostileDeltaTest, EveryCutOfARichFileEndsWithItsResult) {
   delta_run_state().quiet = 1;
-  const std::string all = RichDelta().bytes;
+  std::size_t unknown_record = 0;
+  const std::string all = RichDelta(&unknown_record).bytes;
   for (std::size_t n = 0; n <= all.size(); ++n)
-    EXPECT_EQ(ApplyBytes(all.substr(0, n), static_cast<int>(n)), 0) << n;
+    EXPECT_EQ(ApplyBytes(all.substr(0, n), static_cast<int>(n)), n > unknown_record ? kDeltaNotApplied : 0)
+        << n;
   // The library still works: the class can be walked and written.
   EXPECT_EQ(ApplyBytes(DeltaBytes{}.select(3100).add(Bond("LAST", "last")).bytes, 9999), 0);
   bool found = false, after_unknown = false;
@@ -104,7 +115,7 @@ TEST_F(HostileDeltaTest, RandomlyChangedBytesNeverCrash) {
   std::mt19937 rng(12345);
   for (int run = 0; run < 150; ++run) {
     int r = ApplyBytes(Mutated(all, rng, 6), run);
-    EXPECT_TRUE(r == 0 || r == kFlatUpdateMissing) << run << " " << r;
+    EXPECT_TRUE(r == 0 || r == kDeltaNotApplied || r == kFlatUpdateMissing) << run << " " << r;
   }
 }
 
@@ -140,7 +151,7 @@ TEST_F(HostileDeltaTest, RecordImagesOfAnUnknownLengthAreNeverReadAsItems) {
   };
   int n = 10;
   for (const Case& c : cases) {
-    EXPECT_EQ(ApplyBytes(c.d.bytes, n++), 0) << c.what;
+    EXPECT_EQ(ApplyBytes(c.d.bytes, n++), kDeltaNotApplied) << c.what;
     EXPECT_EQ(Walk(3100, 1, 10, 40), (std::vector<std::string>{"one", "two"})) << c.what;
   }
   EXPECT_TRUE(
@@ -148,16 +159,17 @@ TEST_F(HostileDeltaTest, RecordImagesOfAnUnknownLengthAreNeverReadAsItems) {
 }
 
 TEST_F(HostileDeltaTest, OddClassesAndIndexIdsSelectNothingOrTheirClass) {
+  // A class the schema lacks cannot take the record image: -1.
   struct Case {
-    int cls, index_id;
-  } const cases[] = {{0, -1},   {-1, -1},     {-32768, -1}, {32767, -1}, {3100, 9999},
-                     {3100, 0}, {3100, -500}, {9040, -1},   {9000, -1},  {13100, 1}};
+    int cls, index_id, result;
+  } const cases[] = {{0, -1, -1},  {-1, -1, -1},    {-32768, -1, -1}, {32767, -1, -1}, {3100, 9999, 0},
+                     {3100, 0, 0}, {3100, -500, 0}, {9040, -1, -1},   {9000, -1, -1},  {13100, 1, -1}};
   int n = 0;
   for (const Case& c : cases) {
     DeltaBytes d;
     d.select(c.cls, c.index_id).add(Bond("O", "odd")).update().byte(190).i16(0).i16(1).raw("P").del();
     d.upd_key("O").byte(190).i16(0).i16(1).raw("Q").del_key("O");
-    EXPECT_EQ(ApplyBytes(d.bytes, n++), 0) << c.cls << " " << c.index_id;
+    EXPECT_EQ(ApplyBytes(d.bytes, n++), c.result) << c.cls << " " << c.index_id;
   }
 }
 
@@ -364,7 +376,7 @@ TEST_F(HostileFlatTest, RandomlyChangedFlatDeltasLeaveTheDatFileWhole) {
   std::mt19937 rng(777);
   for (int run = 0; run < 120; ++run) {
     int r = ApplyBytes(Mutated(all, rng, 4), run);
-    EXPECT_TRUE(r == 0 || r == -2 || r == -3 || r == -4) << run << " " << r;
+    EXPECT_TRUE(r == 0 || r == -1 || r == -2 || r == -3 || r == -4) << run << " " << r;
     EXPECT_EQ(Check(), "") << run;
   }
 }
