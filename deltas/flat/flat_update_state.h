@@ -11,6 +11,7 @@
 #include "dblib/pool/chunk.h"
 #include "dblib/schema/schema_entries.h"
 #include "dblib/schema/schema_guards.h"
+#include "deltas/flat/flat_keys.h"
 #include "platform/dos/dos_file.h"
 
 namespace deltas {
@@ -69,6 +70,8 @@ struct UnDeltaState {
   std::vector<SlotState> slot_state;
   // The class is full and that was logged.
   bool full_reported = false;
+  // Keys of the live records (first and unique indexes).
+  FlatKeys keys;
 
   // Spinner.
   std::uint16_t spin_count = 0;

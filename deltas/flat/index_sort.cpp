@@ -23,17 +23,6 @@ namespace deltas {
 
 namespace {
 
-// Bytes the key's segments cover when extracted (at least the header's key
-// length, so that a comparison never reads into the next key).
-int key_stride(const dblib::IndexEntry& entry, int key_length) {
-  int bytes = 0;
-  for (int i = 0; i < entry.segment_count() && i < static_cast<int>(entry.segments.size()); ++i) {
-    dblib::KeySegmentParts p = dblib::split_key_segment(entry.segments[static_cast<std::size_t>(i)]);
-    if (p.type <= 4) bytes += dblib::segment_bytes(p);
-  }
-  return std::clamp(std::max(bytes, key_length), 1, static_cast<int>(dblib::flat::kMaxKeyLength));
-}
-
 // The key of the record in a slot of deltas.zzz, `stride` bytes.
 bool read_key(UnDeltaState& s, std::uint16_t record, std::uint8_t* dest) {
   if (!read_at(s.work, record * stored_size(s), s.record_buffer, static_cast<std::size_t>(stored_size(s)))) {
@@ -72,6 +61,16 @@ void free_ids(dblib::Chunk* c, std::initializer_list<std::int32_t> ids) {
 
 }  // namespace
 
+int SortKeyBytes(const dblib::IndexEntry& entry) {
+  int bytes = 0;
+  for (int i = 0; i < entry.segment_count() && i < static_cast<int>(entry.segments.size()); ++i) {
+    dblib::KeySegmentParts p = dblib::split_key_segment(entry.segments[static_cast<std::size_t>(i)]);
+    if (p.type <= 4) bytes += dblib::segment_bytes(p);
+  }
+  return std::clamp(std::max(bytes, dblib::KeyLength(entry)), 1,
+                    static_cast<int>(dblib::flat::kMaxKeyLength));
+}
+
 int RecordsPerRun() {
   return static_cast<int>(
       std::clamp<std::uint32_t>(dblib::env_number("VKRIP", kDefaultRecordsPerRun), 1, kMaxFlatRecords));
@@ -103,7 +102,7 @@ void ShuffleOrder(std::vector<std::uint16_t>& order) {
 int FetchAllKeys() {
   UnDeltaState& s = undelta_state();
   s.key_length = static_cast<std::int16_t>(IndexKeyLength());
-  s.key_stride = key_stride(s.entry, s.key_length);
+  s.key_stride = SortKeyBytes(s.entry);
   s.all_keys_size = s.key_stride * std::max<std::int32_t>(s.working_slots, 0);
   if (s.all_keys && s.key_chunk) dblib::free_chunk(s.key_chunk, kAllKeysId);
   s.all_keys = nullptr;

@@ -25,6 +25,11 @@ constexpr std::int32_t kRunRecsBase = 500;    // run r's record numbers: -(r + 5
 // (chars), 2 (short), 4 (long, float) or 8 (double); types 5-7 nothing.
 int IndexKeyLength();
 
+// Bytes a key of the index takes in the sort buffers: what its segments
+// cover when extracted, at least IndexKeyLength's count (so that a
+// comparison never reads into the next key), at most 80.
+int SortKeyBytes(const dblib::IndexEntry& entry);
+
 // Makes the current index (position `index` of the class record) the one
 // sorted by: formats "KeyBuffer" anew and forgets the keys of the last one.
 void BeginIndexSort(int index);

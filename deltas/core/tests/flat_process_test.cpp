@@ -87,4 +87,48 @@ TEST_F(FlatProcessTest, NewRecordsBeyondTheCapacityAreRefusedAndFailTheRun) {
   }
 }
 
+// Applying a new record whose first-index key a record holds replaces that
+// record, in a flat class as in a record-manager class; a change that would
+// repeat a key of a unique index is refused in both.
+TEST_F(FlatProcessTest, ANewRecordOfAKeyThatIsHeldReplacesItsRecord) {
+  struct Case {
+    std::int16_t cls;
+    int name_offset;
+    std::string (*record)(int key, const std::string& name);
+    std::string (*key)(int key);
+  } const cases[] = {
+      {3090, 2, [](int key, const std::string& name) { return Stored(key, name).substr(4); },
+       [](int key) {
+         return std::string{static_cast<char>(key), '\0'};
+       }},
+      {3100, 10,
+       [](int key, const std::string& name) {
+         return record_with(104, {{0, "K" + std::to_string(key)}, {10, name}});
+       },
+       [](int key) { return "K" + std::to_string(key); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    if (c.cls == 3090)
+      scratch.write("bond.dat", flattest::build_flat_file(64, flattest::class_indexes(3090), {}));
+    DeltaBytes d;
+    d.select(c.cls).add(c.record(1, "one")).add(c.record(2, "two")).add(c.record(3, "three"));
+    ASSERT_EQ(Apply(d), 0);
+    ASSERT_EQ(Apply(d), 0);  // the same file again
+    ASSERT_EQ(Apply(DeltaBytes{}.select(c.cls).add(c.record(3, "drei"))), 0);
+    EXPECT_EQ(Walk(c.cls, 1, c.name_offset, 40), (std::vector<std::string>{"one", "two", "drei"}));
+    // Record 1 patched to key 2: refused.
+    const std::string k2 = c.key(2);
+    ASSERT_EQ(
+        Apply(DeltaBytes{}.select(c.cls).update().byte(190).i16(0).i16(static_cast<int>(k2.size())).raw(k2)),
+        0);
+    EXPECT_EQ(Walk(c.cls, 1, c.name_offset, 40), (std::vector<std::string>{"one", "two", "drei"}));
+    if (c.cls == 3090) {
+      EXPECT_EQ(dblib::check_flat_file(scratch.read("bond.dat"),
+                                       dblib::flat_index_order(flattest::class_indexes(3090), 64)),
+                "");
+    }
+  }
+}
+
 }  // namespace

@@ -348,12 +348,13 @@ TEST_F(HostileFlatTest, KeyItemsOnTheSameFlatRecordTwice) {
   EXPECT_EQ(Walk(3090, 1, 2, 40), (std::vector<std::string>{"Gamma"}));
 }
 
+// A new record with the key of record 10 replaces it.
 TEST_F(HostileFlatTest, ADuplicateKeyOfAUniqueIndex) {
   std::string twin = WriteBonds(false);
   twin[0] = 10;
   EXPECT_EQ(ApplyBytes(DeltaBytes{}.select(3090).add(twin).bytes, 1), 0);
   EXPECT_EQ(Check(), "");
-  EXPECT_EQ(Walk(3090, 1, 2, 40).size(), 4u);
+  EXPECT_EQ(Walk(3090, 1, 2, 40), (std::vector<std::string>{"Delta", "Beta", "Gamma"}));
 }
 
 TEST_F(HostileFlatTest, RandomlyChangedFlatDeltasLeaveTheDatFileWhole) {

@@ -448,6 +448,7 @@ TEST_F(FlatUpdateTest, AFullClassTakesNoFurtherRecord) {
   write_funds(slots);
   ASSERT_EQ(select(), 0);
   dblib::ObjectNumber o = dblib::DMNewObject(kFund);
+  fill(o, [](std::uint8_t* p) { dblib::put_i16(p, 9998); });  // a key no record holds
   EXPECT_EQ(WriteObjectRecord(o), -1);
   dblib::DMRelease(o);
   EXPECT_TRUE(logged("no room for another"));
