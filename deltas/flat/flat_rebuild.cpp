@@ -108,17 +108,9 @@ int RebuildFlatFile(std::int16_t cls) {
     dblib::log_line("RebuildFlatFile: cannot create %s", s.fresh_name.c_str());
     return kFlatNewFileFailed;
   }
-  dblib::FlatFileHeader h;
-  h.slots = s.working_slots;
-  h.free = s.working_free;
-  h.active = static_cast<std::int16_t>(s.working_slots - s.working_free);
-  h.free_head = s.free_head;
-  h.record_length = s.record_length;
-  h.index_count = static_cast<std::int16_t>(index_count);
-  for (int i = 0; i < index_count; ++i)
-    h.key_lengths[static_cast<std::size_t>(i)] =
-        static_cast<std::int16_t>(dblib::KeyLength(s.indexes[static_cast<std::size_t>(i)]));
-  h.record_area = static_cast<std::int32_t>(dblib::flat_expected_record_area(h));
+  dblib::FlatFileHeader h =
+      class_flat_header(s, s.working_slots, s.working_free,
+                        static_cast<std::int16_t>(s.working_slots - s.working_free), s.free_head);
   std::uint8_t header[dblib::flat::kHeaderSize];
   dblib::encode_flat_header(header, h);
   if (dos::write(s.fresh, header, sizeof header, nullptr) != dos::kOk) {

@@ -13,6 +13,7 @@
 #include "dblib/objects/object_instance.h"
 #include "dblib/pool/chunk_maint.h"
 #include "dblib/pool/chunk_memory.h"
+#include "dblib/schema/key_compare.h"
 #include "dblib/schema/schema_cache.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
@@ -132,6 +133,23 @@ void release_selection(UnDeltaState& s) {
   s.cls = -1;
 }
 
+// A flat class of a new database has no ".dat" yet: it starts from a file
+// of no records (the header and its empty index blocks). The file is
+// written as deltas.xxx and renamed into place, so that a run killed
+// meanwhile leaves no file or a whole one.
+bool create_empty_flat_file(const UnDeltaState& s, const std::string& dat) {
+  std::uint8_t header[dblib::flat::kHeaderSize];
+  dblib::encode_flat_header(header, class_flat_header(s, 0, 0, 0, -1));
+  const std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
+  if (dos::write_file(s.fresh_name, bytes) == dos::kOk && dos::rename(s.fresh_name, dat) == dos::kOk) {
+    dblib::log_line("SET_CLASS_INDEX: %s created empty", dat.c_str());
+    return true;
+  }
+  dos::remove(s.fresh_name);
+  dblib::log_line("SET_CLASS_INDEX: %s cannot be created", dat.c_str());
+  return false;
+}
+
 void buffer_box(int code, std::uint32_t bytes) {
   std::string format = std::string(kBufferBoxText) + kSupportLine;
   MsgBoxColor(kBoxShowWait, format.c_str(), 4, 4, 14, {code, static_cast<long>(bytes)});
@@ -188,6 +206,21 @@ std::uint16_t array_get(const std::uint8_t* a, int i) {
 }
 void array_put(std::uint8_t* a, int i, std::uint16_t v) {
   dblib::put_u16(a + 2 * static_cast<std::size_t>(i), v);
+}
+
+dblib::FlatFileHeader class_flat_header(const UnDeltaState& s, std::int16_t slots, std::int16_t free,
+                                        std::int16_t active, std::int16_t free_head) {
+  dblib::FlatFileHeader h;
+  h.slots = slots;
+  h.free = free;
+  h.active = active;
+  h.free_head = free_head;
+  h.record_length = s.record_length;
+  h.index_count = static_cast<std::int16_t>(s.indexes.size());
+  for (std::size_t i = 0; i < s.indexes.size() && i < h.key_lengths.size(); ++i)
+    h.key_lengths[i] = static_cast<std::int16_t>(dblib::KeyLength(s.indexes[i]));
+  h.record_area = static_cast<std::int32_t>(dblib::flat_expected_record_area(h));
+  return h;
 }
 
 bool read_at(dos::Handle h, std::int64_t offset, void* buf, std::size_t n) {
@@ -335,7 +368,12 @@ int SelectClassIndex(std::int16_t cls, std::int16_t index_id, std::int16_t mode,
   if (!slot) slot = dblib::FlatFileSlotOf(cls, 0);
   const bool listed = dblib::IsFlatClass(cls, -1) || dblib::IsFlatClass(cls, 0);
   const std::string class_file = dblib::BuildClassFileName(rec, 0);
-  if (!slot && listed) slot = dblib::OpenFlatFile(cls, 0, class_file);
+  s.fresh_name = dir.substr(0, 65) + kFlatNewFile;
+  if (!slot && listed) {
+    const std::string dat = dblib::flat_file_name(class_file);
+    if (dos::access(dat, dos::AccessTest::Exists) == dos::kErrFileNotFound) create_empty_flat_file(s, dat);
+    slot = dblib::OpenFlatFile(cls, 0, class_file);
+  }
 
   dblib::log_line("SET_CLASS_INDEX: class %d index %d mode %d path %s", cls, index_id, mode, dir.c_str());
   if (!slot) {
@@ -352,7 +390,6 @@ int SelectClassIndex(std::int16_t cls, std::int16_t index_id, std::int16_t mode,
   s.flat_slot = static_cast<std::int16_t>(slot - 1);
   const dblib::FlatFileSlot& fs = dblib::flat_slots()[s.flat_slot];
   s.dat_name = dblib::flat_file_name(dblib::BuildClassFileName(rec, fs.subtype));
-  s.fresh_name = dir.substr(0, 65) + kFlatNewFile;
   if (fs.header.slots > kMaxFlatRecords || fs.header.record_length != s.record_length ||
       stored_size(s) > static_cast<std::int64_t>(dblib::flat::kMaxStoredRecord) ||
       fs.header.index_count != static_cast<std::int16_t>(s.indexes.size())) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dblib/flat/flat_layout.h"
 #include "dblib/objects/object_table.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/schema/schema_entries.h"
@@ -92,6 +93,11 @@ inline std::int64_t stored_size(const UnDeltaState& s) {
 // short transfer.
 bool read_at(dos::Handle h, std::int64_t offset, void* buf, std::size_t n);
 bool write_at(dos::Handle h, std::int64_t offset, const void* buf, std::size_t n);
+
+// The ".dat" header of the selected class with these counts: its record
+// length, its indexes' key lengths and the record-area offset they imply.
+dblib::FlatFileHeader class_flat_header(const UnDeltaState& s, std::int16_t slots, std::int16_t free,
+                                        std::int16_t active, std::int16_t free_head);
 
 // The progress box (type 2) with an action and a description, unless
 // progress displays are off.

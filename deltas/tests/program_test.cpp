@@ -157,4 +157,25 @@ TEST_F(DeltasProgramTest, FlatClassesAreDeclaredAndCanBeUndeclared) {
   EXPECT_TRUE(dir_.exists("bond.btr"));
 }
 
+// A database made from the raw schema alone has no ".dat" files: the flat
+// classes start empty and take their first records.
+TEST_F(DeltasProgramTest, AFreshDatabaseTakesRecordsOfEveryFlatClass) {
+  const struct {
+    int cls;
+    std::size_t length;
+    const char* dat;
+  } classes[] = {{3070, 400, "fund.dat"}, {3080, 330, "stock.dat"}, {3090, 64, "bond.dat"},
+                 {3110, 100, "news.dat"}, {3112, 48, "misc.dat"},   {3115, 40, "manager.dat"},
+                 {3130, 48, "rate.dat"}};
+  DeltaBytes d;
+  for (const auto& c : classes) d.select(c.cls).add(record_with(c.length, {{0, "A"}}));
+  dir_.write("new.dlt", d.bytes);
+  ASSERT_EQ(Run("-quiet -undelta new.dlt"), 0);
+  EXPECT_TRUE(LogHas("  Total Records Added: 7"));
+  for (const auto& c : classes) {
+    EXPECT_TRUE(LogHas(std::string("SET_CLASS_INDEX: ") + c.dat + " created empty")) << c.dat;
+    EXPECT_GT(dir_.read(c.dat).size(), 56u) << c.dat;
+  }
+}
+
 }  // namespace

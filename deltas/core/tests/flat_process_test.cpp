@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "dblib/flat/flat_check.h"
+#include "dblib/objects/class_files.h"
+#include "dblib/schema/key_compare.h"
 #include "deltas/core/tests/process_fixture.h"
 #include "deltas/flat/flat_update.h"
 #include "testsupport/flat_writer.h"
@@ -128,6 +130,98 @@ TEST_F(FlatProcessTest, ANewRecordOfAKeyThatIsHeldReplacesItsRecord) {
                                        dblib::flat_index_order(flattest::class_indexes(3090), 64)),
                 "");
     }
+  }
+}
+
+// A new database has no ".dat" files: one delta file fills every flat
+// class of the sample schema, and every search type finds the records.
+TEST_F(FlatProcessTest, AFreshDatabaseTakesEveryFlatClass) {
+  struct Case {
+    std::int16_t cls;
+    std::size_t length;
+    bool text_key;     // the first index is one text at 0, else 16-bit numbers
+    bool two_numbers;  // 16-bit numbers at 0 and 2
+  } const cases[] = {{3070, 400, false, false}, {3080, 330, true, false}, {3090, 64, false, false},
+                     {3110, 100, false, false}, {3112, 48, false, false}, {3115, 40, false, true},
+                     {3130, 48, true, false}};
+  // Record i (1 to 3) of a class; its key grows with i.
+  auto record = [](const Case& c, int i) {
+    std::string r(c.length, '\0');
+    if (c.text_key) {
+      r.replace(0, 2, "K" + std::to_string(i));
+    } else if (c.two_numbers) {
+      r[0] = 5;
+      r[2] = static_cast<char>(i);
+    } else {
+      r[0] = static_cast<char>(10 * i);
+    }
+    return r;
+  };
+  auto keys = [](const Case& c, int i) -> std::vector<dblib::KeyArg> {
+    static std::string texts[4] = {"K0", "K1", "K2", "K3"};
+    if (c.text_key) return {dblib::KeyArg(texts[i])};
+    if (c.two_numbers) return {dblib::KeyArg(5), dblib::KeyArg(i)};
+    return {dblib::KeyArg(10 * i)};
+  };
+  DeltaBytes d;
+  for (const Case& c : cases) {
+    dblib::AddFlatClass(c.cls, 0);
+    dblib::AddFlatClass(c.cls, -1);
+    d.select(c.cls).add(record(c, 2)).add(record(c, 3)).add(record(c, 1));
+  }
+  ASSERT_EQ(Apply(d), 0);
+  EXPECT_EQ(delta_run_state().totals.added, 21);
+  EXPECT_FALSE(scratch.exists("deltas.xxx"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    const std::vector<dblib::IndexEntry> indexes = flattest::class_indexes(c.cls);
+    const dblib::IndexEntry first = indexes.front();
+    // The number (1 to 3) of the record an object holds, 0 for none.
+    auto which = [&](dblib::ObjectNumber o) {
+      if (o == dblib::kNoObject) return 0;
+      std::uint8_t* p = dblib::DMObjectData(o);
+      std::uint8_t got[80] = {}, want[80] = {};
+      dblib::ExtractKey(p, c.length, first, got);
+      dblib::DMUnlockObject(o);
+      for (int i = 1; i <= 3; ++i) {
+        std::string r = record(c, i);
+        dblib::ExtractKey(reinterpret_cast<const std::uint8_t*>(r.data()), c.length, first, want);
+        if (std::memcmp(got, want, sizeof got) == 0) return i;
+      }
+      return -1;
+    };
+    auto search = [&](int type, dblib::ObjectNumber from, const dblib::SearchArgs& args) {
+      dblib::ObjectNumber o = dblib::DMSearchNew(c.cls, first.id, type, from, args);
+      int n = which(o);
+      if (o != dblib::kNoObject && o != from) dblib::DMRelease(o);
+      return n;
+    };
+    dblib::SearchArgs two;
+    two.keys = keys(c, 2);
+    EXPECT_EQ(search(dblib::kSearchFirst, -1, {}), 1);
+    EXPECT_EQ(search(dblib::kSearchLast, -1, {}), 3);
+    EXPECT_EQ(search(dblib::kSearchEqual, -1, two), 2);
+    EXPECT_EQ(search(dblib::kSearchGreater, -1, two), 3);
+    EXPECT_EQ(search(dblib::kSearchGreaterOrEqual, -1, two), 2);
+    EXPECT_EQ(search(dblib::kSearchLess, -1, two), 1);
+    EXPECT_EQ(search(dblib::kSearchLessOrEqual, -1, two), 2);
+    dblib::ObjectNumber o2 = dblib::DMSearchNew(c.cls, first.id, dblib::kSearchEqual, -1, two);
+    ASSERT_NE(o2, dblib::kNoObject);
+    EXPECT_EQ(search(dblib::kSearchNext, o2, {}), 3);
+    EXPECT_EQ(search(dblib::kSearchPrevious, o2, {}), 1);
+    dblib::SearchArgs direct;
+    direct.position = dblib::GetObjectPosition(o2);
+    EXPECT_EQ(search(dblib::kSearchDirect, -1, direct), 2);
+    dblib::DMRelease(o2);
+    std::uint8_t key[80] = {};
+    dblib::assemble_search_key(first, keys(c, 3), key);
+    dblib::SearchArgs raw;
+    raw.key_buffer = key;
+    EXPECT_EQ(search(dblib::kSearchKeyBuffer, -1, raw), 3);
+    const std::uint8_t* rec = dblib::DMGetClass(c.cls);
+    const std::string dat = dblib::flat_file_name(dblib::BuildClassFileName(rec, 0));
+    dblib::DMReleaseClass(c.cls);
+    EXPECT_EQ(dblib::check_flat_file(scratch.read(dat)), "");
   }
 }
 

@@ -367,10 +367,30 @@ TEST_F(FlatUpdateTest, AWorkFileThatCannotBeMadeStopsTheSelection) {
   EXPECT_EQ(dat(), before);
 }
 
-TEST_F(FlatUpdateTest, AFlatClassWithoutItsFileIsAnError) {
+// A missing ".dat" (a new database) starts empty; one that is there but
+// cannot be read stays as it is and stops the selection.
+TEST_F(FlatUpdateTest, AFlatClassWithoutItsFileStartsEmpty) {
   ASSERT_GE(dblib::AddFlatClass(kFund, 0), 1);
+  ASSERT_EQ(select(), 0);
+  EXPECT_TRUE(FlatClassSelected());
+  EXPECT_EQ(check(), "");
+  EXPECT_EQ(header().slots, 0);
+  EXPECT_EQ(header().index_count, 3);
+  EXPECT_FALSE(std::filesystem::exists(scratch.file(kFlatNewFile)));
+  dblib::ObjectNumber o = dblib::DMNewObject(kFund);
+  fill(o, [&](std::uint8_t* p) { std::memcpy(p, stored_fund({7, "G", "Golf"}).data() + 4, kFundLength); });
+  EXPECT_EQ(WriteObjectRecord(o), o);
+  dblib::DMRelease(o);
+  ASSERT_EQ(RebuildFlatFile(kFund), 0);
+  EndClassSelection();
+  EXPECT_EQ(check(), "");
+  EXPECT_EQ(walk(1), (std::vector<int>{7}));
+
+  dblib::CloseFlatFiles();
+  scratch.write(dat_name(), "too short");
   EXPECT_EQ(select(), kFlatCopyFailed);
   EXPECT_FALSE(FlatClassSelected());
+  EXPECT_EQ(dat(), "too short");
 }
 
 TEST_F(FlatUpdateTest, ADamagedFreeListIsAnError) {
