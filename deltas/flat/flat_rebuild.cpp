@@ -62,12 +62,7 @@ bool write_entries(UnDeltaState& s, std::uint8_t* array, int count) {
   return dos::write(s.fresh, array, 2 * static_cast<std::size_t>(count), nullptr) == dos::kOk;
 }
 
-}  // namespace
-
-int RebuildFlatFile(std::int16_t cls) {
-  UnDeltaState& s = undelta_state();
-  if (!s.flat_flag || s.header_slots == -1) return kFlatOk;
-  if (cls != s.cls) dblib::log_line("RebuildFlatFile(%d): rebuilding the selected class %d", cls, s.cls);
+int rebuild(UnDeltaState& s) {
   if (s.working_slots == -1) {
     s.working_slots = s.header_slots;
     s.working_free = s.header_free;
@@ -194,6 +189,22 @@ int RebuildFlatFile(std::int16_t cls) {
   if (s.key_chunk) dblib::free_all_sub_chunks(s.key_chunk);
   s.all_keys = nullptr;
   return kFlatOk;
+}
+
+}  // namespace
+
+int RebuildFlatFile(std::int16_t cls) {
+  UnDeltaState& s = undelta_state();
+  if (!s.flat_flag || s.header_slots == -1) return kFlatOk;
+  if (cls != s.cls) dblib::log_line("RebuildFlatFile(%d): rebuilding the selected class %d", cls, s.cls);
+  const int rc = rebuild(s);
+  if (rc != kFlatOk) {
+    // The class's ".dat" stays as it was; the work copy goes (the program
+    // ends after a failed rebuild).
+    close_and_remove_work_file(s);
+    s.header_slots = -1;
+  }
+  return rc;
 }
 
 }  // namespace deltas

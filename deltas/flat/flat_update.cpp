@@ -99,14 +99,6 @@ bool read_free_list(UnDeltaState& s) {
   return seen == s.header_free;
 }
 
-void close_and_remove_work_file(UnDeltaState& s) {
-  if (s.work >= 0) {
-    dos::close(s.work);
-    s.work = -1;
-    dos::remove(kFlatWorkFile);
-  }
-}
-
 // Gives back the schema records the selection holds and the buffers of a
 // flat class.
 void release_selection(UnDeltaState& s) {
@@ -221,6 +213,14 @@ dblib::FlatFileHeader class_flat_header(const UnDeltaState& s, std::int16_t slot
     h.key_lengths[i] = static_cast<std::int16_t>(dblib::KeyLength(s.indexes[i]));
   h.record_area = static_cast<std::int32_t>(dblib::flat_expected_record_area(h));
   return h;
+}
+
+void close_and_remove_work_file(UnDeltaState& s) {
+  if (s.work >= 0) {
+    dos::close(s.work);
+    s.work = -1;
+    dos::remove(kFlatWorkFile);
+  }
 }
 
 bool read_at(dos::Handle h, std::int64_t offset, void* buf, std::size_t n) {

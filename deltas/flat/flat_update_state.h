@@ -89,6 +89,9 @@ void array_put(std::uint8_t* a, int i, std::uint16_t v);
 inline std::int64_t stored_size(const UnDeltaState& s) {
   return static_cast<std::int64_t>(s.record_length) + 4;
 }
+// Closes deltas.zzz and removes it (when it is open).
+void close_and_remove_work_file(UnDeltaState& s);
+
 // Reads or writes n bytes at an offset of a file; false on any failure or
 // short transfer.
 bool read_at(dos::Handle h, std::int64_t offset, void* buf, std::size_t n);

@@ -46,17 +46,25 @@ int compare_keys(const UnDeltaState& s, const std::uint8_t* ka, std::uint16_t a,
   return c;
 }
 
-std::uint8_t* alloc_locked(dblib::Chunk* c, std::int32_t id, std::uint32_t bytes, const char* what) {
-  if (dblib::alloc_chunk_units(c, id, bytes) == nullptr || dblib::lock_chunk(c, id) == nullptr) {
-    dblib::log_line("Unable to allocate %d bytes for %s", static_cast<int>(bytes), what);
-    return nullptr;
+void free_ids(dblib::Chunk* c, std::initializer_list<std::int32_t> ids) {
+  if (!c) return;
+  for (std::int32_t id : ids) {
+    if (!dblib::find_sub_chunk(c, id)) continue;
+    while (dblib::chunk_lock_count(c, id) > 0) dblib::unlock_chunk(c, id);
+    dblib::free_chunk(c, id);
   }
-  return dblib::fetch_chunk(c, id);
 }
 
-void free_ids(dblib::Chunk* c, std::initializer_list<std::int32_t> ids) {
-  for (std::int32_t id : ids)
-    if (dblib::find_sub_chunk(c, id)) dblib::free_chunk(c, id);
+// A locked sub-chunk of "KeyBuffer", or false without a word when it does
+// not fit (the caller asks again for less).
+bool try_alloc(dblib::Chunk* c, std::int32_t id, std::uint32_t bytes) {
+  dblib::LibrarySettings& lib = dblib::library_settings();
+  const std::int16_t saved = lib.quiet_alloc;
+  lib.quiet_alloc = 1;
+  const bool ok = dblib::alloc_chunk_units(c, id, bytes) != nullptr && dblib::lock_chunk(c, id) != nullptr;
+  lib.quiet_alloc = saved;
+  if (!ok && dblib::find_sub_chunk(c, id)) dblib::free_chunk(c, id);
+  return ok;
 }
 
 }  // namespace
@@ -159,50 +167,47 @@ int MergeSortIndex(std::vector<std::uint16_t>& values, int records_per_run) {
   dblib::Chunk* kc = s.key_chunk;
   const int n = static_cast<int>(values.size());
   if (n == 0) return 0;
-  if (!kc) {
-    dblib::log_line("Unable to allocate %d bytes for mergeKeys", 0);
-    return kFlatSortMemory;
-  }
-  const int R = std::max(records_per_run, 1);
-  const int runs = (n - 1) / R + 1;
-  const int stride = s.key_stride;
+  const int stride = SortKeyBytes(s.entry);
+  s.key_stride = stride;
   const int count = static_cast<int>(s.indexes.size());
-  std::uint8_t* merge_keys = alloc_locked(
-      kc, kMergeKeysId, static_cast<std::uint32_t>(runs) * static_cast<std::uint32_t>(stride), "mergeKeys");
-  std::uint8_t* counts =
-      merge_keys ? alloc_locked(kc, kMergeCountsId, static_cast<std::uint32_t>(runs) * 2, "mergeCounts")
-                 : nullptr;
-  std::uint8_t* recs =
-      counts ? alloc_locked(kc, kMergeRecsId, static_cast<std::uint32_t>(runs) * 2, "mergeRecs") : nullptr;
-  if (!recs) {
-    free_ids(kc, {kMergeKeysId, kMergeCountsId, kMergeRecsId});
-    return kFlatSortMemory;
-  }
-  auto fail = [&](int upto) {
-    for (int r = 0; r <= upto && r < runs; ++r) free_ids(kc, {r, -(r + kRunRecsBase)});
+  const std::int32_t room = kc ? std::max<std::int32_t>(dblib::check_chunks(kc), 0) : 0;
+  auto too_small = [&](const char* what, int keys) {
+    dblib::log_line("KeyBuffer of %u bytes too small for %s: %d key(s) of %d bytes", s.key_block_size, what,
+                    keys, stride);
     free_ids(kc, {kAllKeysId, kMergeKeysId, kMergeCountsId, kMergeRecsId});
     return kFlatSortMemory;
   };
+  if (!kc) return too_small("a sorted run", 1);
 
-  // Sorted runs.
+  // Sorted runs of as many records as VKRIP asks and the buffer holds keys
+  // for. Their record numbers stay in `values`; their keys are read again
+  // from deltas.zzz when the merge comes to them.
+  int run_size = std::min({std::max(records_per_run, 1), n, std::max<int>(room / stride, 1)});
+  while (
+      !try_alloc(kc, kAllKeysId, static_cast<std::uint32_t>(run_size) * static_cast<std::uint32_t>(stride))) {
+    if (run_size == 1) return too_small("a sorted run", 1);
+    run_size = std::max(run_size * 3 / 4, 1);
+  }
+  dblib::free_chunk(kc, kAllKeysId);
+  const int runs = (n - 1) / run_size + 1;
   for (int r = 0; r < runs; ++r) {
-    const int start = r * R;
-    const int size = std::min(R, n - start);
+    const int start = r * run_size;
+    const int size = std::min(run_size, n - start);
     flat_progress("Rebuilding", dos::format("Rebuilding Index %d of %d - Pass %d of %d", s.index_position + 1,
                                             count, r + 1, runs));
-    const std::uint32_t key_bytes = static_cast<std::uint32_t>(size) * static_cast<std::uint32_t>(stride);
-    if (!alloc_locked(kc, r, key_bytes, "tempKeys")) return fail(r);
-    if (!alloc_locked(kc, kAllKeysId, key_bytes, "allKeys")) return fail(r);
-    if (!alloc_locked(kc, -(r + kRunRecsBase), static_cast<std::uint32_t>(size) * 2, "allRecs"))
-      return fail(r);
-    // Every allocation may have moved what is not locked; the three are.
-    std::uint8_t* run_keys = dblib::fetch_chunk(kc, r);
+    if (!try_alloc(kc, kAllKeysId, static_cast<std::uint32_t>(size) * static_cast<std::uint32_t>(stride)))
+      return too_small("a sorted run", size);
     std::uint8_t* by_number = dblib::fetch_chunk(kc, kAllKeysId);
-    std::uint8_t* run_recs = dblib::fetch_chunk(kc, -(r + kRunRecsBase));
+    // The run in record-number order, its keys read in that order, then
+    // sorted by key (ties as the record numbers stand).
     auto slice = values.begin() + start;
     std::sort(slice, slice + size);
     for (int j = 0; j < size; ++j)
-      if (!read_key(s, slice[j], by_number + static_cast<std::size_t>(j) * stride)) return fail(r);
+      if (!read_key(s, slice[j], by_number + static_cast<std::size_t>(j) * stride)) {
+        dblib::unlock_chunk(kc, kAllKeysId);
+        free_ids(kc, {kAllKeysId});
+        return kFlatSortMemory;
+      }
     std::vector<int> perm(static_cast<std::size_t>(size));
     std::iota(perm.begin(), perm.end(), 0);
     std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
@@ -210,76 +215,86 @@ int MergeSortIndex(std::vector<std::uint16_t>& values, int records_per_run) {
                           by_number + static_cast<std::size_t>(b) * stride, slice[b]) < 0;
     });
     std::vector<std::uint16_t> sorted(static_cast<std::size_t>(size));
-    for (int j = 0; j < size; ++j) {
-      const int from = perm[static_cast<std::size_t>(j)];
-      std::memcpy(run_keys + static_cast<std::size_t>(j) * stride,
-                  by_number + static_cast<std::size_t>(from) * stride, static_cast<std::size_t>(stride));
-      sorted[static_cast<std::size_t>(j)] = slice[from];
-      array_put(run_recs, j, slice[from]);
-    }
+    for (int j = 0; j < size; ++j)
+      sorted[static_cast<std::size_t>(j)] = slice[perm[static_cast<std::size_t>(j)]];
     std::copy(sorted.begin(), sorted.end(), slice);
-    std::memcpy(merge_keys + static_cast<std::size_t>(r) * stride,
-                run_keys + static_cast<std::size_t>(size - 1) * stride, static_cast<std::size_t>(stride));
-    array_put(counts, r, static_cast<std::uint16_t>(size));
-    array_put(recs, r, sorted.back());
-    dblib::unlock_chunk(kc, r);
-    dblib::unlock_chunk(kc, -(r + kRunRecsBase));
     dblib::unlock_chunk(kc, kAllKeysId);
     dblib::free_chunk(kc, kAllKeysId);
   }
+  if (runs == 1) return 0;
 
-  // The merge, from the largest key down.
-  int previous = -1;
-  for (int pos = n - 1; pos >= 0; --pos) {
-    const int number = n - 1 - pos;
-    if (number % 500 == 0)
-      flat_progress("Rebuilding", dos::format("Merging Index %d of %d - %d of %d", s.index_position + 1,
-                                              count, number + 1, n));
-    int chosen = -1;
-    for (int r = 0; r < runs; ++r) {
-      if (array_get(counts, r) == 0) continue;
-      if (chosen < 0 ||
-          compare_keys(s, merge_keys + static_cast<std::size_t>(r) * stride, array_get(recs, r),
-                       merge_keys + static_cast<std::size_t>(chosen) * stride, array_get(recs, chosen)) > 0)
-        chosen = r;
-    }
-    if (chosen < 0) return fail(runs - 1);  // cannot happen: n records lie in the runs
-    if (previous >= 0 && previous != chosen && array_get(counts, previous) > 0 &&
-        2u * array_get(counts, previous) * static_cast<std::uint32_t>(stride) <=
-            dblib::chunk_data_size(kc, previous)) {
-      // The run given up keeps only what it has left. Shrinking moves the
-      // chunk's other sub-chunks, so it waits until half the run is used.
-      const std::uint32_t left = array_get(counts, previous);
-      if (dblib::lock_chunk(kc, previous)) {
-        dblib::resize_sub_chunk(kc, previous, left * static_cast<std::uint32_t>(stride));
-        dblib::unlock_chunk(kc, previous);
+  // The merge heads: per run its last remaining key (-21), its count of
+  // records left (-22) and its last remaining record number (-23), for as
+  // many runs at once as the buffer holds; more runs take further passes.
+  int fan_in = std::min(runs, std::max<int>(room / (stride + 4), 2));
+  for (;;) {
+    const std::uint32_t k = static_cast<std::uint32_t>(fan_in);
+    if (try_alloc(kc, kMergeKeysId, k * static_cast<std::uint32_t>(stride)) &&
+        try_alloc(kc, kMergeCountsId, k * 2) && try_alloc(kc, kMergeRecsId, k * 2))
+      break;
+    free_ids(kc, {kMergeKeysId, kMergeCountsId, kMergeRecsId});
+    if (fan_in == 2) return too_small("the merge", 2);
+    fan_in = std::max(fan_in * 3 / 4, 2);
+  }
+  std::uint8_t* merge_keys = dblib::fetch_chunk(kc, kMergeKeysId);
+  std::uint8_t* counts = dblib::fetch_chunk(kc, kMergeCountsId);
+  std::uint8_t* recs = dblib::fetch_chunk(kc, kMergeRecsId);
+  auto fail = [&] {
+    free_ids(kc, {kMergeKeysId, kMergeCountsId, kMergeRecsId});
+    return kFlatSortMemory;
+  };
+
+  std::vector<int> bounds;  // where each run starts, then n
+  for (int r = 0; r < runs; ++r) bounds.push_back(r * run_size);
+  bounds.push_back(n);
+  std::vector<std::uint16_t> out(values.size());
+  while (bounds.size() > 2) {
+    const int pass_runs = static_cast<int>(bounds.size()) - 1;
+    std::vector<int> next_bounds;
+    int placed = 0;
+    for (int g = 0; g < pass_runs; g += fan_in) {
+      const int group = std::min(fan_in, pass_runs - g);
+      next_bounds.push_back(bounds[static_cast<std::size_t>(g)]);
+      // A group's runs fill its part of `out` from the last position to the
+      // first, each time with the largest remaining key (on equal keys the
+      // lower-numbered run goes later).
+      for (int r = 0; r < group; ++r) {
+        const int from = bounds[static_cast<std::size_t>(g + r)],
+                  to = bounds[static_cast<std::size_t>(g + r + 1)];
+        array_put(counts, r, static_cast<std::uint16_t>(to - from));
+        array_put(recs, r, values[static_cast<std::size_t>(to - 1)]);
+        if (!read_key(s, values[static_cast<std::size_t>(to - 1)],
+                      merge_keys + static_cast<std::size_t>(r) * stride))
+          return fail();
       }
-      if (dblib::lock_chunk(kc, -(previous + kRunRecsBase))) {
-        dblib::resize_sub_chunk(kc, -(previous + kRunRecsBase), left * 2);
-        dblib::unlock_chunk(kc, -(previous + kRunRecsBase));
+      for (int pos = bounds[static_cast<std::size_t>(g + group)] - 1;
+           pos >= bounds[static_cast<std::size_t>(g)]; --pos, ++placed) {
+        if (placed % 500 == 0)
+          flat_progress("Rebuilding", dos::format("Merging Index %d of %d - %d of %d", s.index_position + 1,
+                                                  count, placed + 1, n));
+        int chosen = -1;
+        for (int r = 0; r < group; ++r) {
+          if (array_get(counts, r) == 0) continue;
+          if (chosen < 0 ||
+              compare_keys(s, merge_keys + static_cast<std::size_t>(r) * stride, array_get(recs, r),
+                           merge_keys + static_cast<std::size_t>(chosen) * stride,
+                           array_get(recs, chosen)) > 0)
+            chosen = r;
+        }
+        if (chosen < 0) return fail();  // cannot happen: the group's records lie in its runs
+        out[static_cast<std::size_t>(pos)] = array_get(recs, chosen);
+        const int left = array_get(counts, chosen) - 1;
+        array_put(counts, chosen, static_cast<std::uint16_t>(left));
+        if (left == 0) continue;
+        const std::uint16_t next =
+            values[static_cast<std::size_t>(bounds[static_cast<std::size_t>(g + chosen)] + left - 1)];
+        array_put(recs, chosen, next);
+        if (!read_key(s, next, merge_keys + static_cast<std::size_t>(chosen) * stride)) return fail();
       }
     }
-    previous = chosen;
-    values[static_cast<std::size_t>(pos)] = array_get(recs, chosen);
-    const int left = array_get(counts, chosen) - 1;
-    array_put(counts, chosen, static_cast<std::uint16_t>(left));
-    if (left == 0) {
-      free_ids(kc, {chosen, -(chosen + kRunRecsBase)});
-      continue;
-    }
-    std::uint8_t* run_keys = dblib::lock_chunk(kc, chosen);
-    std::uint8_t* run_recs = run_keys ? dblib::lock_chunk(kc, -(chosen + kRunRecsBase)) : nullptr;
-    if (!run_recs) {
-      if (run_keys) dblib::unlock_chunk(kc, chosen);
-      dblib::log_line("Unable to allocate %d bytes for tempKeys", left * stride);
-      return fail(runs - 1);
-    }
-    run_keys = dblib::fetch_chunk(kc, chosen);
-    std::memcpy(merge_keys + static_cast<std::size_t>(chosen) * stride,
-                run_keys + static_cast<std::size_t>(left - 1) * stride, static_cast<std::size_t>(stride));
-    array_put(recs, chosen, array_get(run_recs, left - 1));
-    dblib::unlock_chunk(kc, chosen);
-    dblib::unlock_chunk(kc, -(chosen + kRunRecsBase));
+    next_bounds.push_back(n);
+    values.swap(out);
+    bounds.swap(next_bounds);
   }
   free_ids(kc, {kMergeKeysId, kMergeCountsId, kMergeRecsId});
   return 0;

@@ -2,9 +2,11 @@
 // the rebuild (deltas/flat/flat_update.h). The records are read from
 // deltas.zzz. When every slot's key fits in the "KeyBuffer" chunk the keys
 // are fetched once and the order is sorted in memory; otherwise runs of
-// VKRIP records are sorted one by one and merged, their buffers being
-// sub-chunks of "KeyBuffer" that the chunk manager may move to the swap
-// file while other runs are made.
+// VKRIP records (fewer when their keys do not fit the buffer) are sorted
+// one by one and merged. A sorted run keeps only its record numbers (in
+// the order array); the merge reads each run's next key from deltas.zzz
+// and merges as many runs at once as the buffer holds keys for, in further
+// passes when there are more. Only a buffer too small for two keys fails.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +18,9 @@ namespace deltas {
 
 // Sub-chunk ids of "KeyBuffer".
 constexpr std::int32_t kAllKeysId = -20;      // every slot's key (or one run's, by record number)
-constexpr std::int32_t kMergeKeysId = -21;    // each run's largest remaining key
-constexpr std::int32_t kMergeCountsId = -22;  // records left per run
-constexpr std::int32_t kMergeRecsId = -23;    // each run's next record number
-constexpr std::int32_t kRunRecsBase = 500;    // run r's record numbers: -(r + 500); its keys: r
+constexpr std::int32_t kMergeKeysId = -21;    // each merged run's largest remaining key
+constexpr std::int32_t kMergeCountsId = -22;  // records left per merged run
+constexpr std::int32_t kMergeRecsId = -23;    // each merged run's next record number
 
 // Key bytes of the current index entry: per segment element count x 1
 // (chars), 2 (short), 4 (long, float) or 8 (double); types 5-7 nothing.
@@ -49,7 +50,9 @@ int FetchAllKeys();
 // Compares the keys of two record numbers (FetchAllKeys must have
 // succeeded).
 int CompareRecordKeys(std::uint16_t a, std::uint16_t b);
-// The merge of sorted runs of `records_per_run` record numbers; 0 or -1.
+// The merge of sorted runs of `records_per_run` record numbers (fewer when
+// the buffer holds fewer keys); 0, or -1 when the buffer is too small for
+// two keys or a record could not be read (logged).
 int MergeSortIndex(std::vector<std::uint16_t>& values, int records_per_run);
 // n / 8 random swaps (n >= 8) with the unseeded generator, so that a run
 // is repeatable.

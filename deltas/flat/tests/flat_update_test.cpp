@@ -20,6 +20,7 @@
 #include "dblib/objects/search.h"
 #include "dblib/schema/schema_records.h"
 #include "deltas/flat/flat_update.h"
+#include "deltas/flat/flat_update_state.h"
 #include "deltas/flat/index_sort.h"
 #include "platform/dos/ascii.h"
 #include "platform/dos/dos_clock.h"
@@ -333,17 +334,48 @@ TEST_F(FlatUpdateTest, TheMergeSortGivesTheOrderOfTheInMemorySort) {
   EXPECT_EQ(files[2], files[0]);
 }
 
-TEST_F(FlatUpdateTest, TheMergeSortReportsMissingMemory) {
+// The merge works within whatever key buffer it is given: a full class
+// sorted with 1, 2 or 4 KB of key buffer and short runs (two and three
+// merge passes) comes out byte for byte as with every key in memory.
+TEST_F(FlatUpdateTest, TheMergeSortWorksWithinSmallKeyBuffers) {
+  std::vector<flattest::Slot> slots = slots_of(some_funds(kMaxFlatRecords));
+  std::reverse(slots.begin(), slots.end());
+  struct Case {
+    const char* kbs;
+    const char* rip;
+  } const cases[] = {{"900", ""}, {"1", ""}, {"2", "1"}, {"4", "64"}};
+  std::string in_memory;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("VKKBS=") + c.kbs + " VKRIP=" + c.rip);
+    dos::set_env("VKKBS", c.kbs);
+    dos::set_env("VKRIP", c.rip);
+    write_funds(slots);
+    ASSERT_EQ(select(), 0);
+    keep_all();
+    ASSERT_EQ(RebuildFlatFile(kFund), 0);
+    EndClassSelection();
+    if (in_memory.empty()) {
+      in_memory = dat();
+      EXPECT_EQ(check(), "");
+    } else {
+      EXPECT_TRUE(dat() == in_memory);
+    }
+  }
+}
+
+// A key buffer too small for two keys is the one failure of the merge: it
+// is reported as such, and neither work file stays behind.
+TEST_F(FlatUpdateTest, AKeyBufferTooSmallForTwoKeysIsReported) {
   write_funds(slots_of(some_funds(600)));
   const std::string before = dat();
-  dos::set_env("VKKBS", "1");  // the merge keys of 600 runs cannot fit
-  dos::set_env("VKRIP", "1");
   ASSERT_EQ(select(), 0);
   keep_all();
+  undelta_state().key_block_size = 96;  // less than two 40-byte names and their heads
   EXPECT_EQ(RebuildFlatFile(kFund), kFlatSortMemory);
-  EXPECT_TRUE(logged("Unable to allocate"));
+  EXPECT_TRUE(logged("KeyBuffer of 96 bytes too small for"));
   EXPECT_EQ(dat(), before);
   EXPECT_FALSE(std::filesystem::exists(scratch.file(kFlatNewFile)));
+  EXPECT_FALSE(std::filesystem::exists(scratch.file(kFlatWorkFile)));
 }
 
 TEST_F(FlatUpdateTest, AFailedNewFileLeavesTheClassFileAsItWas) {
@@ -355,6 +387,7 @@ TEST_F(FlatUpdateTest, AFailedNewFileLeavesTheClassFileAsItWas) {
   EXPECT_EQ(RebuildFlatFile(kFund), kFlatNewFileFailed);
   EXPECT_EQ(dat(), before);
   EXPECT_TRUE(logged("cannot create"));
+  EXPECT_FALSE(std::filesystem::exists(scratch.file(kFlatWorkFile)));
 }
 
 TEST_F(FlatUpdateTest, AWorkFileThatCannotBeMadeStopsTheSelection) {
