@@ -222,9 +222,11 @@ std::int16_t dispatch(std::uint16_t op, std::uint8_t* pb, void* data, std::uint1
     case kOpInsert:
     case kOpUpdate:
       if (!f) return kStatusFileNotOpen;
+      if (store_read_only(*f->file)) return kStatusAccessDenied;
       return op_write(*f, op, pb, data, length, key_buffer, key_number);
     case kOpDelete: {
       if (!f) return kStatusFileNotOpen;
+      if (store_read_only(*f->file)) return kStatusAccessDenied;
       if (!f->has_current || f->current_deleted) return kStatusInvalidPositioning;
       std::int16_t st = store_delete(*f->file, f->current.position);
       if (st == kStatusOk) f->current_deleted = true;

@@ -59,6 +59,8 @@ inline constexpr std::int16_t kStatusInvalidRecordLength = 28;
 inline constexpr std::int16_t kStatusInvalidKeyLength = 29;
 inline constexpr std::int16_t kStatusNotRecordManagerFile = 30;
 inline constexpr std::int16_t kStatusInvalidRecordPosition = 43;
+inline constexpr std::int16_t kStatusAccessDenied =
+    46;  // a write to a file that cannot be written (opened for reading only)
 inline constexpr std::int16_t kStatusInvalidCollating =
     48;  // a key asks for the collating sequence and none came
 inline constexpr std::int16_t kStatusInvalidKeyType =

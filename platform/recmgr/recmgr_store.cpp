@@ -1,6 +1,7 @@
 #include "platform/recmgr/recmgr_store.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -57,6 +58,7 @@ struct AutoSegment {
 
 struct StoreFile {
   sqlite3* db = nullptr;
+  bool read_only = false;
   FileDef def;
   std::vector<AutoSegment> autoinc;
   std::string columns;  // the columns a Row is read from
@@ -88,6 +90,7 @@ void StoreFileDeleter::operator()(StoreFile* f) const { delete f; }
 void set_journal(Journal j) { g_journal = j; }
 
 const FileDef& store_def(const StoreFile& f) { return f.def; }
+bool store_read_only(const StoreFile& f) { return f.read_only; }
 
 namespace {
 
@@ -98,6 +101,42 @@ int prepare(sqlite3* db, const std::string& sql, sqlite3_stmt** out) {
 void remove_journals(const std::string& path) {
   std::error_code ec;
   for (const char* suffix : {"-journal", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
+}
+
+// Whether the process may write the file and make the journal files
+// beside it.
+bool writable(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  if (dir.empty()) dir = ".";
+  return ::access(path.c_str(), W_OK) == 0 && ::access(dir.c_str(), W_OK) == 0;
+}
+
+// The file name as an SQLite URI (file:...), its special characters escaped.
+std::string uri_of(const std::string& path) {
+  std::string out = "file:";
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Opens a file that cannot be written. Without a write-ahead log beside it
+// the database is immutable: nothing is locked or made beside it. A log a
+// writer left must be read through (it holds committed records), which
+// SQLite does read-only when its index file is there too.
+int open_read_only(const std::string& path, sqlite3** db) {
+  std::error_code ec;
+  const auto wal = std::filesystem::file_size(path + "-wal", ec);
+  const bool has_log = !ec && wal > 0;
+  const std::string uri = uri_of(path) + (has_log ? "?mode=ro" : "?mode=ro&immutable=1");
+  return sqlite3_open_v2(uri.c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
 }
 
 std::string schema_sql(const FileDef& def) {
@@ -255,7 +294,10 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
   FileDef parsed;
   if (std::int16_t st = parse_file_def(def, def_length, &parsed)) return st;
   std::error_code ec;
-  if (fail_if_exists && std::filesystem::exists(host_path, ec)) return kStatusFileExists;
+  const bool exists = std::filesystem::exists(host_path, ec);
+  if (fail_if_exists && exists) return kStatusFileExists;
+  // A file that cannot be written is not replaced either.
+  if (exists && ::access(host_path.c_str(), W_OK) != 0) return kStatusAccessDenied;
 
   // The new file is built beside the old one and renamed over it, so that a
   // process killed during a Create leaves either file whole.
@@ -304,7 +346,9 @@ std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
   if (std::filesystem::is_directory(host_path, ec)) return kStatusIoError;
 
   StoreFilePtr f(new StoreFile);
-  int rc = sqlite3_open_v2(host_path.c_str(), &f->db, SQLITE_OPEN_READWRITE, nullptr);
+  f->read_only = !writable(host_path);
+  int rc = f->read_only ? open_read_only(host_path, &f->db)
+                        : sqlite3_open_v2(host_path.c_str(), &f->db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) return status_of(rc);
   sqlite3_busy_timeout(f->db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(f->db, 0);
@@ -319,8 +363,10 @@ std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
   if (rc != SQLITE_ROW) return status_of(rc);
   if (app != kApplicationId) return kStatusNotRecordManagerFile;
 
-  rc = sqlite3_exec(f->db, journal_pragmas(), nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return status_of(rc);
+  if (!f->read_only) {
+    rc = sqlite3_exec(f->db, journal_pragmas(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return status_of(rc);
+  }
 
   std::string def;
   rc = sqlite3_prepare_v2(f->db, "SELECT definition FROM recmgr_file", -1, &s, nullptr);
@@ -406,6 +452,7 @@ std::int16_t store_direct(StoreFile& f, std::uint32_t position, Row* out) {
 }
 
 std::int16_t store_insert(StoreFile& f, std::string* record, Row* out) {
+  if (f.read_only) return kStatusAccessDenied;
   int rc = run(f.begin);
   if (rc != SQLITE_DONE) return status_of(rc);
   std::int64_t seq = 0;
@@ -436,6 +483,7 @@ std::int16_t store_insert(StoreFile& f, std::string* record, Row* out) {
 }
 
 std::int16_t store_update(StoreFile& f, std::uint32_t position, const std::string& record, Row* out) {
+  if (f.read_only) return kStatusAccessDenied;
   int rc = run(f.begin);
   if (rc != SQLITE_DONE) return status_of(rc);
   Row old;
@@ -487,6 +535,7 @@ std::int16_t store_update(StoreFile& f, std::uint32_t position, const std::strin
 }
 
 std::int16_t store_delete(StoreFile& f, std::uint32_t position) {
+  if (f.read_only) return kStatusAccessDenied;
   sqlite3_bind_int64(f.remove, 1, position);
   int rc = run(f.remove);
   if (rc != SQLITE_DONE) return status_of(rc);

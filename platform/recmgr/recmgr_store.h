@@ -16,6 +16,12 @@
 // Every operation is one transaction; the journal is a write-ahead log with
 // normal synchronisation (a killed process loses nothing it was told was
 // written; the file always opens).
+//
+// A file that cannot be written (no write permission on it or on its
+// directory, read-only media) opens for reading: as an immutable database
+// (no lock, no journal, nothing made beside it), or, when a write-ahead log
+// a writer left is there, reading through that log. Its writes answer
+// kStatusAccessDenied.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +59,7 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
                           bool fail_if_exists);
 std::int16_t store_open(const std::string& host_path, StoreFilePtr* out);
 const FileDef& store_def(const StoreFile& f);
+bool store_read_only(const StoreFile& f);
 
 // Finds a record by key: key_bytes are the sortable bytes (empty for First
 // and Last); sequence is the duplicate order of the record to go on from
