@@ -116,6 +116,8 @@ BtFileSlot* bt_slots() { return state().slots; }
 std::int32_t bt_call_counter() { return state().call_counter; }
 void set_bt_slot_closed_hook(std::function<void(int)> hook) { state().slot_closed = std::move(hook); }
 void bt_forget_presence_check() { state().presence_checked = false; }
+void bt_group_writes(bool on) { recmgr::set_write_grouping(on); }
+std::int16_t bt_commit_writes() { return recmgr::commit_writes(); }
 
 int bt_init() {
   BtState& st = state();

@@ -113,6 +113,15 @@ std::uint16_t bt_data_length(int slot);
 // Bytes of the create buffer bt_create sends for n segment definitions.
 inline constexpr std::size_t bt_create_length(int segments) { return recmgr::file_def_size(segments, true); }
 
+// Grouped record-manager writes (platform/recmgr/recmgr.h): a program that
+// asks for them has each file's writes gathered in one transaction until
+// bt_commit_writes, a close, or the group's bound; every other program
+// keeps one transaction per write.
+void bt_group_writes(bool on);
+// Commits what grouped writes hold: 0, or the record manager's status of a
+// commit that failed (writes were lost).
+std::int16_t bt_commit_writes();
+
 // For tests: the presence check runs again at the next call.
 void bt_forget_presence_check();
 

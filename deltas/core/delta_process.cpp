@@ -12,6 +12,7 @@
 #include "dblib/objects/search.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/pool/currents.h"
+#include "dblib/recfile/bt_file.h"
 #include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
@@ -272,6 +273,16 @@ std::string number_at(const std::uint8_t* rec, std::size_t length, std::size_t o
   return buf;
 }
 
+// The record-manager writes of the file are committed before its result
+// is given: false (logged) when they could not be.
+bool commit_writes(const std::string& name) {
+  const std::int16_t st = dblib::bt_commit_writes();
+  if (st == 0) return true;
+  dblib::log_line("Delta File %s: the record-manager writes could not be committed (status %d)", name.c_str(),
+                  st);
+  return false;
+}
+
 }  // namespace
 
 void ProgressBox(int type, const char* action, const std::string& description) {
@@ -436,6 +447,7 @@ int Process(std::string_view file_name) {
     CloseDeltaStream(&d);
     FreeDeltaWorkArea();
     lib.bt_open_mode = saved_mode;
+    commit_writes(name);
     return r;
   };
 
@@ -478,6 +490,7 @@ int Process(std::string_view file_name) {
   dblib::log_line("Total Records Skipped: %ld", static_cast<long>(t.skipped));
   lib.bt_open_mode = saved_mode;
   if (!st.quiet) MsgBox(kBoxClose, "", {});
+  if (!commit_writes(name)) return kDeltaNotApplied;
   if (!whole_file) {
     dblib::log_line("Delta File %s: not applied whole", name.c_str());
     return kDeltaNotApplied;

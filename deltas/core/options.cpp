@@ -107,7 +107,7 @@ int ScanOptions(int argc, const char* const argv[]) {
     }
     if (i < argc && OptionIs(argv[i], "-stop", 5)) {
       Shutdown();
-      return 0;
+      return ps.commit_failed ? -1 : 0;
     }
     if (i < argc && OptionIs(argv[i], "-undelta", 8)) {
       if (i + 1 >= argc) return missing_operand(argv[i]);

@@ -16,6 +16,7 @@
 #include "dblib/pool/chunk_memory.h"
 #include "dblib/pool/currents.h"
 #include "dblib/pool/swap_file.h"
+#include "dblib/recfile/bt_file.h"
 #include "dblib/recfile/bt_ops.h"
 #include "dblib/schema/schema_cache.h"
 #include "dblib/schema/schema_layout.h"
@@ -260,6 +261,11 @@ void ReadPathOverrides() {
 
 void Shutdown() {
   ProgramState& ps = program_state();
+  if (const std::int16_t st = dblib::bt_commit_writes()) {
+    dblib::log_line("Shutdown: the record-manager writes could not be committed (status %d)", st);
+    ps.commit_failed = true;
+  }
+  dblib::bt_group_writes(false);
   dblib::CloseCurrents();
   dblib::DMShutdown();
   if (ps.all_memory) {
@@ -337,6 +343,10 @@ int RunDeltas(int argc, const char* const argv[]) {
     dblib::AddFlatClass(cls, 0);
     dblib::AddFlatClass(cls, -1);
   }
+  // The run's record-manager writes are grouped into transactions, committed
+  // at the end of each delta file and at shut-down (the schema file that
+  // DMStartup may have built is committed already).
+  dblib::bt_group_writes(true);
 
   const int r = ScanOptions(argc, argv);
   // After an early end Shutdown has run: the buffer went with "AllMemory".
@@ -347,7 +357,7 @@ int RunDeltas(int argc, const char* const argv[]) {
   if (ps.terminate) RestoreVideoMode();
   Shutdown();
   if (ps.terminate) dblib::bt_stop();
-  return 0;
+  return ps.commit_failed ? -1 : 0;
 }
 
 }  // namespace deltas

@@ -27,6 +27,8 @@ struct ProgramState {
   int mode_result = 0;
   int process_result = 0;
   dblib::Chunk* all_memory = nullptr;
+  // Shutdown could not commit the record-manager writes of the run.
+  bool commit_failed = false;
   std::uint8_t* temp_buffer = nullptr;
   // Where the log writes: nowhere, a file, the console or the printer.
   enum class LogTarget { None, File, Console, Printer } log_target = LogTarget::None;
@@ -36,8 +38,9 @@ ProgramState& program_state();
 // The whole program; the exit code.
 int RunDeltas(int argc, const char* const argv[]);
 
-// CloseCurrents, DMShutdown, dump and close "AllMemory", close the swap
-// file, close the log.
+// Commits the record-manager writes (a failure sets commit_failed: the
+// run must not end with 0), then CloseCurrents, DMShutdown, dump and close
+// "AllMemory", close the swap file, close the log.
 void Shutdown();
 
 // Sets the video mode of the display type; nonzero on success.

@@ -23,9 +23,11 @@ class DeltasProgramTest : public ::testing::Test {
                               .c_str()),
               0);
   }
-  int Run(const std::string& args, const std::string& env = "") {
-    std::string cmd = "cd '" + dir_.path() + "' && env -u TESS_KEYS -u VKAAM -u VKMAM TESS_SCREEN=headless " +
-                      env + " '" + testsupport::build_dir() + "/bin/deltas' " + args +
+  // shell: commands of the shell that starts the program (limits).
+  int Run(const std::string& args, const std::string& env = "", const std::string& shell = "") {
+    std::string cmd = "cd '" + dir_.path() + "' && " + shell +
+                      " env -u TESS_KEYS -u VKAAM -u VKMAM TESS_SCREEN=headless " + env + " '" +
+                      testsupport::build_dir() + "/bin/deltas' " + args +
                       " </dev/null >stdout.txt 2>stderr.txt";
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -176,6 +178,20 @@ TEST_F(DeltasProgramTest, AFreshDatabaseTakesRecordsOfEveryFlatClass) {
     EXPECT_TRUE(LogHas(std::string("SET_CLASS_INDEX: ") + c.dat + " created empty")) << c.dat;
     EXPECT_GT(dir_.read(c.dat).size(), 56u) << c.dat;
   }
+}
+
+// The run's record-manager writes are grouped into transactions: one that
+// cannot be committed (here the files may not grow past 300 KB, and the
+// transaction of 5,000 records needs more) ends the run with 255, never 0.
+TEST_F(DeltasProgramTest, AFailedCommitEndsTheRunWith255) {
+  DeltaBytes d;
+  d.select(3100);
+  for (int i = 0; i < 5000; ++i) d.add(record_with(104, {{0, "K" + std::to_string(i)}}));
+  dir_.write("big.dlt", d.bytes);
+  ASSERT_EQ(Run("-quiet -undelta big.dlt"), 0);  // without the limit
+  std::filesystem::remove(dir_.file("bondrm.btr"));
+  EXPECT_EQ(Run("-quiet -undelta big.dlt -stop", "", "trap '' XFSZ; ulimit -f 600;"), 255);
+  EXPECT_TRUE(LogHas("Delta File big.dlt: the record-manager writes could not be committed (status 2)"));
 }
 
 }  // namespace

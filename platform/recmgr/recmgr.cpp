@@ -19,7 +19,7 @@ namespace {
 // One open file: the store and the current record of the position block
 // that opened it.
 struct OpenFile {
-  StoreFilePtr file;
+  std::shared_ptr<StoreFile> file;  // shared by every open of one file
   std::uint32_t serial = 0;
   std::string canonical_path;
   bool has_current = false;
@@ -92,13 +92,22 @@ std::int16_t op_open(std::uint8_t* pb, std::uint8_t* key_buffer) {
   // A position block still naming an open file gives that file up first.
   if (file_of(pb)) service().files[get_u32(pb + posblock::kHandle) - 1].reset();
   const std::string host = dos::host_path(name);
-  StoreFilePtr store;
-  if (std::int16_t st = store_open(host, &store)) return st;
+  const std::string canon = canonical(host);
   Service& s = service();
+  // A file already open shares its connection, so that every open sees
+  // the writes grouped in its transaction.
+  std::shared_ptr<StoreFile> store;
+  for (const auto& o : s.files)
+    if (o && o->canonical_path == canon) store = o->file;
+  if (!store) {
+    StoreFilePtr opened;
+    if (std::int16_t st = store_open(host, &opened)) return st;
+    store = std::move(opened);
+  }
   auto f = std::make_unique<OpenFile>();
   f->file = std::move(store);
   f->serial = s.next_serial++;
-  f->canonical_path = canonical(host);
+  f->canonical_path = canon;
   std::size_t slot = 0;
   while (slot < s.files.size() && s.files[slot]) ++slot;
   if (slot == s.files.size()) s.files.emplace_back();
@@ -216,6 +225,8 @@ std::int16_t dispatch(std::uint16_t op, std::uint8_t* pb, void* data, std::uint1
   switch (op) {
     case kOpClose:
       if (!f) return kStatusFileNotOpen;
+      // A failed commit is kept for commit_writes; the file is closed.
+      store_commit(*f->file);
       service().files[get_u32(pb + posblock::kHandle) - 1].reset();
       clear_block(pb);
       return kStatusOk;
@@ -249,6 +260,24 @@ std::int16_t dispatch(std::uint16_t op, std::uint8_t* pb, void* data, std::uint1
 }
 
 }  // namespace
+
+void set_write_grouping(bool on) {
+  // A failure of these commits stays for commit_writes to report.
+  if (!on)
+    for (const auto& f : service().files)
+      if (f) store_commit(*f->file);
+  std::optional<std::string> v = dos::get_env("TESS_RECMGR_GROUP");
+  if (v && *v == "0") on = false;
+  store_set_grouping(on);
+}
+
+bool write_grouping() { return store_grouping(); }
+
+std::int16_t commit_writes() {
+  for (const auto& f : service().files)
+    if (f) store_commit(*f->file);
+  return store_take_failure();
+}
 
 bool present() {
   Service& s = service();

@@ -110,6 +110,22 @@ void set_present(bool on);
 // TESS_RECMGR_ABSENT again.
 void reset_presence();
 
+// Grouped writes, for a program that asks for them (the others keep every
+// write its own transaction). While on, the writes to each file gather in
+// one transaction, committed by commit_writes, when the file is closed (a
+// Close, Reset, Stop, or the end of the process), and after 10,000 writes
+// or half a second of one transaction. Reads see the writes at once (every
+// open of one file shares its connection). A process killed meanwhile
+// leaves every file whole, holding what was committed. The setting
+// TESS_RECMGR_GROUP=0 keeps every write its own transaction even when a
+// program asks for grouping (for measurements).
+void set_write_grouping(bool on);  // off: what is pending is committed first
+bool write_grouping();
+// Commits every open file's pending writes: 0, or the status of the first
+// commit that failed since the last call (its transaction's writes are
+// lost, so the program must not report success).
+std::int16_t commit_writes();
+
 // File operations outside the call, on files that are not open. A
 // record-manager file has journal files beside it; these take them along,
 // and a moved file never inherits the journal an older file of the target

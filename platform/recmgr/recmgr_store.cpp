@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -25,6 +26,8 @@ constexpr int kBusyTimeoutMs = 2000;
 constexpr std::int64_t kLastPosition = 0x7FFFFFFF;
 
 Journal g_journal = Journal::WalNormal;
+bool g_grouping = false;
+std::int16_t g_group_failure = kStatusOk;
 
 std::int16_t status_of(int rc) {
   switch (rc & 0xFF) {
@@ -59,6 +62,16 @@ struct AutoSegment {
 struct StoreFile {
   sqlite3* db = nullptr;
   bool read_only = false;
+  // The open transaction: one write's, or (grouped) a group's.
+  bool in_transaction = false;
+  bool grouped = false;
+  int group_writes = 0;
+  std::chrono::steady_clock::time_point group_start;
+  // The counters as the open transaction has them; written into it before
+  // it commits.
+  std::int64_t next_sequence = 0;
+  std::vector<std::int64_t> highest;  // per autoincrement segment
+  bool counters_changed = false;
   FileDef def;
   std::vector<AutoSegment> autoinc;
   std::string columns;  // the columns a Row is read from
@@ -76,6 +89,9 @@ struct StoreFile {
   sqlite3_stmt* set_highest = nullptr;
 
   ~StoreFile() {
+    // Closing commits what is grouped (a process that ends normally keeps
+    // every write it was told was done).
+    store_commit(*this);
     for (auto& a : seek)
       for (sqlite3_stmt* s : a) sqlite3_finalize(s);
     for (sqlite3_stmt* s : {direct, insert, update, remove, begin, commit, rollback, get_sequence,
@@ -89,8 +105,8 @@ void StoreFileDeleter::operator()(StoreFile* f) const { delete f; }
 
 void set_journal(Journal j) { g_journal = j; }
 
-const FileDef& store_def(const StoreFile& f) { return f.def; }
-bool store_read_only(const StoreFile& f) { return f.read_only; }
+void store_set_grouping(bool on) { g_grouping = on; }
+bool store_grouping() { return g_grouping; }
 
 namespace {
 
@@ -225,11 +241,6 @@ int run(sqlite3_stmt* s) {
   return rc == SQLITE_ROW ? SQLITE_DONE : rc;
 }
 
-std::int16_t fail(StoreFile& f, int rc) {
-  run(f.rollback);
-  return status_of(rc);
-}
-
 int read_sequence(StoreFile& f, std::int64_t* seq) {
   ResetOnExit r{f.get_sequence};
   int rc = sqlite3_step(f.get_sequence);
@@ -238,9 +249,100 @@ int read_sequence(StoreFile& f, std::int64_t* seq) {
   return SQLITE_OK;
 }
 
-int write_sequence(StoreFile& f, std::int64_t seq) {
-  sqlite3_bind_int64(f.set_sequence, 1, seq);
-  return run(f.set_sequence);
+int read_highest(StoreFile& f, const AutoSegment& a, std::int64_t* highest) {
+  ResetOnExit r{f.get_highest};
+  sqlite3_bind_int(f.get_highest, 1, a.key);
+  sqlite3_bind_int(f.get_highest, 2, a.segment);
+  int rc = sqlite3_step(f.get_highest);
+  *highest = rc == SQLITE_ROW ? sqlite3_column_int64(f.get_highest, 0) : 0;
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The counters go into the open transaction.
+int write_counters(StoreFile& f) {
+  if (!f.counters_changed) return SQLITE_DONE;
+  sqlite3_bind_int64(f.set_sequence, 1, f.next_sequence);
+  int rc = run(f.set_sequence);
+  for (std::size_t i = 0; i < f.autoinc.size() && rc == SQLITE_DONE; ++i) {
+    sqlite3_bind_int(f.set_highest, 1, f.autoinc[i].key);
+    sqlite3_bind_int(f.set_highest, 2, f.autoinc[i].segment);
+    sqlite3_bind_int64(f.set_highest, 3, f.highest[i]);
+    rc = run(f.set_highest);
+  }
+  if (rc == SQLITE_DONE) f.counters_changed = false;
+  return rc;
+}
+
+void record_group_failure(std::int16_t st) {
+  if (g_group_failure == kStatusOk) g_group_failure = st == kStatusOk ? kStatusIoError : st;
+}
+
+// Commits the open transaction: 0 or the failure status (its writes are
+// then gone).
+std::int16_t finish_transaction(StoreFile& f) {
+  if (!f.in_transaction) return kStatusOk;
+  f.in_transaction = false;
+  int rc = write_counters(f);
+  if (rc == SQLITE_DONE) rc = run(f.commit);
+  if (rc == SQLITE_DONE) return kStatusOk;
+  run(f.rollback);
+  f.counters_changed = false;
+  const std::int16_t st = status_of(rc) == kStatusOk ? kStatusIoError : status_of(rc);
+  // The writes of a group were answered as done: the program must hear
+  // that they were lost.
+  if (f.grouped) record_group_failure(st);
+  return st;
+}
+
+// A write begins: in the file's open group, else in a transaction of its
+// own (grouped: one that the next writes join). The counters are read
+// once per transaction.
+int begin_write(StoreFile& f) {
+  if (f.in_transaction) return SQLITE_DONE;
+  int rc = run(f.begin);
+  if (rc != SQLITE_DONE) return rc;
+  rc = read_sequence(f, &f.next_sequence);
+  f.highest.assign(f.autoinc.size(), 0);
+  for (std::size_t i = 0; i < f.autoinc.size() && rc == SQLITE_OK; ++i)
+    rc = read_highest(f, f.autoinc[i], &f.highest[i]);
+  if (rc != SQLITE_OK) {
+    run(f.rollback);
+    return rc;
+  }
+  f.in_transaction = true;
+  f.grouped = g_grouping;
+  f.group_writes = 0;
+  f.group_start = std::chrono::steady_clock::now();
+  f.counters_changed = false;
+  return SQLITE_DONE;
+}
+
+// A write failed. Each write changes the file with one statement, which
+// takes itself back, and the counters change only after it: a group goes
+// on. A write of its own ends its transaction. Some failures (a full disk,
+// an I/O error) end the whole transaction: a group's writes are then lost.
+std::int16_t fail(StoreFile& f, int rc) {
+  const std::int16_t st = status_of(rc) == kStatusOk ? kStatusIoError : status_of(rc);
+  if (!f.grouped) {
+    run(f.rollback);
+    f.in_transaction = false;
+    f.counters_changed = false;
+  } else if (sqlite3_get_autocommit(f.db)) {
+    f.in_transaction = false;
+    f.counters_changed = false;
+    record_group_failure(st);
+  }
+  return st;
+}
+
+// A write that succeeded ends: its own transaction commits; a group's
+// commits when it reached its bound.
+std::int16_t end_write(StoreFile& f) {
+  if (!f.grouped) return finish_transaction(f);
+  if (++f.group_writes < kGroupWrites &&
+      std::chrono::steady_clock::now() - f.group_start < std::chrono::milliseconds(kGroupMilliseconds))
+    return kStatusOk;
+  return finish_transaction(f);
 }
 
 std::int64_t load_signed(const std::uint8_t* p, int n) {
@@ -250,44 +352,50 @@ std::int64_t load_signed(const std::uint8_t* p, int n) {
 // Autoincrement segments: a 0 takes one more than the highest number the
 // segment has held; any value raises the highest. Numbers are never handed
 // out twice, so that a reference to a deleted record cannot reach a new one.
-int apply_autoincrement(StoreFile& f, std::string* record, bool assign) {
-  for (const AutoSegment& a : f.autoinc) {
+// The highest numbers the record leaves go to *highest.
+int apply_autoincrement(const StoreFile& f, std::string* record, bool assign,
+                        std::vector<std::int64_t>* highest) {
+  *highest = f.highest;
+  for (std::size_t i = 0; i < f.autoinc.size(); ++i) {
+    const AutoSegment& a = f.autoinc[i];
     auto* p = reinterpret_cast<std::uint8_t*>(record->data()) + a.seg->position - 1;
     const int n = a.seg->length;
     std::int64_t v = load_signed(p, n);
-    std::int64_t highest = 0;
-    {
-      ResetOnExit r{f.get_highest};
-      sqlite3_bind_int(f.get_highest, 1, a.key);
-      sqlite3_bind_int(f.get_highest, 2, a.segment);
-      int rc = sqlite3_step(f.get_highest);
-      if (rc == SQLITE_ROW)
-        highest = sqlite3_column_int64(f.get_highest, 0);
-      else if (rc != SQLITE_DONE)
-        return rc;
-    }
+    std::int64_t& top = (*highest)[i];
     if (v == 0 && assign) {
       const std::int64_t max =
           n == 2 ? std::numeric_limits<std::int16_t>::max() : std::numeric_limits<std::int32_t>::max();
-      if (highest >= max) return SQLITE_FULL;
-      v = highest + 1;
+      if (top >= max) return SQLITE_FULL;
+      v = top + 1;
       if (n == 2)
         put_u16(p, static_cast<std::uint16_t>(v));
       else
         put_u32(p, static_cast<std::uint32_t>(v));
     }
-    if (v > highest) {
-      sqlite3_bind_int(f.set_highest, 1, a.key);
-      sqlite3_bind_int(f.set_highest, 2, a.segment);
-      sqlite3_bind_int64(f.set_highest, 3, v);
-      int rc = run(f.set_highest);
-      if (rc != SQLITE_DONE) return rc;
-    }
+    if (v > top) top = v;
   }
   return SQLITE_OK;
 }
 
+// The counters after a write that succeeded.
+void take_counters(StoreFile& f, std::int64_t next_sequence, std::vector<std::int64_t>&& highest) {
+  if (next_sequence != f.next_sequence || highest != f.highest) f.counters_changed = true;
+  f.next_sequence = next_sequence;
+  f.highest = std::move(highest);
+}
+
 }  // namespace
+
+std::int16_t store_commit(StoreFile& f) { return finish_transaction(f); }
+
+std::int16_t store_take_failure() {
+  const std::int16_t st = g_group_failure;
+  g_group_failure = kStatusOk;
+  return st;
+}
+
+const FileDef& store_def(const StoreFile& f) { return f.def; }
+bool store_read_only(const StoreFile& f) { return f.read_only; }
 
 std::int16_t store_create(const std::string& host_path, const std::uint8_t* def, std::size_t def_length,
                           bool fail_if_exists) {
@@ -453,13 +561,13 @@ std::int16_t store_direct(StoreFile& f, std::uint32_t position, Row* out) {
 
 std::int16_t store_insert(StoreFile& f, std::string* record, Row* out) {
   if (f.read_only) return kStatusAccessDenied;
-  int rc = run(f.begin);
+  int rc = begin_write(f);
   if (rc != SQLITE_DONE) return status_of(rc);
-  std::int64_t seq = 0;
-  if ((rc = read_sequence(f, &seq)) != SQLITE_OK) return fail(f, rc);
+  const std::int64_t seq = f.next_sequence;
   if (seq > kLastPosition) return fail(f, SQLITE_FULL);
   std::string copy = *record;
-  if ((rc = apply_autoincrement(f, &copy, true)) != SQLITE_OK) return fail(f, rc);
+  std::vector<std::int64_t> highest;
+  if ((rc = apply_autoincrement(f, &copy, true, &highest)) != SQLITE_OK) return fail(f, rc);
 
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(copy.data());
   sqlite3_bind_int64(f.insert, 1, seq);
@@ -470,8 +578,8 @@ std::int16_t store_insert(StoreFile& f, std::string* record, Row* out) {
     if (k.duplicates) sqlite3_bind_int64(f.insert, param++, seq);
   }
   if ((rc = run(f.insert)) != SQLITE_DONE) return fail(f, rc);
-  if ((rc = write_sequence(f, seq + 1)) != SQLITE_DONE) return fail(f, rc);
-  if ((rc = run(f.commit)) != SQLITE_DONE) return fail(f, rc);
+  take_counters(f, seq + 1, std::move(highest));
+  if (std::int16_t st = end_write(f)) return st;
 
   *record = copy;
   out->position = static_cast<std::uint32_t>(seq);
@@ -484,21 +592,16 @@ std::int16_t store_insert(StoreFile& f, std::string* record, Row* out) {
 
 std::int16_t store_update(StoreFile& f, std::uint32_t position, const std::string& record, Row* out) {
   if (f.read_only) return kStatusAccessDenied;
-  int rc = run(f.begin);
+  int rc = begin_write(f);
   if (rc != SQLITE_DONE) return status_of(rc);
   Row old;
   std::int16_t st = store_direct(f, position, &old);
-  if (st == kStatusInvalidRecordPosition) {
-    run(f.rollback);
-    return kStatusInvalidPositioning;
-  }
   if (st != kStatusOk) {
-    run(f.rollback);
-    return st;
+    fail(f, SQLITE_ABORT);
+    return st == kStatusInvalidRecordPosition ? kStatusInvalidPositioning : st;
   }
-  std::int64_t seq = 0;
+  const std::int64_t seq = f.next_sequence;
   bool seq_used = false;
-  if ((rc = read_sequence(f, &seq)) != SQLITE_OK) return fail(f, rc);
 
   const auto* nb = reinterpret_cast<const std::uint8_t*>(record.data());
   const auto* ob = reinterpret_cast<const std::uint8_t*>(old.data.data());
@@ -511,7 +614,7 @@ std::int16_t store_update(StoreFile& f, std::uint32_t position, const std::strin
     std::string nk = encode_record_key(f.def, key, nb);
     bool changed = nk != encode_record_key(f.def, key, ob);
     if (changed && !key.modifiable) {
-      run(f.rollback);
+      fail(f, SQLITE_ABORT);
       return kStatusKeyNotModifiable;
     }
     bind_blob(f.update, param++, nk);
@@ -525,10 +628,11 @@ std::int16_t store_update(StoreFile& f, std::uint32_t position, const std::strin
     }
   }
   std::string copy = record;
-  if ((rc = apply_autoincrement(f, &copy, false)) != SQLITE_OK) return fail(f, rc);
+  std::vector<std::int64_t> highest;
+  if ((rc = apply_autoincrement(f, &copy, false, &highest)) != SQLITE_OK) return fail(f, rc);
   if ((rc = run(f.update)) != SQLITE_DONE) return fail(f, rc);
-  if (seq_used && (rc = write_sequence(f, seq + 1)) != SQLITE_DONE) return fail(f, rc);
-  if ((rc = run(f.commit)) != SQLITE_DONE) return fail(f, rc);
+  take_counters(f, seq_used ? seq + 1 : seq, std::move(highest));
+  if ((st = end_write(f))) return st;
   out->position = position;
   out->data = record;
   return kStatusOk;
@@ -536,10 +640,13 @@ std::int16_t store_update(StoreFile& f, std::uint32_t position, const std::strin
 
 std::int16_t store_delete(StoreFile& f, std::uint32_t position) {
   if (f.read_only) return kStatusAccessDenied;
-  sqlite3_bind_int64(f.remove, 1, position);
-  int rc = run(f.remove);
+  int rc = begin_write(f);
   if (rc != SQLITE_DONE) return status_of(rc);
-  return sqlite3_changes(f.db) == 0 ? kStatusInvalidPositioning : kStatusOk;
+  sqlite3_bind_int64(f.remove, 1, position);
+  if ((rc = run(f.remove)) != SQLITE_DONE) return fail(f, rc);
+  const bool deleted = sqlite3_changes(f.db) != 0;
+  if (std::int16_t st = end_write(f)) return st;
+  return deleted ? kStatusOk : kStatusInvalidPositioning;
 }
 
 int move_file(std::string_view from, std::string_view to) {

@@ -15,7 +15,14 @@
 // The database's application id is 0x524D4752 ("RMGR"), user_version 1.
 // Every operation is one transaction; the journal is a write-ahead log with
 // normal synchronisation (a killed process loses nothing it was told was
-// written; the file always opens).
+// written; the file always opens). With grouped writes (store_set_grouping)
+// a file's writes gather in one transaction until store_commit or the
+// group's bound (kGroupWrites writes or kGroupMilliseconds); each write
+// changes the records with one statement and the counters of
+// recmgr_file and recmgr_autoinc only in memory (written into the
+// transaction before it commits), so a failed write takes back only
+// itself. A killed process loses the writes of the open transaction,
+// nothing committed.
 //
 // A file that cannot be written (no write permission on it or on its
 // directory, read-only media) opens for reading: as an immutable database
@@ -52,6 +59,18 @@ enum class Seek { Equal, Greater, GreaterOrEqual, Less, LessOrEqual, First, Last
 // Journal settings (for measurements; the default is the write-ahead log).
 enum class Journal { WalNormal, WalFull, RollbackNormal, RollbackFull };
 void set_journal(Journal j);
+
+// Grouped writes for every file from now on (off: each write its own
+// transaction again; the caller commits first).
+void store_set_grouping(bool on);
+bool store_grouping();
+inline constexpr int kGroupWrites = 10000;
+inline constexpr int kGroupMilliseconds = 500;
+// Commits the file's open group: 0, or the failure status (the group's
+// writes are then lost; the failure is also kept for store_take_failure).
+std::int16_t store_commit(StoreFile& f);
+// The first commit failure since the last call (0 for none), forgotten.
+std::int16_t store_take_failure();
 
 // Creates (replacing) the file; def holds the accepted definition bytes.
 // fail_if_exists: answer kStatusFileExists instead of replacing.

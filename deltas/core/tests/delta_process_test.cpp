@@ -1,7 +1,9 @@
 // The delta processor on record-manager classes of the sample schema.
 #include <gtest/gtest.h>
 
+#include "dblib/recfile/bt_file.h"
 #include "deltas/core/tests/process_fixture.h"
+#include "testsupport/committed_rows.h"
 
 using namespace deltatest;
 using namespace deltas;
@@ -43,6 +45,24 @@ TEST_F(DeltaProcessTest, AddsUpdatesDeletesInIndexOrderAndLogsTotals) {
   EXPECT_EQ(at[5], "Total Records Skipped: 1");
   EXPECT_TRUE(LogHas("SET_CLASS_INDEX: class 3100 index 1 mode 0 path "));
   EXPECT_EQ(OpenBoxCount(), 0);
+}
+
+// As the program runs it (record-manager writes grouped into transactions),
+// the writes of a delta file are committed when its items are done, also
+// when it was applied only in part.
+TEST_F(DeltaProcessTest, GroupedWritesAreCommittedAtTheEndOfEachDeltaFile) {
+  struct Grouped {
+    Grouped() { dblib::bt_group_writes(true); }
+    ~Grouped() { dblib::bt_group_writes(false); }
+  } grouped;
+  const std::string file = scratch.file("bondrm.btr");
+  ASSERT_EQ(Apply(DeltaBytes{}.select(3100).add(Bond("G1", "one")).add(Bond("G2", "two"))), 0);
+  EXPECT_EQ(testsupport::committed_records(file), 2);
+  DeltaBytes partial;
+  partial.select(3100).add(Bond("G3", "three")).select(4321).add(Bond("X", "never"));
+  EXPECT_EQ(Apply(partial), kDeltaNotApplied);
+  EXPECT_EQ(testsupport::committed_records(file), 3);
+  EXPECT_EQ(dblib::bt_commit_writes(), 0);
 }
 
 TEST_F(DeltaProcessTest, EmptyFileLogsBeginEndAndTotalsOfTheRunSoFar) {

@@ -245,8 +245,10 @@ std::string random_record(std::mt19937& rng) {
   return r;
 }
 
-void run_model(unsigned seed, int steps) {
+// grouped: the writes gathered in transactions, committed now and then.
+void run_model(unsigned seed, int steps, bool grouped) {
   recmgr::set_present(true);
+  recmgr::set_write_grouping(grouped);
   testsupport::ScratchDir dir;
   recmgr_test::FileLayout def;
   def.record_length = kRecordLength;
@@ -282,6 +284,8 @@ void run_model(unsigned seed, int steps) {
       ASSERT_EQ(c.close(), 0);
       ASSERT_EQ(c.open(path), 0);
       m.current.reset();
+    } else if (what < 47 && grouped) {
+      ASSERT_EQ(recmgr::commit_writes(), 0);
     } else {
       std::uint16_t op = ops[rng() % 10];
       int k = static_cast<int>(rng() % kKeys.size());
@@ -305,12 +309,18 @@ void run_model(unsigned seed, int steps) {
     }
   }
   c.close();
+  recmgr::set_write_grouping(false);
 }
 
 TEST(RecmgrModel, RandomOperationsMatchTheModel) {
-  for (unsigned seed : {1u, 2u, 3u, 4u}) {
-    run_model(seed, 1500);
-    if (HasFatalFailure()) return;
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    const bool grouped = seed > 4;
+    SCOPED_TRACE(grouped ? "grouped writes" : "one transaction per write");
+    run_model(seed, 1500, grouped);
+    if (HasFatalFailure()) {
+      recmgr::set_write_grouping(false);
+      return;
+    }
   }
 }
 
