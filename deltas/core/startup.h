@@ -3,9 +3,13 @@
 // classes), the options in command-line order, and the orderly shut-down.
 //
 // Exit codes (DOS reports the low byte: -1 is 255 ... -4 is 252):
-//    0  normal end; usage text; -stop
+//    0  normal end; usage text; -stop (once the run's record-manager writes
+//       are committed)
 //   -1  the memory pool "AllMemory" was not made; a delta file that cannot
-//       be opened; an option whose operand is missing
+//       be opened or was applied only in part (new records not stored, the
+//       rest skipped after a record of unknown length); the merge sort's
+//       key buffer too small for two keys; the record-manager writes could
+//       not be committed; an option whose operand is missing
 //   -2, -3, -4  the flat-class update's failures (and -3: no graphics mode)
 #pragma once
 
