@@ -85,6 +85,18 @@ class FlatUpdateTest : public objtest::ObjectsTest {
     ASSERT_GE(dblib::AddFlatClass(kFund, -1), 1);
   }
   std::string dat() { return scratch.read(dat_name()); }
+  // The class written anew from `slots`, selected, every record kept and
+  // rebuilt with these key-buffer settings: the rebuild's result.
+  int rebuild_with(const char* kbs, const char* rip, const std::vector<flattest::Slot>& slots) {
+    dos::set_env("VKKBS", kbs);
+    dos::set_env("VKRIP", rip);
+    write_funds(slots);
+    if (int rc = select()) return rc;
+    keep_all();
+    const int rc = RebuildFlatFile(kFund);
+    EndClassSelection();
+    return rc;
+  }
   dblib::FlatFileHeader header() {
     std::string b = dat();
     EXPECT_GE(b.size(), dblib::flat::kHeaderSize);
@@ -312,13 +324,7 @@ TEST_F(FlatUpdateTest, TheMergeSortGivesTheOrderOfTheInMemorySort) {
   for (Case c : {Case{"", ""}, Case{"8", "16"}, Case{"16", "7"}}) {
     SCOPED_TRACE(std::string("VKKBS=") + c.kbs + " VKRIP=" + c.rip);
     progress.clear();
-    dos::set_env("VKKBS", c.kbs);
-    dos::set_env("VKRIP", c.rip);
-    write_funds(slots);
-    ASSERT_EQ(select(), 0);
-    keep_all();
-    ASSERT_EQ(RebuildFlatFile(kFund), 0);
-    EndClassSelection();
+    ASSERT_EQ(rebuild_with(c.kbs, c.rip, slots), 0);
     EXPECT_EQ(check(), "");
     if (files.empty()) {  // the later files must equal this one byte for byte
       EXPECT_EQ(walk(1), order_by(funds, 0));
@@ -347,13 +353,7 @@ TEST_F(FlatUpdateTest, TheMergeSortWorksWithinSmallKeyBuffers) {
   std::string in_memory;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("VKKBS=") + c.kbs + " VKRIP=" + c.rip);
-    dos::set_env("VKKBS", c.kbs);
-    dos::set_env("VKRIP", c.rip);
-    write_funds(slots);
-    ASSERT_EQ(select(), 0);
-    keep_all();
-    ASSERT_EQ(RebuildFlatFile(kFund), 0);
-    EndClassSelection();
+    ASSERT_EQ(rebuild_with(c.kbs, c.rip, slots), 0);
     if (in_memory.empty()) {
       in_memory = dat();
       EXPECT_EQ(check(), "");

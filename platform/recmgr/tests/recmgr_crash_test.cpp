@@ -3,8 +3,6 @@
 // then open and hold every acknowledged record.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -56,30 +54,13 @@ TEST(RecmgrCrash, KilledWriterLosesNoAcknowledgedRecord) {
   std::set<std::int32_t> acknowledged;
   std::int32_t next_id = 1;
   for (int round = 0; round < 4; ++round) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      insert_forever(path, next_id, fds[1]);
-    }
-    close(fds[1]);
     // Kill the child after a number of acknowledgements that varies by round.
     const int wanted = 40 + 37 * round;
-    int got = 0;
-    std::int32_t id;
-    while (got < wanted && read(fds[0], &id, sizeof id) == static_cast<ssize_t>(sizeof id)) {
-      acknowledged.insert(id);
-      ++got;
-    }
-    ASSERT_EQ(got, wanted) << "the child stopped early";
-    kill(pid, SIGKILL);
-    int wstatus = 0;
-    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(wstatus));
-    while (read(fds[0], &id, sizeof id) == static_cast<ssize_t>(sizeof id)) acknowledged.insert(id);
-    close(fds[0]);
+    const recmgr_test::Killed k =
+        recmgr_test::run_killed([&](int fd) { insert_forever(path, next_id, fd); }, wanted, {});
+    ASSERT_GE(static_cast<int>(k.numbers.size()), wanted) << "the child stopped early";
+    EXPECT_TRUE(k.by_signal);
+    acknowledged.insert(k.numbers.begin(), k.numbers.end());
 
     recmgr_test::Client c;
     ASSERT_EQ(c.open(path), 0) << "round " << round;

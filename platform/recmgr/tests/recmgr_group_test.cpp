@@ -4,8 +4,6 @@
 // any moment leaves a file that opens and holds every committed record.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -148,22 +146,9 @@ TEST(RecmgrGroupCrash, AKilledGroupedWriterLeavesEveryCommittedRecord) {
   std::int32_t next = 1;
   std::int32_t committed = 0;  // every number up to it was committed
   for (int round = 0; round < 12; ++round) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      insert_grouped(path, next, fds[1]);
-    }
-    close(fds[1]);
-    usleep(2000 + rng() % 60000);
-    kill(pid, SIGKILL);
-    int wstatus = 0;
-    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
-    std::int32_t n = 0;
-    while (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) committed = n;
-    close(fds[0]);
+    const recmgr_test::Killed k = recmgr_test::run_killed([&](int fd) { insert_grouped(path, next, fd); }, 0,
+                                                          std::chrono::microseconds(2000 + rng() % 60000));
+    if (!k.numbers.empty()) committed = k.numbers.back();
 
     Client c;
     ASSERT_EQ(c.open(path), 0) << "round " << round;

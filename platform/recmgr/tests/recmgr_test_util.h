@@ -1,10 +1,19 @@
 // Helpers for the record manager's tests: create definitions built field
-// by field, and a client that holds one position block and key buffer.
+// by field, a client that holds one position block and key buffer, and a
+// writer process killed in the middle of its work.
 #pragma once
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/ascii.h"
@@ -125,6 +134,45 @@ inline std::string le32(std::int64_t v) {
   std::string s(4, '\0');
   for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
   return s;
+}
+
+// A child process that was killed: the numbers it wrote (32-bit, to the
+// file descriptor it was given) and whether SIGKILL ended it.
+struct Killed {
+  std::vector<std::int32_t> numbers;
+  bool by_signal = false;
+};
+// Runs `child` (which never returns) in a process of its own and kills it
+// once it wrote `numbers` numbers, or, with numbers 0, after `delay`.
+inline Killed run_killed(const std::function<void(int fd)>& child, int numbers,
+                         std::chrono::microseconds delay) {
+  Killed out;
+  int fds[2];
+  if (pipe(fds) != 0) return out;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    child(fds[1]);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::int32_t n = 0;
+  if (numbers > 0) {
+    while (static_cast<int>(out.numbers.size()) < numbers && read(fds[0], &n, sizeof n) == sizeof n)
+      out.numbers.push_back(n);
+  } else {
+    std::this_thread::sleep_for(delay);
+  }
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    out.by_signal = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+  while (read(fds[0], &n, sizeof n) == sizeof n) out.numbers.push_back(n);
+  close(fds[0]);
+  return out;
 }
 
 }  // namespace recmgr_test
