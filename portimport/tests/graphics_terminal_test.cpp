@@ -20,7 +20,7 @@ TEST_P(GraphicsTerminalTest, VerifyDialogReadsAsDrawn) {
   imp.write(dir_);
   Start(imp.program, "", "TERM=xterm-256color TESS_VIDEO=graphics");
   KeysAfter("Security Info", "Enter");
-  ASSERT_TRUE(WaitFor(imp.first_row)) << Screen();
+  ASSERT_TRUE(WaitForSettled(imp.first_row)) << Screen();
   const std::string screen = Screen();
   std::ofstream(testsupport::picture_dir("portimport") + "/" + imp.program + "-verify-graphics.txt")
       << screen;
@@ -48,7 +48,7 @@ TEST_P(GraphicsTerminalTest, VerifyDialogReadsAsDrawn) {
 
   // The edit dialog: over its buttons the bevels' outline crosses blanks.
   ASSERT_EQ(Tmux("send-keys -t run Enter"), 0);
-  ASSERT_TRUE(WaitFor("Edit Security Info")) << Screen();
+  ASSERT_TRUE(WaitForSettled("Edit Security Info")) << Screen();
   EXPECT_NE(Screen().find(repeat("\u2581", 16) + "      " + repeat("\u2581", 16)), std::string::npos)
       << Screen();
 }

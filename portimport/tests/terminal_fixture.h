@@ -78,6 +78,21 @@ class TerminalFixture : public ::testing::Test {
     }
     return false;
   }
+  // Waits (at most 10 s) until the pane shows the text and then stays the
+  // same for a moment: a program that waits for a key has drawn all of it,
+  // however slowly the terminal took its output.
+  bool WaitForSettled(const std::string& text) {
+    if (!WaitFor(text)) return false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string before = ScreenWithAttributes();
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::string now = ScreenWithAttributes();
+      if (now == before) return true;
+      before = std::move(now);
+    }
+    return false;
+  }
   // Types keys once the pane shows `text`.
   void KeysAfter(const std::string& text, const std::string& keys) {
     ASSERT_TRUE(WaitFor(text)) << "never shown: " << text << "\n" << Screen();

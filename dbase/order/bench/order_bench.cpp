@@ -13,6 +13,8 @@
 #include "testsupport/dbf_writer.h"
 #include "testsupport/scratch_dir.h"
 
+namespace dbase {
+
 namespace {
 
 constexpr int kRecords = 200000;
@@ -58,5 +60,7 @@ void BM_BuildOrder(benchmark::State& state) {
 BENCHMARK(BM_BuildOrder)->Unit(benchmark::kSecond)->Iterations(2);
 
 }  // namespace
+
+}  // namespace dbase
 
 BENCHMARK_MAIN();
