@@ -152,8 +152,8 @@ const char* const kOddQif[] = {
     "!Type:Cat\nN\nD\nE\n^\n!Type:Bank\nT\nL\n^\n",
     "!Type:Cat\nNFood\nD",
     "!Type:Cat\nNFood\nE\n^\nNFood:X\n",
-    "!Type:Cat\nNFood\r\nE\r\n^\r\n!Type:Bank\r\nTabc\r\nLFood\r\nT-\r\nLFood\r\nT.\r\nLFood\r\nT1e999\r\n"
-    "LFood\r\nT,,,,\r\nLFood\r\n^",
+    ("!Type:Cat\nNFood\r\nE\r\n^\r\n!Type:Bank\r\nTabc\r\nLFood\r\nT-\r\nLFood\r\nT.\r\nLFood\r\nT1e999\r\n"
+     "LFood\r\nT,,,,\r\nLFood\r\n^"),
     "!Type:Cat\nNFood\nE\n^\x1aNMore\nE\n^\n",
     "!Type:Cat\nN\0Food\nE\n^\n!Type:Bank\nT5\nL\0Foo\n^\n",
     "!Type:Cat\nNA\nE\n^\nNA\nE\n^\nNA\nE\n^\n!Type:Bank\nT1\nLA\n^\n",

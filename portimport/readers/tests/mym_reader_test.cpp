@@ -270,7 +270,7 @@ TEST_F(MymTest, PositionLinesThatMatchNothingOrTwiceAndTotalsInLowerCase) {
         "2,ZZZ,1,1,1,0\n"
         "totals:,,\n"
         "3,CCC,1,1,1,0\n");
-  on_verify_ = [this] {
+  on_verify_ = [] {
     EXPECT_EQ(SecInfoCount(), 3);  // no gap for the line without a symbol
     SetTypes({2, 2, 2}, {0, 0, 0});
   };

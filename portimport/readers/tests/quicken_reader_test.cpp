@@ -215,7 +215,7 @@ TEST_F(QuickenTest, UnmatchedRowsAreLoggedAndListEndsAtEmptyRow) {
   Write("in/QPORT", "Title\n\nSecurity Shares\n-------------------- ---------- ---------- ----------\n" +
                         Row("Nobody Inc", "1", "1", "1") + Row("Zeta Fund", "2", "3", "6") + "\n" +
                         Row("Acme Corp", "1", "1", "1"));
-  on_verify_ = [this] { EXPECT_EQ(SecInfoCount(), 2); };
+  on_verify_ = [] { EXPECT_EQ(SecInfoCount(), 2); };
   ASSERT_EQ(RunQuicken(), 0);
   std::string imp = Read("{pmcl}.imp");
   EXPECT_EQ(imp.find(".START 3"), imp.rfind(".START 3"));
