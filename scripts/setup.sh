@@ -18,6 +18,8 @@ declare -A probe=(
   [tmux]=/usr/bin/tmux
   [python3]=/usr/bin/python3
   [locales]=/usr/share/i18n/locales/de_DE
+  [clang]=/usr/bin/clang++
+  [libclang-rt-14-dev]=/usr/lib/clang/14/lib/linux/libclang_rt.fuzzer-x86_64.a
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 
 #include "testsupport/scoped_locale.h"
 
@@ -43,9 +44,15 @@ TEST(DecimalParse, OutOfRangeAsTheCConversion) {
 
 TEST(DecimalParse, IgnoresTheLocale) {
   testsupport::ScopedLocale german(LC_NUMERIC, "de_DE", "ISO-8859-1");
-  if (!german.ok()) GTEST_SKIP() << "no German locale could be made";
+  // Without the locale the test shows nothing, which is a failure, not a
+  // pass: scripts/setup.sh installs the locale sources localedef needs.
+  ASSERT_TRUE(german.ok()) << "no German locale could be made (Debian's locales package)";
   ASSERT_EQ(*std::localeconv()->decimal_point, ',');  // the locale's decimal comma
+  // The C library's own reader now stops at the point, the table library's
+  // does not.
+  EXPECT_EQ(std::strtod("1.25", nullptr), 1.0);
   EXPECT_EQ(parse_decimal("1.25").value, 1.25);
+  EXPECT_EQ(parse_decimal("1,25").value, 1.0);
 }
 
 }  // namespace
