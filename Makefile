@@ -4,13 +4,16 @@ MAKEFLAGS += --no-print-directory
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs in `make fuzz`.
+FUZZ_SECONDS ?= 60
 
 # The layer check reads CMake's code model, which CMake writes into a build
 # folder where this query is in place before it configures.
 CODEMODEL_QUERY = .cmake/api/v1/query/client-tess/codemodel-v2
 query = @mkdir -p $(1)/$(dir $(CODEMODEL_QUERY)) && touch $(1)/$(CODEMODEL_QUERY)
 
-.PHONY: all setup configure build layers demo test test-plain test-asan bench clean
+.PHONY: all setup configure build layers demo test test-plain test-asan bench fuzz clean
 
 all: build
 
@@ -51,5 +54,15 @@ bench: setup
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done
 
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS
+# (fuzz/run.sh; FUZZ_JOBS side by side).
+fuzz: setup
+	$(call query,$(FUZZ_BUILD))
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESS_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@python3 scripts/check_layers.py $(FUZZ_BUILD)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,103 @@
+// Flat ".dat" files: the input is the file of the sample bond class
+// (3090: a number on index 1, a name on index 2), checked by the layout
+// checker and searched with every search type on both indexes. Whatever it
+// holds, every search answers without reading outside its buffers; a file
+// the checker passes gives back each of its records once in each index.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dblib/flat/flat_check.h"
+#include "dblib/flat/flat_file.h"
+#include "dblib/objects/class_files.h"
+#include "dblib/objects/object_instance.h"
+#include "dblib/objects/object_table.h"
+#include "dblib/objects/search.h"
+#include "dblib/schema/key_compare.h"
+#include "dblib/schema/schema_records.h"
+#include "fuzz/database_host.h"
+#include "fuzz/fuzz_support.h"
+#include "testsupport/flat_writer.h"
+
+namespace {
+
+using namespace dblib;
+
+constexpr std::int16_t kBond = 3090;
+constexpr std::uint16_t kBondLength = 64;
+
+void search_everything() {
+  for (std::int16_t index : {1, 2}) {
+    for (int type : {kSearchEqual, kSearchGreater, kSearchGreaterOrEqual, kSearchLess, kSearchLessOrEqual,
+                     kSearchFirst, kSearchLast, kSearchDirect, kSearchKeyBuffer}) {
+      for (int value : {-1, 0, 30, 35, 32767}) {
+        std::uint8_t ready[80] = {};
+        SearchArgs args{{KeyArg(value)}, value, ready};
+        const ObjectNumber n = DMSearchNew(kBond, index, type, -1, args);
+        if (n >= 0) DMRelease(n);
+      }
+    }
+  }
+}
+
+// Records met walking an index from one end, at most `limit`.
+int walk(std::int16_t index, bool forward, int limit) {
+  ObjectNumber n =
+      DMSearchNew(kBond, index, forward ? kSearchFirst : kSearchLast, -1, SearchArgs{{}, 0, nullptr});
+  int seen = 0;
+  while (n >= 0 && seen <= limit) {
+    ++seen;
+    const ObjectNumber next =
+        DMSearchNew(kBond, index, forward ? kSearchNext : kSearchPrevious, n, SearchArgs{{}, 0, nullptr});
+    DMRelease(n);
+    n = next;
+  }
+  if (n >= 0) DMRelease(n);
+  return seen;
+}
+
+// True when the header's indexes are the class's: their count and key
+// lengths (the library refuses to search an index that differs).
+bool made_for_the_class(const FlatFileHeader& h, const std::vector<IndexEntry>& indexes) {
+  if (h.index_count != static_cast<int>(indexes.size())) return false;
+  for (std::size_t i = 0; i < indexes.size(); ++i)
+    if (h.key_lengths[i] != KeyLength(indexes[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::clear_work_dir();
+  fuzz::DatabaseHost host;
+  if (!host.started()) fuzz::fail("flat_file", "the database library did not start");
+  const std::uint8_t* rec = DMGetClass(kBond);
+  const std::string name = rec ? flat_file_name(BuildClassFileName(rec, 0)) : "bond.dat";
+  DMReleaseClass(kBond);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  fuzz::write_file(name, bytes);
+  const std::vector<IndexEntry> indexes = flattest::class_indexes(kBond);
+  const std::string fault = check_flat_file(bytes, flat_index_order(indexes, kBondLength));
+  AddFlatClass(kBond, 0);
+  search_everything();
+  if (fault.empty() && made_for_the_class(decode_flat_header(data), indexes)) {
+    const FlatFileHeader h = decode_flat_header(data);
+    for (std::int16_t index : {1, 2}) {
+      for (bool forward : {true, false}) {
+        const int seen = walk(index, forward, h.active);
+        if (seen != h.active) {
+          fuzz::fail("flat_file", "a sound file of " + std::to_string(h.active) + " records gave " +
+                                      std::to_string(seen) + " walking index " + std::to_string(index) +
+                                      (forward ? " forward" : " back"));
+        }
+      }
+    }
+  } else {
+    walk(1, true, 50);
+    walk(2, false, 50);
+  }
+  CloseFlatFiles();
+  return 0;
+}

@@ -1,0 +1,74 @@
+// The raw schema files `_Class.raw`, `_Attribu.raw` and `_Index.raw` (the
+// input holds the three, between file separators), built into the schema
+// by a full start-up. Whatever they hold, the start builds the schema or
+// refuses it, and the schema it builds can be read: every class it holds,
+// its attributes and indexes, its dump and its class file.
+#include <array>
+#include <set>
+#include <string>
+
+#include "dblib/base/host_hooks.h"
+#include "dblib/base/le_bytes.h"
+#include "dblib/objects/object_instance.h"
+#include "dblib/objects/object_table.h"
+#include "dblib/objects/search.h"
+#include "dblib/schema/schema_dump.h"
+#include "dblib/schema/schema_layout.h"
+#include "dblib/schema/schema_records.h"
+#include "dblib/schema/startup.h"
+#include "fuzz/database_host.h"
+#include "fuzz/fuzz_support.h"
+#include "testsupport/sample_schema.h"
+
+namespace {
+
+using namespace dblib;
+
+// The class numbers the raw class file names, and those of the sample.
+std::set<std::int16_t> classes_named(const std::string& class_file) {
+  std::set<std::int16_t> out;
+  for (const auto& c : sampleschema::sample_classes()) out.insert(c.record.cls);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(class_file.data());
+  for (std::size_t at = 0; at + schema::kClassRecordSize <= class_file.size() && out.size() < 64;
+       at += schema::kClassRecordSize)
+    out.insert(get_i16(p + at + schema::kClsClassOff));
+  return out;
+}
+
+void read_class(std::int16_t cls) {
+  const std::uint8_t* rec = DMGetClass(cls);
+  if (!rec) return;
+  const ClassRecord c = decode_class(rec);
+  DMReleaseClass(cls);
+  for (int a = -1; a < 100; a += 3) {
+    DMClassAttribute(cls, static_cast<std::int16_t>(a));
+    DMReleaseAttribute(cls, static_cast<std::int16_t>(a));
+  }
+  DumpClass(cls);
+  // The first records of its first indexes: the class file is opened, or
+  // made from the class's definition.
+  for (int i = 0; i < c.index_count && i < 3 && i < static_cast<int>(c.indexes.size()); ++i) {
+    const ObjectNumber n = DMFirst(cls, c.indexes[static_cast<std::size_t>(i)].id);
+    if (n >= 0) DMRelease(n);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::clear_work_dir();
+  const auto files = fuzz::split_files(data, size, 3);
+  fuzz::write_file("_Class.raw", files[0]);
+  fuzz::write_file("_Attribu.raw", files[1]);
+  fuzz::write_file("_Index.raw", files[2]);
+  int log = -1;
+  std::array<std::uint8_t, 2048> temp{};
+  fuzz::prepare_library(Profile::Deltas, &log);
+  library_settings().dmTempBuffer = temp.data();
+  if (DMStartup() == 1) {
+    reset_object_table();
+    for (std::int16_t cls : classes_named(files[0])) read_class(cls);
+  }
+  fuzz::stop_library(&log);
+  return 0;
+}
