@@ -1,0 +1,382 @@
+#include "testsupport/kill_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
+
+#include "dblib/flat/flat_check.h"
+#include "platform/recmgr/recmgr.h"
+
+namespace killtest {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool ends_with_ci(const std::string& s, const std::string& tail) {
+  if (s.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
+  return true;
+}
+
+// The record-manager file opens, and key 0 reads from the first record to
+// the end; "" or the fault.
+std::string check_record_manager_file(const std::string& path) {
+  std::uint8_t pb[recmgr::kPositionBlockSize] = {};
+  std::uint8_t key[recmgr::kKeyBufferSize] = {};
+  std::memcpy(key, path.data(), std::min(path.size(), sizeof key - 1));
+  if (path.size() >= sizeof key) return path + ": name too long to check";
+  std::uint16_t length = 0;
+  std::int16_t st = recmgr::call(recmgr::kOpOpen, pb, nullptr, &length, key, 0);
+  if (st != recmgr::kStatusOk) return path + ": does not open (status " + std::to_string(st) + ")";
+  std::vector<std::uint8_t> data(65535);
+  std::string fault;
+  int records = 0;
+  for (std::uint16_t op = recmgr::kOpGetFirst;; op = recmgr::kOpGetNext) {
+    length = static_cast<std::uint16_t>(data.size());
+    st = recmgr::call(op, pb, data.data(), &length, key, 0);
+    if (st == recmgr::kStatusEndOfFile || (st == recmgr::kStatusInvalidKeyNumber && records == 0)) break;
+    if (st != recmgr::kStatusOk) {
+      fault = path + ": record " + std::to_string(records) + " reads with status " + std::to_string(st);
+      break;
+    }
+    ++records;
+  }
+  length = 0;
+  st = recmgr::call(recmgr::kOpClose, pb, nullptr, &length, key, 0);
+  if (fault.empty() && st != recmgr::kStatusOk)
+    fault = path + ": does not close (status " + std::to_string(st) + ")";
+  return fault;
+}
+
+std::string describe(const Outcome& o, long kill_at) {
+  if (o.killed) return "killed before its file call " + std::to_string(kill_at);
+  return "that ended with exit code " + std::to_string(o.exit_code) + " before its file call " +
+         std::to_string(kill_at);
+}
+
+}  // namespace
+
+Files snapshot(const std::string& dir) {
+  Files out;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+    if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = read_all(e.path());
+  return out;
+}
+
+namespace {
+
+// The child's side: its files, its settings, then the program.
+[[noreturn]] void exec_program(const Program& p, const std::string& dir, bool traced) {
+  std::vector<std::string> args = {p.path};
+  args.insert(args.end(), p.args.begin(), p.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = dir + ".out", err = dir + ".err";
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  const int in = open("/dev/null", O_RDONLY);
+  const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || o < 0 || e < 0) _exit(126);
+  dup2(in, 0);
+  dup2(o, 1);
+  dup2(e, 2);
+  unsetenv("TESS_KEYS");
+  unsetenv("TESS_SCREEN_PNG");
+  setenv("TESS_SCREEN", "headless", 1);
+  setenv("TESS_CLOCK", "virtual", 1);
+  setenv("TESS_FAKE_NOW", "1995-03-14 09:00:00", 1);
+  for (const std::string& kv : p.env) putenv(strdup(kv.c_str()));
+  if (traced) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
+    raise(SIGSTOP);
+  }
+  execv(p.path.c_str(), argv.data());
+  _exit(127);
+}
+
+int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// One call that changes files: its number and first argument (the file
+// descriptor of the calls that write).
+struct FileCall {
+  long nr;
+  long first_arg;
+};
+
+Outcome trace_run(const Program& p, const std::string& dir, long kill_at, std::vector<FileCall>* calls);
+
+bool is_write(long nr) {
+  return nr == SYS_write || nr == SYS_pwrite64 || nr == SYS_writev || nr == SYS_pwritev;
+}
+
+// The calls worth a kill (1-based): a run of writes to one file counts as
+// one step whose first, middle and last writes are taken; every other call
+// is taken.
+std::vector<long> kill_points(const std::vector<FileCall>& calls) {
+  std::vector<long> points;
+  std::size_t i = 0;
+  while (i < calls.size()) {
+    std::size_t j = i + 1;
+    if (is_write(calls[i].nr))
+      while (j < calls.size() && calls[j].nr == calls[i].nr && calls[j].first_arg == calls[i].first_arg) ++j;
+    points.push_back(static_cast<long>(i) + 1);
+    if (j - i > 2) points.push_back(static_cast<long>(i + (j - i) / 2) + 1);
+    if (j - i > 1) points.push_back(static_cast<long>(j));
+    i = j;
+  }
+  return points;
+}
+
+// True for a call that may change what a file holds or which files exist.
+bool changes_files(const __ptrace_syscall_info& info) {
+  const long nr = static_cast<long>(info.entry.nr);
+  const auto writes = [](std::uint64_t flags) {
+    return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+  };
+  switch (nr) {
+    case SYS_write:
+    case SYS_pwrite64:
+    case SYS_writev:
+    case SYS_pwritev:
+    case SYS_pwritev2:
+    case SYS_ftruncate:
+    case SYS_truncate:
+    case SYS_fsync:
+    case SYS_fdatasync:
+    case SYS_renameat:
+    case SYS_renameat2:
+    case SYS_unlinkat:
+    case SYS_mkdirat:
+#ifdef SYS_rename
+    case SYS_rename:
+    case SYS_unlink:
+    case SYS_mkdir:
+    case SYS_rmdir:
+    case SYS_creat:
+#endif
+      return true;
+    case SYS_openat: return writes(info.entry.args[2]);
+#ifdef SYS_open
+    case SYS_open: return writes(info.entry.args[1]);
+#endif
+    default: return false;
+  }
+}
+
+}  // namespace
+
+Outcome run(const Program& p, const std::string& dir) {
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) exec_program(p, dir, false);
+  Outcome result;
+  if (pid < 0) return result;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (Clock::now() - start > std::chrono::minutes(1)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.exit_code = -2;
+      return result;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  result.exit_code = exit_code_of(status);
+  return result;
+}
+
+Outcome run_traced(const Program& p, const std::string& dir, long kill_at) {
+  return trace_run(p, dir, kill_at, nullptr);
+}
+
+namespace {
+
+Outcome trace_run(const Program& p, const std::string& dir, long kill_at, std::vector<FileCall>* calls) {
+  const pid_t pid = fork();
+  if (pid == 0) exec_program(p, dir, true);
+  Outcome result;
+  if (pid < 0) return result;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+    result.exit_code = exit_code_of(status);
+    return result;
+  }
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
+  int signal_to_pass = 0;
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal_to_pass) != 0) break;
+    signal_to_pass = 0;
+    if (waitpid(pid, &status, 0) != pid) break;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      result.exit_code = exit_code_of(status);
+      return result;
+    }
+    if (!WIFSTOPPED(status)) continue;
+    const int sig = WSTOPSIG(status);
+    if (sig == (SIGTRAP | 0x80)) {
+      __ptrace_syscall_info info{};
+      if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) continue;
+      if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !changes_files(info)) continue;
+      if (kill_at > 0 && result.file_calls + 1 == kill_at) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        result.killed = true;
+        return result;
+      }
+      ++result.file_calls;
+      if (calls)
+        calls->push_back(FileCall{static_cast<long>(info.entry.nr), static_cast<long>(info.entry.args[0])});
+    } else if (sig != SIGTRAP && sig != SIGSTOP) {
+      signal_to_pass = sig;  // the program's own signal
+    }
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  result.exit_code = -1;
+  return result;
+}
+
+}  // namespace
+
+std::string check_stored_files(const std::string& dir) {
+  std::string faults;
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+    if (e.is_regular_file()) files.push_back(e.path());
+  for (const fs::path& p : files) {
+    const std::string name = p.string();
+    if (ends_with_ci(name, "-wal") || ends_with_ci(name, "-shm")) continue;
+    const std::string bytes = read_all(p);
+    if (bytes.rfind(std::string("SQLite format 3\0", 16), 0) == 0) {
+      const std::string f = check_record_manager_file(name);
+      if (!f.empty()) faults += f + "\n";
+    } else if (ends_with_ci(name, ".dat")) {
+      const std::string f = dblib::check_flat_file(bytes);
+      if (!f.empty()) faults += name + ": " + f + "\n";
+    }
+  }
+  return faults;
+}
+
+KillResult run_kill_test(const KillTest& t, const std::string& scratch) {
+  KillResult result;
+  recmgr::set_present(true);
+  auto fresh = [&](const std::string& name) {
+    const std::string dir = scratch + "/" + name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    t.prepare(dir);
+    return dir;
+  };
+  auto check_outputs = [&](const std::string& dir, const Files& whole_run, const std::string& when) {
+    const Files now = snapshot(dir);
+    for (const Output& o : t.outputs) {
+      auto it = now.find(o.name);
+      if (it == now.end()) continue;
+      auto ref = whole_run.find(o.name);
+      const bool whole = o.whole ? o.whole(it->second) : ref != whole_run.end() && ref->second == it->second;
+      EXPECT_TRUE(whole) << o.name << " is not whole " << when << " (" << it->second.size() << " bytes)";
+    }
+  };
+
+  // The whole run, and one that counts its calls.
+  const std::string ref_dir = fresh("whole");
+  const Files before = snapshot(ref_dir);
+  const Outcome whole = run(t.program, ref_dir);
+  EXPECT_EQ(whole.exit_code, t.expected_exit) << "the whole run: " << read_all(ref_dir + ".err");
+  const Files after = snapshot(ref_dir);
+  EXPECT_EQ(check_stored_files(ref_dir), "") << "after the whole run";
+  if (t.extra_check) {
+    EXPECT_EQ(t.extra_check(ref_dir), "") << "after the whole run";
+  }
+  for (const Output& o : t.outputs) {
+    EXPECT_TRUE(after.count(o.name)) << o.name << " is not made by a whole run";
+  }
+  std::vector<FileCall> calls;
+  const Outcome counted = trace_run(t.program, fresh("counted"), 0, &calls);
+  EXPECT_EQ(counted.exit_code, t.expected_exit) << "the traced whole run";
+  EXPECT_GT(counted.file_calls, 0) << "no call of the program could be traced";
+  result.file_calls = counted.file_calls;
+  if (::testing::Test::HasFailure()) return result;
+
+  // The moments: every step of the run when there are no more than the
+  // rounds, else steps picked at random.
+  std::vector<long> points = kill_points(calls);
+  std::mt19937 rng(t.seed);
+  std::shuffle(points.begin(), points.end(), rng);
+  if (points.size() > static_cast<std::size_t>(t.rounds)) points.resize(static_cast<std::size_t>(t.rounds));
+  std::sort(points.begin(), points.end());
+  for (std::size_t round = 0; round < points.size(); ++round) {
+    const long kill_at = points[round];
+    SCOPED_TRACE("round " + std::to_string(round) + ", killed before file call " + std::to_string(kill_at) +
+                 " of " + std::to_string(counted.file_calls));
+    const std::string dir = fresh("round");
+    const Outcome killed = run_traced(t.program, dir, kill_at);
+    ++result.rounds;
+    if (!killed.killed) {
+      EXPECT_EQ(killed.exit_code, t.expected_exit) << describe(killed, kill_at);
+    }
+    const std::string when_killed = "after a run " + describe(killed, kill_at);
+    EXPECT_EQ(check_stored_files(dir), "") << when_killed;
+    const Files left = snapshot(dir);
+    for (const std::string& name : t.old_or_new) {
+      auto now = left.find(name);
+      auto old = before.find(name), fresh_run = after.find(name);
+      const bool as_old =
+          now == left.end() ? old == before.end() : old != before.end() && old->second == now->second;
+      const bool as_new = now == left.end() ? fresh_run == after.end()
+                                            : fresh_run != after.end() && fresh_run->second == now->second;
+      EXPECT_TRUE(as_old || as_new) << name << " is neither as before nor as after a whole run, "
+                                    << when_killed;
+    }
+    check_outputs(dir, after, when_killed);
+    if (t.extra_check) {
+      EXPECT_EQ(t.extra_check(dir), "") << when_killed;
+    }
+
+    const Outcome second = run(t.program, dir);
+    EXPECT_EQ(second.exit_code, t.expected_exit)
+        << "the second run, " << when_killed << ": " << read_all(dir + ".err");
+    EXPECT_EQ(check_stored_files(dir), "") << "after the second run, " << when_killed;
+    check_outputs(dir, after, "after the second run, " + when_killed);
+    for (const Output& o : t.outputs) {
+      EXPECT_TRUE(fs::exists(dir + "/" + o.name))
+          << o.name << " is not made by the second run, " << when_killed;
+    }
+    if (t.extra_check) {
+      EXPECT_EQ(t.extra_check(dir), "") << "after the second run, " << when_killed;
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  return result;
+}
+
+}  // namespace killtest

@@ -1,0 +1,99 @@
+// Kill tests of the writing programs: a program started on sample data as
+// the product starts it (headless, a key script where it asks, a fixed
+// clock), killed with SIGKILL at random moments over many rounds, and what
+// its users rely on checked after each kill and after a second run.
+//
+// What a program leaves on the disk changes only at its calls that change
+// files (write, rename, unlink, truncate, sync, an open that may create or
+// empty a file), so the moments are those calls: the program runs traced
+// and is killed just before a call picked at random among all the calls of
+// a whole run; a window of a few microseconds between two writes is hit as
+// surely as a long one. The checks after each kill:
+//   - every record-manager file opens and reads from its first record to
+//     its last;
+//   - every ".dat" passes the layout checker;
+//   - a file the users keep is either as it was before the run or as a
+//     whole run leaves it;
+//   - an output the next program takes (an import file, the frontier's
+//     output, a check file) is either absent or whole, never half-written;
+//   - a second run on what the kill left ends as a whole run ends and
+//     leaves those outputs whole.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace killtest {
+
+// Every regular file below a directory: relative path -> bytes.
+using Files = std::map<std::string, std::string>;
+Files snapshot(const std::string& dir);
+
+struct Program {
+  std::string path;
+  std::vector<std::string> args;
+  // NAME=value on top of the run's settings: TESS_SCREEN=headless,
+  // TESS_CLOCK=virtual, TESS_FAKE_NOW fixed, TESS_KEYS unset.
+  std::vector<std::string> env;
+};
+
+struct Outcome {
+  bool killed = false;  // the kill came before the program ended
+  int exit_code = -1;   // when it ended by itself (-1: by a signal, -2: hung)
+  long file_calls = 0;  // calls that change files, made before the end or the kill (traced runs)
+};
+
+// Runs the program in `dir` (standard input /dev/null, standard output and
+// error into `dir`.out and `dir`.err) to its end; a run that has not ended
+// after a minute is killed and counts as hung.
+Outcome run(const Program& p, const std::string& dir);
+// The same run traced: killed with SIGKILL just before its kill_at-th call
+// that changes a file (1 the first; 0 never, the calls are only counted).
+// Leak checks are off in a traced run (the sanitizer's leak check cannot
+// run under a tracer).
+Outcome run_traced(const Program& p, const std::string& dir, long kill_at);
+
+// Faults of the stored files below a directory, one line each ("" when
+// none): record-manager files (by their SQLite signature) that do not open
+// or cannot be read through, ".dat" files the layout checker refuses.
+std::string check_stored_files(const std::string& dir);
+
+// An output the next program takes, with what makes it whole (default:
+// exactly the bytes a whole run leaves).
+struct Output {
+  std::string name;
+  std::function<bool(const std::string& bytes)> whole;
+};
+
+struct KillTest {
+  Program program;
+  // Lays out the sample data in an empty directory.
+  std::function<void(const std::string& dir)> prepare;
+  int expected_exit = 0;
+  // Files the users keep: as before the run or as after a whole run.
+  std::vector<std::string> old_or_new;
+  std::vector<Output> outputs;
+  // Further checks after a kill and after the second run: faults or "".
+  std::function<std::string(const std::string& dir)> extra_check;
+  int rounds = 30;
+  unsigned seed = 19;
+};
+
+struct KillResult {
+  int rounds = 0;
+  long file_calls = 0;  // of a whole run
+};
+
+// A whole run on fresh sample data first (it must end with expected_exit
+// and pass the checks) and a traced one that lists its calls; then each
+// round: fresh sample data, a run killed before one of those calls, the
+// checks, a second run to the end and the checks again. The calls are
+// taken as steps (a run of writes to one file is one step, killed at its
+// first, middle and last write): every step when there are no more than
+// `rounds`, else `rounds` of them picked at random. Failures are reported
+// to the running test.
+KillResult run_kill_test(const KillTest& test, const std::string& scratch);
+
+}  // namespace killtest
