@@ -56,15 +56,16 @@ int ReadFrontierInput(dos::Handle in, double lower[7], double upper[7], double r
 }
 
 int WriteFrontierOutput(dos::Handle out, const FrontierTable& table, std::uint16_t count) {
-  unsigned char head[fmt::kOutCountSize];
-  fmt::put_u16(head, count);
+  // The count and the table go out in one write: a run killed while it
+  // writes leaves the file as created (empty) or whole, never the count
+  // with part of the table.
+  unsigned char image[fmt::kOutputSize];
+  fmt::put_u16(image + fmt::kOutCountOffset, count);
+  for (int r = 0; r < fmt::kTableRecords; ++r)
+    EncodeFrontierRecord(table[r],
+                         image + fmt::kOutTableOffset + static_cast<std::size_t>(r) * fmt::kRecordSize);
   std::size_t put = 0;
-  if (dos::write(out, head, sizeof head, &put) != dos::kOk || put != sizeof head) return 4;
-  for (int r = 0; r < fmt::kTableRecords; ++r) {
-    unsigned char rec[fmt::kRecordSize];
-    EncodeFrontierRecord(table[r], rec);
-    if (dos::write(out, rec, sizeof rec, &put) != dos::kOk || put != sizeof rec) return 4;
-  }
+  if (dos::write(out, image, sizeof image, &put) != dos::kOk || put != sizeof image) return 4;
   return 0;
 }
 
