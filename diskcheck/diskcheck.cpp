@@ -17,6 +17,7 @@ DiskFactors disk_factors;
 namespace {
 
 constexpr const char* kCheckFile = "VANTOSK.CHK";
+constexpr const char* kCheckWorkFile = "VANTOSK.TMP";
 constexpr const char* kZeroFile = "_____NUL.ZZZ";
 constexpr const char* kRandomFile = "_____RAN.ZZZ";
 constexpr int kBlocks = 1024;
@@ -151,14 +152,14 @@ int LoadDiskFactors(const std::string& path) {
     CalibrateDisk(path);
     std::string line = dos::format("%8.3lf %8.3lf %8.3lf %8.3lf\n", disk_factors.k0, disk_factors.k1,
                                    disk_factors.k2, disk_factors.k3);
+    // A half-written check file would be trusted by every later run: the
+    // line is written under a work name and renamed once it is whole, so
+    // that a run that fails or is killed leaves no check file.
+    const std::string work = path + kCheckWorkFile;
     dos::Handle h;
-    if (dos::create(name, &h) == dos::kOk) {
-      if (dos::text_write(h, line) != dos::kOk) {
-        dos::close(h);
-        dos::remove(name);  // a half-written check file would be trusted later
-      } else {
-        dos::close(h);
-      }
+    if (dos::create(work, &h) == dos::kOk) {
+      const bool written = dos::text_write(h, line) == dos::kOk;
+      if (dos::close(h) != dos::kOk || !written || dos::rename(work, name) != dos::kOk) dos::remove(work);
     }
     return 0;
   }
