@@ -11,11 +11,16 @@ namespace portimport {
 
 namespace {
 
+// The import file is written under a work name beside it and given its
+// name only when the run succeeded: the product never finds one cut short
+// by a run that was killed, nor an earlier run's file while this one runs.
+constexpr const char* kWorkSuffix = ".TMP";
+
 struct ImportState {
   dos::Handle log = -1;
-  dos::Handle imp = -1;
+  dos::Handle imp = -1;  // the work file
   std::string imp_name = kDefaultImportFile;
-  bool imp_created = false;  // this run created (or emptied) the import file
+  bool imp_created = false;  // this run created the work file (and removed an old import file)
   bool imp_write_failed = false;
   bool finished = false;
   int final_result = 0;
@@ -45,12 +50,15 @@ int ImportStart(int argc, char** argv, std::string* directory) {
   if (dos::create(kImportLogFile, &g_state.log) != dos::kOk) g_state.log = -1;
 
   if (argc >= 3) g_state.imp_name = argv[2];
-  if (dos::create(g_state.imp_name, &g_state.imp) != dos::kOk) {
+  if (dos::is_dir(g_state.imp_name) ||
+      dos::create(g_state.imp_name + kWorkSuffix, &g_state.imp) != dos::kOk) {
     g_state.imp = -1;
     ImportLogPrintf("Cannot open file %s.\n", g_state.imp_name.c_str());
     return kImportCannotCreate;
   }
   g_state.imp_created = true;
+  // An earlier run's import file goes now: this run's takes its place.
+  dos::remove(g_state.imp_name);
   if (argc < 2) {
     ImportLogPrintf("Directory to import from was not specified.\n");
     return kImportNoDirectory;
@@ -62,21 +70,26 @@ int ImportStart(int argc, char** argv, std::string* directory) {
 int ImportFinish(int result) {
   if (g_state.finished) return g_state.final_result;
   g_state.finished = true;
-  if (result == kImportOk && g_state.imp_write_failed) {
-    ImportLogPrintf("Cannot write file %s.\n", g_state.imp_name.c_str());
-    result = kImportCannotCreate;
+  bool write_failed = g_state.imp_write_failed;
+  if (g_state.imp >= 0) {
+    write_failed = dos::close(g_state.imp) != dos::kOk || write_failed;
+    g_state.imp = -1;
+  }
+  // Only this run's work file is renamed or removed: a name that could not
+  // be created may belong to someone else.
+  if (g_state.imp_created) {
+    const std::string work = g_state.imp_name + kWorkSuffix;
+    if (result == kImportOk && !write_failed) write_failed = dos::rename(work, g_state.imp_name) != dos::kOk;
+    if (result == kImportOk && write_failed) {
+      ImportLogPrintf("Cannot write file %s.\n", g_state.imp_name.c_str());
+      result = kImportCannotCreate;
+    }
+    if (result != kImportOk) dos::remove(work);
   }
   if (g_state.log >= 0) {
     dos::close(g_state.log);
     g_state.log = -1;
   }
-  if (g_state.imp >= 0) {
-    dos::close(g_state.imp);
-    g_state.imp = -1;
-  }
-  // Only a file this run created is removed: a name that could not be
-  // created may belong to someone else.
-  if (result != kImportOk && g_state.imp_created) dos::remove(g_state.imp_name);
   if (result == kImportCancelled) {
     dos::Handle h = -1;
     if (dos::create(kCancelMarkerFile, &h) == dos::kOk) dos::close(h);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "portimport/framework/import_framework.h"
 #include "portimport/framework/tests/import_fixture.h"
@@ -79,6 +81,34 @@ TEST_F(FrameworkTest, NameThatCannotBeCreatedIsNotRemoved) {
   Write("taken.imp/keep", "x");
   EXPECT_EQ(Run(Pass, {"taken.imp"}), 6);
   EXPECT_TRUE(Exists("taken.imp/keep"));
+}
+
+// While the pass writes, no import file stands under the name (an earlier
+// run's is gone at the start): the product can never take a file that a
+// killed run left for whole. The records go to a work file beside it, which
+// no run leaves behind.
+TEST_F(FrameworkTest, NoImportFileStandsWhileTheRunWrites) {
+  static bool seen;
+  Write("{pmcl}.imp", "an earlier run's records\r\n");
+  for (int result : {0, 1, 5}) {
+    seen = true;
+    g_pass_result = result;
+    std::vector<std::string> args = {"prog", "in"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    EXPECT_EQ(ImportMain(2, argv.data(),
+                         [](const std::string& dir) {
+                           seen = std::filesystem::exists("{pmcl}.imp");
+                           return Pass(dir);
+                         }),
+              result);
+    EXPECT_FALSE(seen) << result;
+    EXPECT_EQ(Exists("{pmcl}.imp"), result == 0) << result;
+    if (result == 0) {
+      EXPECT_EQ(Read("{pmcl}.imp"), "line\r\n");
+    }
+    EXPECT_FALSE(Exists("{pmcl}.imp.TMP")) << result;
+  }
 }
 
 TEST_F(FrameworkTest, MissingLogIsSilent) {
