@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "dblib/flat/flat_check.h"
@@ -77,6 +78,19 @@ std::string describe(const Outcome& o, long kill_at) {
 }
 
 }  // namespace
+
+WorkDir::WorkDir() {
+  std::error_code ec;
+  const bool shm = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0;
+  std::string tmpl = (shm ? fs::path("/dev/shm") : fs::temp_directory_path()).string() + "/tess-kill-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+WorkDir::~WorkDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
 
 Files snapshot(const std::string& dir) {
   Files out;
@@ -273,7 +287,11 @@ std::string check_stored_files(const std::string& dir) {
     if (e.is_regular_file()) files.push_back(e.path());
   for (const fs::path& p : files) {
     const std::string name = p.string();
-    if (ends_with_ci(name, "-wal") || ends_with_ci(name, "-shm")) continue;
+    // Journals belong to their file; ".rmnew" is the record manager's own
+    // work file of a Create, which nobody opens.
+    if (ends_with_ci(name, "-wal") || ends_with_ci(name, "-shm") || ends_with_ci(name, "-journal") ||
+        ends_with_ci(name, ".rmnew"))
+      continue;
     const std::string bytes = read_all(p);
     if (bytes.rfind(std::string("SQLite format 3\0", 16), 0) == 0) {
       const std::string f = check_record_manager_file(name);
@@ -373,6 +391,9 @@ KillResult run_kill_test(const KillTest& t, const std::string& scratch) {
     }
     if (t.extra_check) {
       EXPECT_EQ(t.extra_check(dir), "") << "after the second run, " << when_killed;
+    }
+    if (t.same_as_whole) {
+      EXPECT_EQ(t.same_as_whole(dir, ref_dir), "") << "after the second run, " << when_killed;
     }
     if (::testing::Test::HasFailure()) break;
   }

@@ -27,6 +27,22 @@
 
 namespace killtest {
 
+// A directory for a kill test's runs, removed when the test ends: on a
+// memory file system when there is one. A kill test kills processes, not
+// the machine, so what reached the page cache is what counts, and the
+// record manager's syncs cost nothing there.
+class WorkDir {
+ public:
+  WorkDir();
+  ~WorkDir();
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Every regular file below a directory: relative path -> bytes.
 using Files = std::map<std::string, std::string>;
 Files snapshot(const std::string& dir);
@@ -56,8 +72,9 @@ Outcome run(const Program& p, const std::string& dir);
 Outcome run_traced(const Program& p, const std::string& dir, long kill_at);
 
 // Faults of the stored files below a directory, one line each ("" when
-// none): record-manager files (by their SQLite signature) that do not open
-// or cannot be read through, ".dat" files the layout checker refuses.
+// none): record-manager files (by their SQLite signature; not the record
+// manager's own work file of a Create, ".rmnew") that do not open or cannot
+// be read through, ".dat" files the layout checker refuses.
 std::string check_stored_files(const std::string& dir);
 
 // An output the next program takes, with what makes it whole (default:
@@ -77,6 +94,9 @@ struct KillTest {
   std::vector<Output> outputs;
   // Further checks after a kill and after the second run: faults or "".
   std::function<std::string(const std::string& dir)> extra_check;
+  // After the second run, against the directory of the whole run: what a
+  // finished run leaves must not depend on a kill before it. Faults or "".
+  std::function<std::string(const std::string& dir, const std::string& whole_dir)> same_as_whole;
   int rounds = 30;
   unsigned seed = 19;
 };

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "testsupport/kill_harness.h"
-#include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
 
 namespace {
@@ -23,7 +22,7 @@ bool WholeCheckFile(const std::string& bytes) {
 }
 
 TEST(DiskcheckKill, CheckFileIsAbsentOrWhole) {
-  testsupport::ScratchDir scratch;
+  killtest::WorkDir scratch;
   killtest::KillTest t;
   t.program.path = testsupport::build_dir() + "/bin/diskcheck";
   t.program.args = {"d/", "1000"};

@@ -7,13 +7,12 @@
 #include <fstream>
 
 #include "testsupport/kill_harness.h"
-#include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
 
 namespace {
 
 TEST(FrontierKill, OutputIsEmptyOrWhole) {
-  testsupport::ScratchDir scratch;
+  killtest::WorkDir scratch;
   killtest::KillTest t;
   t.program.path = testsupport::build_dir() + "/bin/frontier";
   t.program.args = {"in.bin", "out.bin"};

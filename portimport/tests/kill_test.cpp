@@ -9,7 +9,6 @@
 
 #include "testsupport/dbf_fixture.h"
 #include "testsupport/kill_harness.h"
-#include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
 
 namespace {
@@ -35,7 +34,7 @@ killtest::KillTest ImporterTest(const char* program, std::function<void(const st
 }
 
 TEST(ImporterKill, MymImportFileIsAbsentOrWhole) {
-  testsupport::ScratchDir scratch;
+  killtest::WorkDir scratch;
   const killtest::KillTest t =
       ImporterTest("mymimport",
                    [](const std::string& dir) {
@@ -54,7 +53,7 @@ TEST(ImporterKill, MymImportFileIsAbsentOrWhole) {
 }
 
 TEST(ImporterKill, QuickenImportFileIsAbsentOrWhole) {
-  testsupport::ScratchDir scratch;
+  killtest::WorkDir scratch;
   const killtest::KillTest t = ImporterTest(
       "quickenimport",
       [](const std::string& dir) {
@@ -73,7 +72,7 @@ TEST(ImporterKill, QuickenImportFileIsAbsentOrWhole) {
 }
 
 TEST(ImporterKill, DbfImportFileIsAbsentOrWhole) {
-  testsupport::ScratchDir scratch;
+  killtest::WorkDir scratch;
   const killtest::KillTest t = ImporterTest(
       "dbfimport",
       [](const std::string& dir) {
