@@ -11,6 +11,7 @@ namespace memberimport {
 namespace {
 
 constexpr std::size_t kBaseMax = 8;
+constexpr const char* kWorkSuffix = ".TMP";
 constexpr std::size_t kExtensionMax = 3;
 
 bool IsDosNameChar(unsigned char c) {
@@ -31,8 +32,10 @@ void DiscardOutput(dos::Handle out, const std::string& path) {
   if (dos::remove(path) != dos::kOk) dblib::DebugMessage("error deleting file");
 }
 
-// Copies size bytes from the session file's current position: 0, 3 or 11.
-std::int16_t CopyPieces(dos::Handle file, dos::Handle out, const std::string& path, std::int32_t size) {
+// Copies size bytes from the session file's current position into `out`,
+// the work file `work` of the table `path`: 0, 3 or 11.
+std::int16_t CopyPieces(dos::Handle file, dos::Handle out, const std::string& path, const std::string& work,
+                        std::int32_t size) {
   std::uint8_t piece[embedded::kCopyPiece];
   std::int64_t left = size;
   while (left > 0) {
@@ -40,13 +43,13 @@ std::int16_t CopyPieces(dos::Handle file, dos::Handle out, const std::string& pa
     std::size_t got = 0;
     if (dos::read(file, piece, want, &got) != dos::kOk || got != want) {
       dblib::DebugMessage("Session file ends inside embedded file %s", path.c_str());
-      DiscardOutput(out, path);
+      DiscardOutput(out, work);
       return kImportReadError;
     }
     std::size_t put = 0;
     if (dos::write(out, piece, got, &put) != dos::kOk || put < got) {
       dblib::DebugMessage("Not enough space to open portfolio files");
-      DiscardOutput(out, path);
+      DiscardOutput(out, work);
       return kImportExtractFailed;
     }
     left -= static_cast<std::int64_t>(got);
@@ -106,14 +109,18 @@ std::int16_t ExtractPortfolioFiles(dos::Handle file, const OldSessionImage& imag
         return kImportReadError;
       }
     }
+    // Each table is copied under a work name and takes its own name only
+    // when it is whole: dbfimport never reads one cut short by a run that
+    // failed or was killed.
     const std::string path = target + "\\" + e.name;
+    const std::string work = path + kWorkSuffix;
     dos::Handle out = -1;
-    if (dos::create(path, &out) != dos::kOk) continue;
-    const std::int16_t r = CopyPieces(file, out, path, e.size);
+    if (dos::is_dir(path) || dos::create(work, &out) != dos::kOk) continue;
+    const std::int16_t r = CopyPieces(file, out, path, work, e.size);
     if (r != kImportDone) return r;
-    if (dos::close(out) != dos::kOk) {
+    if (dos::close(out) != dos::kOk || dos::rename(work, path) != dos::kOk) {
       dblib::DebugMessage("Not enough space to open portfolio files");
-      if (dos::remove(path) != dos::kOk) dblib::DebugMessage("error deleting file");
+      if (dos::remove(work) != dos::kOk) dblib::DebugMessage("error deleting file");
       return kImportExtractFailed;
     }
   }
