@@ -1,0 +1,86 @@
+// deltas killed at random moments while it applies a delta file to a
+// record-manager class and to a flat class: every record-manager file
+// opens and reads, the ".dat" is its old or its new self (the rebuild
+// replaces it in one rename), and a second run applies the file again to
+// the end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "deltas/core/tests/delta_bytes.h"
+#include "testsupport/flat_writer.h"
+#include "testsupport/kill_harness.h"
+#include "testsupport/objects_test_support.h"
+#include "testsupport/sample_schema.h"
+#include "testsupport/test_paths.h"
+
+namespace {
+
+using deltatest::DeltaBytes;
+using deltatest::record_with;
+
+constexpr std::int16_t kFlatBond = 3090;  // number i16 at 0, name at 2; 64 bytes
+
+std::string StoredFlatBond(int number, const std::string& name) {
+  std::string r = record_with(64, {{2, name}});
+  r[0] = static_cast<char>(number & 0xFF);
+  r[1] = static_cast<char>(number >> 8);
+  return std::string("\x12\x0c\0\0", 4) + r;
+}
+
+// Adds, updates and deletes on the record-manager class 3100, then on the
+// flat class 3090 (which ends with its rebuild).
+std::string SampleDelta() {
+  DeltaBytes d;
+  d.select(3100);
+  for (int i = 0; i < 24; ++i) {
+    const std::string key = "B" + std::to_string(100 + i);
+    d.add(record_with(104, {{0, key}, {10, "Bond number " + std::to_string(i)}}));
+  }
+  d.select(3100);
+  for (int i = 0; i < 8; ++i) d.update().byte(190).i16(10).i16(4).raw("NEW!");
+  d.del().del();
+  d.upd_key("B120").byte(160).i16(10).byte('Q').del_key("B121");
+  d.select(kFlatBond).update().byte(190).i16(2).i16(5).raw("Aleph").update().del();
+  for (int n = 40; n < 52; ++n) {
+    std::string fresh = record_with(64, {{2, "Fresh " + std::to_string(n)}});
+    fresh[0] = static_cast<char>(n);
+    d.add(fresh);
+  }
+  return d.bytes;
+}
+
+class DeltasKill : public objtest::ObjectsTest {};
+
+TEST_F(DeltasKill, StoredFilesOpenAndTheDatIsOldOrNew) {
+  // The flat class's file, laid out from the class's indexes.
+  std::vector<flattest::Slot> slots = {StoredFlatBond(20, "Beta"), StoredFlatBond(10, "Alpha"), std::nullopt,
+                                       StoredFlatBond(30, "Gamma")};
+  const std::string dat = flattest::build_flat_file(64, flattest::class_indexes(kFlatBond), slots);
+  const std::string delta = SampleDelta();
+
+  killtest::WorkDir work;
+  killtest::KillTest t;
+  t.program.path = testsupport::build_dir() + "/bin/deltas";
+  // The schema built once by a run that stops at once: the rounds kill
+  // the delta file's application.
+  const std::string schema_dir = work.path() + "/schema";
+  std::filesystem::create_directory(schema_dir);
+  ASSERT_EQ(sampleschema::write_sample_schema(schema_dir + "/"), 0);
+  ASSERT_EQ(killtest::run({t.program.path, {"-stop"}, {}}, schema_dir).exit_code, 0);
+  t.program.args = {"-quiet", "-undelta", "sample.dlt"};
+  t.prepare = [&](const std::string& dir) {
+    ASSERT_EQ(sampleschema::write_sample_schema(dir + "/"), 0);
+    std::filesystem::copy_file(schema_dir + "/_Schema.btr", dir + "/_Schema.btr");
+    std::ofstream(dir + "/bond.dat", std::ios::binary) << dat;
+    std::ofstream(dir + "/sample.dlt", std::ios::binary) << delta;
+  };
+  t.old_or_new = {"bond.dat"};
+  const killtest::KillResult r = killtest::run_kill_test(t, work.path());
+  EXPECT_GT(r.rounds, 0);
+}
+
+}  // namespace
