@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -41,36 +45,6 @@ bool ends_with_ci(const std::string& s, const std::string& tail) {
   return true;
 }
 
-// The record-manager file opens, and key 0 reads from the first record to
-// the end; "" or the fault.
-std::string check_record_manager_file(const std::string& path) {
-  std::uint8_t pb[recmgr::kPositionBlockSize] = {};
-  std::uint8_t key[recmgr::kKeyBufferSize] = {};
-  std::memcpy(key, path.data(), std::min(path.size(), sizeof key - 1));
-  if (path.size() >= sizeof key) return path + ": name too long to check";
-  std::uint16_t length = 0;
-  std::int16_t st = recmgr::call(recmgr::kOpOpen, pb, nullptr, &length, key, 0);
-  if (st != recmgr::kStatusOk) return path + ": does not open (status " + std::to_string(st) + ")";
-  std::vector<std::uint8_t> data(65535);
-  std::string fault;
-  int records = 0;
-  for (std::uint16_t op = recmgr::kOpGetFirst;; op = recmgr::kOpGetNext) {
-    length = static_cast<std::uint16_t>(data.size());
-    st = recmgr::call(op, pb, data.data(), &length, key, 0);
-    if (st == recmgr::kStatusEndOfFile || (st == recmgr::kStatusInvalidKeyNumber && records == 0)) break;
-    if (st != recmgr::kStatusOk) {
-      fault = path + ": record " + std::to_string(records) + " reads with status " + std::to_string(st);
-      break;
-    }
-    ++records;
-  }
-  length = 0;
-  st = recmgr::call(recmgr::kOpClose, pb, nullptr, &length, key, 0);
-  if (fault.empty() && st != recmgr::kStatusOk)
-    fault = path + ": does not close (status " + std::to_string(st) + ")";
-  return fault;
-}
-
 std::string describe(const Outcome& o, long kill_at) {
   if (o.killed) return "killed before its file call " + std::to_string(kill_at);
   return "that ended with exit code " + std::to_string(o.exit_code) + " before its file call " +
@@ -92,6 +66,34 @@ WorkDir::~WorkDir() {
   fs::remove_all(path_, ec);
 }
 
+std::string read_records(const std::string& path, std::vector<std::string>* records) {
+  std::uint8_t pb[recmgr::kPositionBlockSize] = {};
+  std::uint8_t key[recmgr::kKeyBufferSize] = {};
+  if (path.size() >= sizeof key) return path + ": name too long to check";
+  std::memcpy(key, path.data(), path.size());
+  std::uint16_t length = 0;
+  std::int16_t st = recmgr::call(recmgr::kOpOpen, pb, nullptr, &length, key, 0);
+  if (st != recmgr::kStatusOk) return path + ": does not open (status " + std::to_string(st) + ")";
+  std::vector<std::uint8_t> data(65535);
+  std::string fault;
+  for (std::uint16_t op = recmgr::kOpGetFirst;; op = recmgr::kOpGetNext) {
+    length = static_cast<std::uint16_t>(data.size());
+    st = recmgr::call(op, pb, data.data(), &length, key, 0);
+    if (st == recmgr::kStatusEndOfFile || (st == recmgr::kStatusInvalidKeyNumber && records->empty())) break;
+    if (st != recmgr::kStatusOk) {
+      fault =
+          path + ": record " + std::to_string(records->size()) + " reads with status " + std::to_string(st);
+      break;
+    }
+    records->emplace_back(reinterpret_cast<const char*>(data.data()), length);
+  }
+  length = 0;
+  st = recmgr::call(recmgr::kOpClose, pb, nullptr, &length, key, 0);
+  if (fault.empty() && st != recmgr::kStatusOk)
+    fault = path + ": does not close (status " + std::to_string(st) + ")";
+  return fault;
+}
+
 Files snapshot(const std::string& dir) {
   Files out;
   std::error_code ec;
@@ -101,6 +103,42 @@ Files snapshot(const std::string& dir) {
 }
 
 namespace {
+
+// The calls that may change what a file holds or which files exist; an
+// open changes files only when it may write, create or empty one.
+const long kFileCalls[] = {
+    SYS_write,  SYS_pwrite64,  SYS_writev,   SYS_pwritev,   SYS_pwritev2, SYS_ftruncate, SYS_truncate,
+    SYS_fsync,  SYS_fdatasync, SYS_renameat, SYS_renameat2, SYS_unlinkat, SYS_mkdirat,   SYS_openat,
+#ifdef SYS_rename
+    SYS_rename, SYS_unlink,    SYS_mkdir,    SYS_rmdir,     SYS_creat,    SYS_open,
+#endif
+};
+
+bool changes_files(long nr, const std::uint64_t* args) {
+  const auto writes = [](std::uint64_t flags) {
+    return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+  };
+  if (nr == SYS_openat) return writes(args[2]);
+#ifdef SYS_open
+  if (nr == SYS_open) return writes(args[1]);
+#endif
+  return true;
+}
+
+// In the child: the kernel stops it for the tracer at each of those calls
+// (and at no other), before the call is made.
+bool stop_at_file_calls() {
+  std::vector<sock_filter> filter;
+  filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+  for (long nr : kFileCalls) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 // The child's side: its files, its settings, then the program.
 [[noreturn]] void exec_program(const Program& p, const std::string& dir, bool traced) {
@@ -130,6 +168,7 @@ namespace {
     setenv("ASAN_OPTIONS", options.c_str(), 1);
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
     raise(SIGSTOP);
+    if (!stop_at_file_calls()) _exit(125);
   }
   execv(p.path.c_str(), argv.data());
   _exit(127);
@@ -166,42 +205,6 @@ std::vector<long> kill_points(const std::vector<FileCall>& calls) {
     i = j;
   }
   return points;
-}
-
-// True for a call that may change what a file holds or which files exist.
-bool changes_files(const __ptrace_syscall_info& info) {
-  const long nr = static_cast<long>(info.entry.nr);
-  const auto writes = [](std::uint64_t flags) {
-    return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
-  };
-  switch (nr) {
-    case SYS_write:
-    case SYS_pwrite64:
-    case SYS_writev:
-    case SYS_pwritev:
-    case SYS_pwritev2:
-    case SYS_ftruncate:
-    case SYS_truncate:
-    case SYS_fsync:
-    case SYS_fdatasync:
-    case SYS_renameat:
-    case SYS_renameat2:
-    case SYS_unlinkat:
-    case SYS_mkdirat:
-#ifdef SYS_rename
-    case SYS_rename:
-    case SYS_unlink:
-    case SYS_mkdir:
-    case SYS_rmdir:
-    case SYS_creat:
-#endif
-      return true;
-    case SYS_openat: return writes(info.entry.args[2]);
-#ifdef SYS_open
-    case SYS_open: return writes(info.entry.args[1]);
-#endif
-    default: return false;
-  }
 }
 
 }  // namespace
@@ -242,10 +245,10 @@ Outcome trace_run(const Program& p, const std::string& dir, long kill_at, std::v
     result.exit_code = exit_code_of(status);
     return result;
   }
-  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
   int signal_to_pass = 0;
   for (;;) {
-    if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal_to_pass) != 0) break;
+    if (ptrace(PTRACE_CONT, pid, nullptr, signal_to_pass) != 0) break;
     signal_to_pass = 0;
     if (waitpid(pid, &status, 0) != pid) break;
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
@@ -253,11 +256,12 @@ Outcome trace_run(const Program& p, const std::string& dir, long kill_at, std::v
       return result;
     }
     if (!WIFSTOPPED(status)) continue;
-    const int sig = WSTOPSIG(status);
-    if (sig == (SIGTRAP | 0x80)) {
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8))) {
       __ptrace_syscall_info info{};
       if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) continue;
-      if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !changes_files(info)) continue;
+      if (info.op != PTRACE_SYSCALL_INFO_SECCOMP) continue;
+      const long nr = static_cast<long>(info.seccomp.nr);
+      if (!changes_files(nr, info.seccomp.args)) continue;
       if (kill_at > 0 && result.file_calls + 1 == kill_at) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -265,10 +269,9 @@ Outcome trace_run(const Program& p, const std::string& dir, long kill_at, std::v
         return result;
       }
       ++result.file_calls;
-      if (calls)
-        calls->push_back(FileCall{static_cast<long>(info.entry.nr), static_cast<long>(info.entry.args[0])});
-    } else if (sig != SIGTRAP && sig != SIGSTOP) {
-      signal_to_pass = sig;  // the program's own signal
+      if (calls) calls->push_back(FileCall{nr, static_cast<long>(info.seccomp.args[0])});
+    } else if (status >> 16 == 0 && WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP) {
+      signal_to_pass = WSTOPSIG(status);  // the program's own signal
     }
   }
   kill(pid, SIGKILL);
@@ -294,7 +297,8 @@ std::string check_stored_files(const std::string& dir) {
       continue;
     const std::string bytes = read_all(p);
     if (bytes.rfind(std::string("SQLite format 3\0", 16), 0) == 0) {
-      const std::string f = check_record_manager_file(name);
+      std::vector<std::string> records;
+      const std::string f = read_records(name, &records);
       if (!f.empty()) faults += f + "\n";
     } else if (ends_with_ci(name, ".dat")) {
       const std::string f = dblib::check_flat_file(bytes);

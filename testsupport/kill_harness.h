@@ -77,6 +77,10 @@ Outcome run_traced(const Program& p, const std::string& dir, long kill_at);
 // be read through, ".dat" files the layout checker refuses.
 std::string check_stored_files(const std::string& dir);
 
+// The records of a record-manager file in the order of its first key, or
+// "" with a fault (the file does not open, a record cannot be read).
+std::string read_records(const std::string& path, std::vector<std::string>* records);
+
 // An output the next program takes, with what makes it whole (default:
 // exactly the bytes a whole run leaves).
 struct Output {

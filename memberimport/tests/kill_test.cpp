@@ -1,10 +1,12 @@
 // memberimport killed at random moments while it converts an older
 // session (budget, balance sheet, plans, embedded portfolio tables): the
 // member's record-manager files open and read, each table extracted for
-// dbfimport is absent or whole, and a second run converts the session to
-// the same budget a run that was never killed leaves.
+// dbfimport is absent or whole, and a second run leaves the member's
+// database (budget, balance sheet, plans) as a run that was never killed
+// leaves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,11 +23,6 @@
 namespace {
 
 std::string Bin(const char* name) { return testsupport::build_dir() + "/bin/" + name; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A session of a budget, rates of the balance sheet, a plan and the three
 // portfolio tables.
@@ -49,10 +46,20 @@ std::string Session() {
       b.bytes);
 }
 
-// The member's budget as mi_budget_dump lists it.
-std::string Budget(const std::string& dir) {
-  killtest::run({Bin("mi_budget_dump"), {"db/", "member"}, {}}, dir);
-  return ReadFile(dir + ".out");
+// Every record of the member database's files (db/), file by file.
+std::string Database(const std::string& dir) {
+  std::string out;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/db"))
+    if (e.path().extension() == ".btr") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::vector<std::string> records;
+    const std::string fault = killtest::read_records(dir + "/db/" + name, &records);
+    out += name + ": " + std::to_string(records.size()) + " records " + fault + "\n";
+    for (const std::string& r : records) out += r + "\n";
+  }
+  return out;
 }
 
 TEST(MemberImportKill, DatabaseOpensAndExtractedTablesAreAbsentOrWhole) {
@@ -86,11 +93,10 @@ TEST(MemberImportKill, DatabaseOpensAndExtractedTablesAreAbsentOrWhole) {
   t.outputs = {{"imp/workport.por/KDZSEC.DBF", {}},
                {"imp/workport.por/KDZPORT.DBF", {}},
                {"imp/workport.por/KDZTRANS.DBF", {}}};
-  std::string whole_budget;
-  t.same_as_whole = [&whole_budget](const std::string& dir, const std::string& whole_dir) -> std::string {
-    if (whole_budget.empty()) whole_budget = Budget(whole_dir);
-    const std::string now = Budget(dir), then = whole_budget;
-    return now == then ? "" : "the budget differs from a whole run's:\n" + now + "instead of\n" + then;
+  std::string whole;
+  t.same_as_whole = [&whole](const std::string& dir, const std::string& whole_dir) -> std::string {
+    if (whole.empty()) whole = Database(whole_dir);
+    return Database(dir) == whole ? "" : "the member database differs from a whole run's";
   };
   EXPECT_GT(killtest::run_kill_test(t, work.path()).rounds, 0);
 }
