@@ -83,4 +83,18 @@ TEST_F(DeltasKill, StoredFilesOpenAndTheDatIsOldOrNew) {
   EXPECT_GT(r.rounds, 0);
 }
 
+// The first run in a directory builds the schema from the raw files: a
+// run killed during the build leaves no schema file, or a whole one, and
+// the next run builds or opens it.
+TEST(DeltasKillSchema, FirstRunLeavesNoSchemaOrAWholeOne) {
+  killtest::WorkDir work;
+  killtest::KillTest t;
+  t.program.path = testsupport::build_dir() + "/bin/deltas";
+  t.program.args = {"-stop"};
+  t.prepare = [](const std::string& dir) { ASSERT_EQ(sampleschema::write_sample_schema(dir + "/"), 0); };
+  t.old_or_new = {"_Class.raw", "_Attribu.raw", "_Index.raw"};
+  t.rounds = 15;
+  EXPECT_GT(killtest::run_kill_test(t, work.path()).rounds, 0);
+}
+
 }  // namespace
