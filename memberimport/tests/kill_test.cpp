@@ -2,14 +2,15 @@
 // session (budget, balance sheet, plans, embedded portfolio tables): the
 // member's record-manager files open and read, each table extracted for
 // dbfimport is absent or whole, and a second run leaves the member's
-// database (budget, balance sheet, plans) as a run that was never killed
-// leaves it.
+// budget and balance sheet as a run that was never killed leaves them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "memberimport/convert/tests/convert_test_support.h"
 #include "memberimport/convert/tests/embedded_session.h"
@@ -46,20 +47,57 @@ std::string Session() {
       b.bytes);
 }
 
-// Every record of the member database's files (db/), file by file.
-std::string Database(const std::string& dir) {
-  std::string out;
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir + "/db"))
-    if (e.path().extension() == ".btr") names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
+// The records of the member database's files (db/) that a run makes
+// anew: every record but the plans of the setup file (kind 1813 and the
+// plan index 1830), which each run adds to under the index's next numbers.
+using Database = std::map<std::string, std::vector<std::string>>;
+Database ReadDatabase(const std::string& dir) {
+  // The kind of a configuration record, behind the stored record's 4-byte
+  // prefix and the 10-byte key text.
+  constexpr std::size_t kKindAt = 4 + 10;
+  const auto is_plan = [](const std::string& r) {
+    const int kind = r.size() < kKindAt + 2 ? 0
+                                            : static_cast<unsigned char>(r[kKindAt]) |
+                                                  static_cast<unsigned char>(r[kKindAt + 1]) << 8;
+    return kind == 1813 || kind == 1830;
+  };
+  Database out;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/db")) {
+    if (e.path().extension() != ".btr") continue;
+    const std::string name = e.path().filename().string();
     std::vector<std::string> records;
-    const std::string fault = killtest::read_records(dir + "/db/" + name, &records);
-    out += name + ": " + std::to_string(records.size()) + " records " + fault + "\n";
-    for (const std::string& r : records) out += r + "\n";
+    const std::string fault = killtest::read_records(e.path().string(), &records);
+    if (!fault.empty()) records.push_back("<" + fault + ">");
+    if (name == "setup.btr")
+      records.erase(std::remove_if(records.begin(), records.end(), is_plan), records.end());
+    out[name] = records;
   }
   return out;
+}
+
+// Where two databases differ first, "" when they do not.
+std::string FirstDifference(const Database& now, const Database& then) {
+  for (const auto& [name, records] : then) {
+    auto it = now.find(name);
+    if (it == now.end()) return name + " is missing";
+    for (std::size_t i = 0; i < std::max(records.size(), it->second.size()); ++i) {
+      if (i >= it->second.size()) return name + " lacks record " + std::to_string(i);
+      if (i >= records.size()) return name + " has a record " + std::to_string(i) + " more";
+      if (records[i] != it->second[i]) {
+        std::string where;
+        for (std::size_t k = 0; k < std::min(records[i].size(), it->second[i].size()) && where.size() < 200;
+             ++k)
+          if (records[i][k] != it->second[i][k])
+            where += " " + std::to_string(k) + ":" +
+                     std::to_string(static_cast<unsigned char>(it->second[i][k])) + "/" +
+                     std::to_string(static_cast<unsigned char>(records[i][k]));
+        return name + " differs in record " + std::to_string(i) + " at (offset:now/whole)" + where;
+      }
+    }
+  }
+  for (const auto& entry : now)
+    if (!then.count(entry.first)) return entry.first + " is one file more";
+  return "";
 }
 
 TEST(MemberImportKill, DatabaseOpensAndExtractedTablesAreAbsentOrWhole) {
@@ -93,10 +131,11 @@ TEST(MemberImportKill, DatabaseOpensAndExtractedTablesAreAbsentOrWhole) {
   t.outputs = {{"imp/workport.por/KDZSEC.DBF", {}},
                {"imp/workport.por/KDZPORT.DBF", {}},
                {"imp/workport.por/KDZTRANS.DBF", {}}};
-  std::string whole;
+  Database whole;
   t.same_as_whole = [&whole](const std::string& dir, const std::string& whole_dir) -> std::string {
-    if (whole.empty()) whole = Database(whole_dir);
-    return Database(dir) == whole ? "" : "the member database differs from a whole run's";
+    if (whole.empty()) whole = ReadDatabase(whole_dir);
+    const std::string difference = FirstDifference(ReadDatabase(dir), whole);
+    return difference.empty() ? "" : "the member database differs from a whole run's: " + difference;
   };
   EXPECT_GT(killtest::run_kill_test(t, work.path()).rounds, 0);
 }
