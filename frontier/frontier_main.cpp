@@ -48,6 +48,12 @@ int RunFrontier(dos::Handle in, dos::Handle out) {
     }
     points[k].expected_return = PortfolioReturn(single, returns);
     points[k].risk = static_cast<double>(PortfolioRisk(single, std_devs_percent, corr)) * 0.01;
+    // Bounds far beyond a whole portfolio can give weights that a single
+    // does not hold, and a return or risk that is no number: no frontier
+    // the product could read.
+    bool finite = std::isfinite(points[k].expected_return) && std::isfinite(points[k].risk);
+    for (int i = 0; i < kN; ++i) finite = finite && std::isfinite(single[i]);
+    if (!finite) return kExitNoFrontier;
   }
 
   static FrontierTable table;

@@ -77,6 +77,10 @@ TEST(FrontierProgram, ErrorRunsAndTheOutputFileAfterEach) {
       {"infinite deviation", filebytes::Encode(inf_sd), {in, out}, 6, Out::Empty},
       {"indefinite correlations", filebytes::Encode(indefinite), {in, out}, 6, Out::Empty},
       {"all returns negative", filebytes::Encode(negative), {in, out}, 6, Out::Empty},
+      // Bounds far beyond a whole portfolio (a lower bound of -4.5e279, an
+      // upper one of 1.8e212, found by the fuzzer): a weight no single
+      // holds, and a return that is no number.
+      {"bounds far beyond a portfolio", Fixture("huge-bounds.in"), {in, out}, 6, Out::Empty},
       {"more than 50 records", filebytes::Encode(wide), {in, out}, 7, Out::Empty},
   };
   for (const Case& c : cases) {
