@@ -79,8 +79,8 @@ TEST_F(DeltasKill, StoredFilesOpenAndTheDatIsOldOrNew) {
     std::ofstream(dir + "/sample.dlt", std::ios::binary) << delta;
   };
   t.old_or_new = {"bond.dat"};
-  const killtest::KillResult r = killtest::run_kill_test(t, work.path());
-  EXPECT_GT(r.rounds, 0);
+  t.rounds = 20;
+  EXPECT_GT(killtest::run_kill_test(t, work.path()).rounds, 0);
 }
 
 // The first run in a directory builds the schema from the raw files: a

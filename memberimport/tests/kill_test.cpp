@@ -137,6 +137,7 @@ TEST(MemberImportKill, DatabaseOpensAndExtractedTablesAreAbsentOrWhole) {
     const std::string difference = FirstDifference(ReadDatabase(dir), whole);
     return difference.empty() ? "" : "the member database differs from a whole run's: " + difference;
   };
+  t.rounds = 20;
   EXPECT_GT(killtest::run_kill_test(t, work.path()).rounds, 0);
 }
 
