@@ -19,6 +19,7 @@
 #include "dblib/schema/schema_records.h"
 #include "fuzz/database_host.h"
 #include "fuzz/fuzz_support.h"
+#include "testsupport/flat_searches.h"
 #include "testsupport/flat_writer.h"
 
 namespace {
@@ -27,36 +28,6 @@ using namespace dblib;
 
 constexpr std::int16_t kBond = 3090;
 constexpr std::uint16_t kBondLength = 64;
-
-void search_everything() {
-  for (std::int16_t index : {1, 2}) {
-    for (int type : {kSearchEqual, kSearchGreater, kSearchGreaterOrEqual, kSearchLess, kSearchLessOrEqual,
-                     kSearchFirst, kSearchLast, kSearchDirect, kSearchKeyBuffer}) {
-      for (int value : {-1, 0, 30, 35, 32767}) {
-        std::uint8_t ready[80] = {};
-        SearchArgs args{{KeyArg(value)}, value, ready};
-        const ObjectNumber n = DMSearchNew(kBond, index, type, -1, args);
-        if (n >= 0) DMRelease(n);
-      }
-    }
-  }
-}
-
-// Records met walking an index from one end, at most `limit`.
-int walk(std::int16_t index, bool forward, int limit) {
-  ObjectNumber n =
-      DMSearchNew(kBond, index, forward ? kSearchFirst : kSearchLast, -1, SearchArgs{{}, 0, nullptr});
-  int seen = 0;
-  while (n >= 0 && seen <= limit) {
-    ++seen;
-    const ObjectNumber next =
-        DMSearchNew(kBond, index, forward ? kSearchNext : kSearchPrevious, n, SearchArgs{{}, 0, nullptr});
-    DMRelease(n);
-    n = next;
-  }
-  if (n >= 0) DMRelease(n);
-  return seen;
-}
 
 // True when the header's indexes are the class's: their count and key
 // lengths (the library refuses to search an index that differs).
@@ -81,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<IndexEntry> indexes = flattest::class_indexes(kBond);
   const std::string fault = check_flat_file(bytes, flat_index_order(indexes, kBondLength));
   AddFlatClass(kBond, 0);
-  search_everything();
+  flattest::search_every_type(kBond);
   if (fault.empty() && made_for_the_class(decode_flat_header(data), indexes)) {
     const FlatFileHeader h = decode_flat_header(data);
     for (std::int16_t index : {1, 2}) {
       for (bool forward : {true, false}) {
-        const int seen = walk(index, forward, h.active);
+        const int seen = flattest::walk_index(kBond, index, forward, h.active);
         if (seen != h.active) {
           fuzz::fail("flat_file", "a sound file of " + std::to_string(h.active) + " records gave " +
                                       std::to_string(seen) + " walking index " + std::to_string(index) +
@@ -95,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   } else {
-    walk(1, true, 50);
-    walk(2, false, 50);
+    flattest::walk_index(kBond, 1, true, 50);
+    flattest::walk_index(kBond, 2, false, 50);
   }
   CloseFlatFiles();
   return 0;

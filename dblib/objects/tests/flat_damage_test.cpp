@@ -16,6 +16,7 @@
 #include "dblib/objects/tests/flat_bond_records.h"
 #include "dblib/schema/schema_cache.h"
 #include "dblib/schema/schema_records.h"
+#include "testsupport/flat_searches.h"
 #include "testsupport/flat_writer.h"
 #include "testsupport/objects_test_support.h"
 
@@ -47,27 +48,9 @@ class FlatDamageTest : public objtest::ObjectsTest {
   }
   // Every search type on both indexes, and a bounded walk each way.
   void search_everything() {
-    for (std::int16_t index : {1, 2}) {
-      for (int type : {kSearchEqual, kSearchGreater, kSearchGreaterOrEqual, kSearchLess, kSearchLessOrEqual,
-                       kSearchFirst, kSearchLast, kSearchDirect, kSearchKeyBuffer}) {
-        for (int value : {-1, 0, 30, 35, 32767}) {
-          std::uint8_t ready[80] = {};
-          SearchArgs args{{KeyArg(value)}, value, ready};
-          ObjectNumber n = DMSearchNew(kBond, index, type, -1, args);
-          if (n >= 0) DMRelease(n);
-        }
-      }
-      for (int type : {kSearchFirst, kSearchLast}) {
-        ObjectNumber n = DMSearchNew(kBond, index, type, -1, SearchArgs{{}, 0, nullptr});
-        for (int step = 0; n >= 0 && step < 20; ++step) {
-          ObjectNumber next = DMSearchNew(kBond, index, type == kSearchFirst ? kSearchNext : kSearchPrevious,
-                                          n, SearchArgs{{}, 0, nullptr});
-          DMRelease(n);
-          n = next;
-        }
-        if (n >= 0) DMRelease(n);
-      }
-    }
+    flattest::search_every_type(kBond);
+    for (std::int16_t index : {1, 2})
+      for (bool forward : {true, false}) flattest::walk_index(kBond, index, forward, 20);
   }
   void try_file(const std::string& bytes) {
     CloseFlatFiles();
