@@ -21,26 +21,14 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_heap.h"
 #include "platform/recmgr/recmgr.h"
+#include "testsupport/library_reset.h"
 #include "testsupport/sample_schema.h"
 
 namespace fuzz {
-namespace {
-
-const char* const kCacheVariables[] = {"VKCH", "VKCT", "VKCC", "VKCI", "VKCA",
-                                       "VKCS", "VKCL", "VKCG", "VKCM"};
-
-}  // namespace
 
 void prepare_library(dblib::Profile profile, int* log_handle) {
   dblib::reset_object_layer();
-  for (const char* v : kCacheVariables) dos::set_env(v, "");
-  recmgr::set_present(true);
-  dblib::reset_pool_library();
-  dblib::reset_library_settings();
-  dblib::set_profile(dblib::Profile::Deltas);
-  dblib::schema_state() = {};
-  dblib::schema_seams() = {};
-  dos::heap_reset_capacities();
+  testsupport::reset_database_library();
   dblib::reset_general_allocator();
   // As the programs start the library: the profile and every seam.
   dblib::install_library_seams(profile);
@@ -53,16 +41,8 @@ void prepare_library(dblib::Profile profile, int* log_handle) {
 }
 
 void stop_library(int* log_handle) {
-  if (dblib::schema_state().started) dblib::DMShutdown();
-  dblib::bt_close_all();
-  dblib::schema_state() = {};
-  dblib::schema_seams() = {};
-  dblib::reset_pool_library();
-  dblib::reset_library_settings();
+  testsupport::stop_database_library();
   dblib::reset_general_allocator();
-  dblib::set_profile(dblib::Profile::Deltas);
-  dos::heap_reset_capacities();
-  for (const char* v : kCacheVariables) dos::set_env(v, "");
   dblib::set_host_hooks({});
   dblib::clear_today();
   if (*log_handle >= 0) dos::close(*log_handle);

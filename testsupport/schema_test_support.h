@@ -20,6 +20,7 @@
 #include "platform/dos/dos_heap.h"
 #include "platform/recmgr/recmgr.h"
 #include "testsupport/host_recorder.h"
+#include "testsupport/library_reset.h"
 #include "testsupport/sample_schema.h"
 #include "testsupport/scratch_dir.h"
 
@@ -35,27 +36,12 @@ class SchemaTest : public ::testing::Test, protected libtest::HostRecorder {
   void SetUp() override {
     old_dir = std::filesystem::current_path();
     std::filesystem::current_path(scratch.path());
-    for (const char* v : kCacheVariables) dos::set_env(v, "");
-    recmgr::set_present(true);
-    dblib::reset_pool_library();
-    dblib::reset_library_settings();
-    dblib::set_profile(dblib::Profile::Deltas);
-    dblib::schema_state() = {};
-    dblib::schema_seams() = {};
-    dos::heap_reset_capacities();
+    testsupport::reset_database_library();
     start_recording();
     dblib::bt_init();
   }
   void TearDown() override {
-    if (dblib::schema_state().started) dblib::DMShutdown();
-    dblib::bt_close_all();
-    dblib::schema_state() = {};
-    dblib::schema_seams() = {};
-    dblib::reset_pool_library();
-    dblib::reset_library_settings();
-    dblib::set_profile(dblib::Profile::Deltas);
-    dos::heap_reset_capacities();
-    for (const char* v : kCacheVariables) dos::set_env(v, "");
+    testsupport::stop_database_library();
     stop_recording();
     std::filesystem::current_path(old_dir);
   }
