@@ -12,14 +12,6 @@
 
 namespace testsupport {
 
-namespace {
-
-// The environment variables that size the library's caches.
-const char* const kCacheVariables[] = {"VKCH", "VKCT", "VKCC", "VKCI", "VKCA",
-                                       "VKCS", "VKCL", "VKCG", "VKCM"};
-
-}  // namespace
-
 void reset_database_library() {
   for (const char* v : kCacheVariables) dos::set_env(v, "");
   recmgr::set_present(true);

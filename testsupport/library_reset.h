@@ -5,6 +5,10 @@
 
 namespace testsupport {
 
+// The environment variables that size the library's caches.
+inline const char* const kCacheVariables[] = {"VKCH", "VKCT", "VKCC", "VKCI", "VKCA",
+                                              "VKCS", "VKCL", "VKCG", "VKCM"};
+
 // No cache settings in the environment, the record manager present, no
 // pools, the default settings and the deltas profile, no schema and its
 // seams cleared, the heaps at their full capacities.

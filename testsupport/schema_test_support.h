@@ -28,8 +28,7 @@ namespace schematest {
 
 using ErrorCall = libtest::ErrorCall;
 
-inline const char* const kCacheVariables[] = {"VKCH", "VKCT", "VKCC", "VKCI", "VKCA",
-                                              "VKCS", "VKCL", "VKCG", "VKCM"};
+using testsupport::kCacheVariables;
 
 class SchemaTest : public ::testing::Test, protected libtest::HostRecorder {
  protected:

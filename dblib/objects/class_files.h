@@ -42,11 +42,6 @@ inline constexpr std::uint16_t kPrealloc = 16;
 inline constexpr std::uint16_t kVariableFileFlags = kFileFlags | recmgr::filedef::kFlagVariable;
 }  // namespace classspec
 
-// Table slots of the two flat-file slots (flat_table_slot of
-// dblib/flat/flat_file.h).
-inline constexpr int kFlatTableSlot0 = flat_table_slot(0);
-inline constexpr int kFlatTableSlot1 = flat_table_slot(1);
-
 struct ClassFileEntry {
   std::int16_t cls = 0;
   std::int16_t type = 0;
