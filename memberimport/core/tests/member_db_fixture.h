@@ -32,6 +32,15 @@ inline std::string WithCrLf(std::string_view lf_text) {
   return dos;
 }
 
+// A text as exports come: with LF line ends and with CR LF, each named.
+struct TextWithLineEnds {
+  std::string ends;  // "LF" or "CR LF"
+  std::string text;
+};
+inline std::vector<TextWithLineEnds> WithBothLineEnds(std::string_view lf_text) {
+  return {{"LF", std::string(lf_text)}, {"CR LF", WithCrLf(lf_text)}};
+}
+
 class MemberDbTest : public schematest::SchemaTest {
  protected:
   void SetUp() override {

@@ -94,10 +94,10 @@ TEST_F(MymBudgetTest, ALineWithoutANameIsABlankLine) {
     const std::string blank = std::string(name) + ", , ,10, ,20, ,30, ,\n";
     for (const std::string& lf :
          {income + blank + spouse_and_expenses + taxes, income + spouse_and_expenses + blank + taxes}) {
-      for (bool crlf : {false, true}) {
-        SCOPED_TRACE(testing::PrintToString(lf) + (crlf ? " (CR LF)" : " (LF)"));
+      for (const auto& [ends, text] : WithBothLineEnds(lf)) {
+        SCOPED_TRACE(testing::PrintToString(lf) + " (" + ends + ")");
         ASSERT_EQ(ResetBudget(), 0);
-        ASSERT_EQ(parse(crlf ? WithCrLf(lf) : lf, 1), 0);
+        ASSERT_EQ(parse(text, 1), 0);
         EXPECT_EQ(categories(), expected);
         EXPECT_EQ(totals(), expected_totals);
       }

@@ -157,10 +157,10 @@ std::vector<HandSummedExport> HandSummedExports() {
 
 TEST_F(QifBudgetTest, ExportsAsProgramsWriteThemGiveTheirHandSums) {
   for (const HandSummedExport& c : HandSummedExports()) {
-    for (bool crlf : {false, true}) {
-      SCOPED_TRACE(c.what + (crlf ? " (CR LF)" : " (LF)"));
+    for (const auto& [ends, text] : WithBothLineEnds(c.qif)) {
+      SCOPED_TRACE(c.what + " (" + ends + ")");
       ASSERT_EQ(ResetBudget(), 0);
-      ASSERT_EQ(parse_dos(crlf ? WithCrLf(c.qif) : c.qif), 0);
+      ASSERT_EQ(parse_dos(text), 0);
       EXPECT_EQ(categories(), c.categories);
       EXPECT_EQ(totals(), c.totals);
     }
@@ -183,10 +183,10 @@ TEST_F(QifBudgetTest, AFileThatIsNoExportIsRefusedWith3AndLeavesTheBudget) {
   ASSERT_EQ(parse(kFoodQif), 0);
   const Strings before = budget();
   int refused = 0;
-  for (const char* text : kNoQifExport) {
-    for (bool crlf : {false, true}) {
-      SCOPED_TRACE(testing::PrintToString(text) + (crlf ? " (CR LF)" : " (LF)"));
-      EXPECT_EQ(parse_dos(crlf ? WithCrLf(text) : text), kImportReadError);
+  for (const char* lf : kNoQifExport) {
+    for (const auto& [ends, text] : WithBothLineEnds(lf)) {
+      SCOPED_TRACE(testing::PrintToString(lf) + " (" + ends + ")");
+      EXPECT_EQ(parse_dos(text), kImportReadError);
       EXPECT_EQ(budget(), before);
       ++refused;
     }
@@ -353,10 +353,10 @@ TEST_F(QifRewriteTest, EveryAmountOfARewrittenExportCountsOnce) {
       "D1/3/94\nT-25.00\nPCorner Store\nLFood\n^\n"
       "D1/4/94\nT-50.00\nPCity Power\nLUtilities/Family\n^\n"
       "D1/15/94\nT1,500.00\nPEmployer\nLSalary\nSSalary\n$1,800.00\nSTax:Fed\n$-300.00\n^\n";
-  for (bool crlf : {false, true}) {
-    SCOPED_TRACE(crlf ? "CR LF" : "LF");
+  for (const auto& [ends, text] : WithBothLineEnds(lf)) {
+    SCOPED_TRACE(ends);
     ASSERT_EQ(ResetBudget(), 0);
-    scratch.write("qvbudget.qif", crlf ? WithCrLf(lf) : lf);
+    scratch.write("qvbudget.qif", text);
     ASSERT_EQ(RewriteQifTransactions(scratch.path() + "/"), 0);
     // Each category once: the split's categories in place of its L line
     // (named by themselves, an expense when their amounts are below 0),
@@ -383,9 +383,8 @@ TEST_F(QifRewriteTest, AFileWithoutTransactionsIsRefusedWith3AndKept) {
   std::vector<std::string> texts(std::begin(kNoQifExport), std::end(kNoQifExport));
   texts.push_back("!Type:Cat\nNFood\nE\n^\n");
   for (const std::string& lf : texts) {
-    for (bool crlf : {false, true}) {
-      SCOPED_TRACE(testing::PrintToString(lf) + (crlf ? " (CR LF)" : " (LF)"));
-      const std::string text = crlf ? WithCrLf(lf) : lf;
+    for (const auto& [ends, text] : WithBothLineEnds(lf)) {
+      SCOPED_TRACE(testing::PrintToString(lf) + " (" + ends + ")");
       scratch.write("qvbudget.qif", text);
       EXPECT_EQ(RewriteQifTransactions(scratch.path() + "/"), kImportReadError);
       EXPECT_EQ(scratch.read("qvbudget.qif"), text);
