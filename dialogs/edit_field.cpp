@@ -168,7 +168,7 @@ void mouse_select(EditData* e, int a) {
   } else {
     e->sel_start = e->sel_end = static_cast<std::int16_t>(std::min(idx, len - 1));
   }
-  while (MouseLeftDown()) {
+  while (MouseLeftHeld()) {
     paint(e, 2);
     std::int16_t py = 0, px = 0;
     MousePos(&py, &px);

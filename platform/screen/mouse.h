@@ -29,6 +29,11 @@ bool pointer_visible();
 
 // Service 3: the button word (bit 0 left, bit 1 right, set while down).
 std::uint16_t buttons();
+// Service 3 as a wait for a release asks it: the button word, letting the
+// mouse move on only while a button is held (to its release, or a drag).
+// With no button held it takes nothing, so that a press the person or the
+// script makes next is left for the next wait for input.
+std::uint16_t held_buttons();
 // Service 3: pointer position in pixels.
 void position(int* x, int* y);
 
