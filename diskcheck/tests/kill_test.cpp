@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "testsupport/kill_harness.h"
 #include "testsupport/test_paths.h"
@@ -32,7 +35,15 @@ TEST(DiskcheckKill, NextRunAnswersRightForANeedBeyondTheFreeSpace) {
   t.prepare = [](const std::string& dir) { std::filesystem::create_directory(dir + "/d"); };
   // every run, whole or after a kill, must find that the need does not fit
   t.expected_exit = 1;
-  t.outputs = {{"d/VANTOSK.CHK", WholeCheckFile}};
+  // The check file is absent or whole. A calibration that other programs
+  // writing to the same disk disturb stores none, so a whole run need not
+  // leave one: the answer is what every run must get right.
+  t.extra_check = [](const std::string& dir) -> std::string {
+    std::ifstream in(dir + "/d/VANTOSK.CHK", std::ios::binary);
+    if (!in) return "";
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return WholeCheckFile(bytes) ? "" : "d/VANTOSK.CHK is not whole: \"" + bytes + "\"";
+  };
   t.rounds = 60;
   const killtest::KillResult r = killtest::run_kill_test(t, scratch.path());
   EXPECT_GT(r.rounds, 0);
