@@ -527,10 +527,11 @@ TEST_F(HandMadeOrderTest, RandomKeyChangesMatchAModel) {
   }
 }
 
-// Numeric keys that are no number (MOD(N, 0) for N > 3) among numbers:
-// after every change of a record's value, the order lists every record once,
-// the keys that are no number first, then the numbers ascending, equal keys
-// by record number; a seek of such a key finds the first of them.
+// Numeric keys that are no number (MOD(N, 0) for N > 3, of either sign)
+// among numbers, with 0 and -0 (for N = -1) as one key: after every change
+// of a record's value, the order lists every record once, the keys that are
+// no number first, then the numbers ascending, equal keys by record number;
+// a seek of such a key finds the first of them.
 TEST(OrderNanKeys, RandomKeyChangesListEveryRecordOnceInOrder) {
   constexpr std::size_t kRecords = 300;
   std::uint32_t seed = 4242;
@@ -547,7 +548,7 @@ TEST(OrderNanKeys, RandomKeyChangesListEveryRecordOnceInOrder) {
   }
   testsupport::ScratchDir dir;
   DbTable* t = db_open(testdbf::write_table(dir, "n.dbf", table), 0);
-  db_createorder(t, dir.file("n.ndx"), "IIF(N>3, MOD(N,0), N)", 0);
+  db_createorder(t, dir.file("n.ndx"), "IIF(N>6, -MOD(N,0), IIF(N>3, MOD(N,0), IIF(N=-1, -0, N)))", 0);
   auto no_number = [](int v) { return v > 3; };
   auto expected = [&] {
     std::vector<std::int64_t> records(kRecords);
@@ -555,7 +556,8 @@ TEST(OrderNanKeys, RandomKeyChangesListEveryRecordOnceInOrder) {
     std::stable_sort(records.begin(), records.end(), [&](std::int64_t a, std::int64_t b) {
       const int x = model[a - 1], y = model[b - 1];
       if (no_number(x) || no_number(y)) return no_number(x) && !no_number(y);
-      return x < y;
+      auto key = [](int v) { return v == -1 ? 0 : v; };  // -1 keys as -0, equal to 0
+      return key(x) < key(y);
     });
     return records;
   };
