@@ -36,10 +36,7 @@ bool ReadTextLine(dos::TextReader* in, std::string* line) {
   }
   // A longer line: its rest up to the line end is skipped rather than read
   // as a line of its own.
-  std::string rest;
-  while (dos::text_gets(in, &rest, 512)) {
-    if (!rest.empty() && rest.back() == '\n') break;
-  }
+  dos::text_skip_line(in);
   return true;
 }
 

@@ -28,7 +28,13 @@ bool AllBlank(const std::string& line) { return line.find_first_not_of(' ') == s
 
 bool ReadReportLine(dos::TextReader* in, std::string* line) {
   if (!dos::text_gets(in, line, kReportLineMax)) return false;
-  if (!line->empty() && line->back() == '\n') line->back() = ' ';
+  if (!line->empty() && line->back() == '\n')
+    line->back() = ' ';
+  else
+    // The rest of a longer line (a row printed wider, or padded with
+    // blanks) is skipped: read as a line of its own, its blank name would
+    // end the portfolio, or make a security of its own in the list.
+    dos::text_skip_line(in);
   if (line->size() < kReportWidth) line->resize(kReportWidth, ' ');
   return true;
 }

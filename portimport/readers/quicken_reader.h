@@ -36,7 +36,8 @@ void WriteQuickenHoldingRecord(const std::string& title, const QuickenPosition& 
                                const SecurityInfoRecord& rec);
 
 // One report line: at most 81 characters, its line feed turned into a blank,
-// padded with blanks to 80. False at the end of the file.
+// padded with blanks to 80; the rest of a longer line is skipped. False at
+// the end of the file.
 bool ReadReportLine(dos::TextReader* in, std::string* line);
 
 // Reads up to and including the ruler and fills the 16 columns; the number
