@@ -354,6 +354,13 @@ DbfTypeClass DbfTypeOfLetter(char letter) {
   }
 }
 
+ImportFiles DbfImportFiles(const std::string& directory) {
+  const std::string list = dos::format("%s\\QSEC2SI", directory.c_str());
+  return {{WorkportFile(directory, "KDZSEC.DBF"), WorkportFile(directory, "KDZPORT.DBF"),
+           WorkportFile(directory, "KDZTRANS.DBF")},
+          {list, SecInfoDraftPath(list), kFfstorFile}};
+}
+
 int ImportDbfFiles(const std::string& directory) {
   g_pass = PassState{};
   SetImportCleanup(DbfImportCleanup);

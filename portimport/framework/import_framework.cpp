@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_text.h"
 
 namespace portimport {
@@ -43,13 +44,33 @@ std::string VFormat(const char* format, va_list ap) {
   return out;
 }
 
+// The file of the run that the import file or its work name would replace,
+// or "".
+std::string ReplacedFile(const std::string& imp_name, const std::vector<std::string>& files) {
+  for (const std::string& f : files)
+    if (dos::same_file(imp_name, f) || dos::same_file(imp_name + kWorkSuffix, f)) return f;
+  return "";
+}
+
 }  // namespace
 
-int ImportStart(int argc, char** argv, std::string* directory) {
+int ImportStart(int argc, char** argv, std::string* directory, ImportFileList files) {
   g_state = ImportState{};
   if (dos::create(kImportLogFile, &g_state.log) != dos::kOk) g_state.log = -1;
 
   if (argc >= 3) g_state.imp_name = argv[2];
+  if (argc >= 2 && files) {
+    ImportFiles f = files(argv[1]);
+    std::vector<std::string> all = f.inputs;
+    all.insert(all.end(), f.own.begin(), f.own.end());
+    all.push_back(kImportLogFile);
+    const std::string replaced = ReplacedFile(g_state.imp_name, all);
+    if (!replaced.empty()) {
+      ImportLogPrintf("Cannot open file %s. It is %s, which the import needs.\n", g_state.imp_name.c_str(),
+                      replaced.c_str());
+      return kImportCannotCreate;
+    }
+  }
   if (dos::is_dir(g_state.imp_name) ||
       dos::create(g_state.imp_name + kWorkSuffix, &g_state.imp) != dos::kOk) {
     g_state.imp = -1;
@@ -79,7 +100,14 @@ int ImportFinish(int result) {
   // be created may belong to someone else.
   if (g_state.imp_created) {
     const std::string work = g_state.imp_name + kWorkSuffix;
-    if (result == kImportOk && !write_failed) write_failed = dos::rename(work, g_state.imp_name) != dos::kOk;
+    if (result == kImportOk && !write_failed) {
+      // A rename whose sync fails may have put the file in place: it goes
+      // with the work file (the run already removed an earlier one).
+      if (dos::rename_synced(work, g_state.imp_name) != dos::kOk) {
+        write_failed = true;
+        dos::remove(g_state.imp_name);
+      }
+    }
     if (result == kImportOk && write_failed) {
       ImportLogPrintf("Cannot write file %s.\n", g_state.imp_name.c_str());
       result = kImportCannotCreate;
@@ -98,9 +126,30 @@ int ImportFinish(int result) {
   return result;
 }
 
-int ImportMain(int argc, char** argv, ImportReaderPass pass) {
+namespace {
+
+// An input that is there but cannot be read is not an empty portfolio: the
+// run ends as for a missing one. 0 or 1.
+int RefuseUnreadableInputs(const std::vector<std::string>& inputs) {
+  for (const std::string& path : inputs) {
+    const int there = dos::access(path, dos::AccessTest::Exists);
+    if (there == dos::kErrFileNotFound || there == dos::kErrPathNotFound) continue;
+    dos::Handle h = -1;
+    if (dos::open(path, dos::Access::Read, &h) != dos::kOk) {
+      ImportLogPrintf("Cannot open file %s.\n", path.c_str());
+      return kImportInputMissing;
+    }
+    dos::close(h);
+  }
+  return kImportOk;
+}
+
+}  // namespace
+
+int ImportMain(int argc, char** argv, ImportReaderPass pass, ImportFileList files) {
   std::string directory;
-  int result = ImportStart(argc, argv, &directory);
+  int result = ImportStart(argc, argv, &directory, files);
+  if (result == kImportOk && files) result = RefuseUnreadableInputs(files(directory).inputs);
   if (result == kImportOk) result = pass(directory);
   return ImportFinish(result);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos/dos_text.h"
+#include "portimport/framework/import_framework.h"
 #include "portimport/framework/security_info.h"
 
 namespace portimport {
@@ -29,6 +30,8 @@ struct QuickenPosition {
 };
 
 int ImportQuickenFiles(const std::string& directory);
+// QSEC and QPORT; the kept list QSEC2SI and its work name.
+ImportFiles QuickenImportFiles(const std::string& directory);
 int ReadQuickenSecurities(const std::string& directory);
 int ImportQuickenPortfolio(const std::string& directory);
 void WriteQuickenAccountRecord(const std::string& title);

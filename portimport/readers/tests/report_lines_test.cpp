@@ -3,7 +3,10 @@
 // carrying text past the edge, and reports that hold nothing to import.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@ struct TextImporter {
   const char* kept_list;
   std::size_t line_max;  // characters of a line the reader keeps
   std::vector<std::pair<const char*, std::string>> reports;
+  std::vector<int> head_lines;  // of each report: the lines before its first row
 };
 
 const TextImporter kTextImporters[] = {
@@ -39,7 +43,8 @@ const TextImporter kTextImporters[] = {
        "Acme Corp                   100       10.5       1050\n"
        "Big Bond                     10         98       9800\n"
        "A CD                       5000          1       5000\n"
-       "-Cash-                                          12.00\n"}}},
+       "-Cash-                                          12.00\n"}},
+     {4, 4}},
     {"mym",
      ImportMymFiles,
      "in/MSEC2SI",
@@ -48,7 +53,8 @@ const TextImporter kTextImporters[] = {
       {"in/MPORT",
        "Portfolio Holdings\n\nAccount,A,B\n100,XYZ,98.5,104.25,9875,0,,,,3/2/94\n"
        "5,BND,980,98,4900,0,,,,3/2/94\n10000,CDX,1,1.0,10000,0,,,,3/2/94\nTOTALS:,,,\n"},
-      {"in/MSHORT", "Short Positions\n\nAccount,C,D\n50,XYZ,98.5,104.25,4925,0,,,,3/2/94\nTOTALS:,,,\n"}}},
+      {"in/MSHORT", "Short Positions\n\nAccount,C,D\n50,XYZ,98.5,104.25,4925,0,,,,3/2/94\nTOTALS:,,,\n"}},
+     {4, 3, 3}},
 };
 
 void PrintTo(const TextImporter& i, std::ostream* os) { *os << i.name; }
@@ -71,6 +77,20 @@ std::string Reshape(const std::string& text, Shape shape, std::size_t line_max, 
     out += line + (crlf ? "\r\n" : "\n");
     line.clear();
   }
+  return out;
+}
+
+// The first n lines of a text.
+std::string FirstLines(const std::string& text, int n) {
+  std::size_t at = 0;
+  for (int k = 0; k < n && at != std::string::npos; ++k) at = text.find('\n', at) + 1;
+  return text.substr(0, at);
+}
+
+std::string RandomBytes(unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string out(2000, '\0');
+  for (char& c : out) c = static_cast<char>(gen() & 0xFF);
   return out;
 }
 
@@ -110,6 +130,31 @@ TEST_P(ReportLinesTest, OverlongLinesGiveTheRecordsOfTheTrimmedReport) {
             reports[k].second = Reshape(reports[k].second, shape, imp.line_max, crlf);
         EXPECT_EQ(Import(reports), trimmed);
       }
+    }
+  }
+}
+
+// A report that holds nothing to import (random bytes, its head without the
+// ruler or the account line, its head without rows) gives one log line
+// that names it; the run goes on as before.
+TEST_P(ReportLinesTest, ReportWithoutRowsIsLoggedByName) {
+  const TextImporter& imp = GetParam();
+  for (std::size_t k = 0; k < imp.reports.size(); ++k) {
+    std::string dos_name = imp.reports[k].first;
+    std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
+    const std::string head = imp.reports[k].second;
+    for (const std::string& empty :
+         {RandomBytes(static_cast<unsigned>(k) + 7), FirstLines(head, imp.head_lines[k] - 1),
+          FirstLines(head, imp.head_lines[k])}) {
+      SCOPED_TRACE(dos_name + ": " + ::testing::PrintToString(empty.substr(0, 80)));
+      auto reports = imp.reports;
+      reports[k].second = empty;
+      Import(reports);
+      std::istringstream log(Read("import.log"));
+      int lines = 0;
+      for (std::string line; std::getline(log, line);)
+        if (line.rfind("Import file " + dos_name + " has no ", 0) == 0) ++lines;
+      EXPECT_EQ(lines, 1) << Read("import.log");
     }
   }
 }
