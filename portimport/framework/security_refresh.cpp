@@ -41,7 +41,7 @@ int BuildAndVerify(const std::string& directory, const SecurityListSource& src) 
     return kImportCancelled;
   }
   SecInfoClose();
-  if (dos::rename(draft, src.info_path) != dos::kOk || SecInfoOpen(src.info_path) != 0) {
+  if (dos::rename_synced(draft, src.info_path) != dos::kOk || SecInfoOpen(src.info_path) != 0) {
     ImportLogPrintf("Unable to open %s\n", src.info_path.c_str());
     dos::remove(draft);
     return kImportInputMissing;
