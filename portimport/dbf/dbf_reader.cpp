@@ -177,6 +177,7 @@ int BuildSecurityInfo(const std::string& directory, int* count) {
       return kImportInputMissing;
     }
   }
+  ImportNoteWorkFile(draft);
   if (SecInfoOpen(draft) != 0) {
     ImportLogPrintf("Unable to open %s\n", draft.c_str());
     CloseTable(t);
@@ -296,6 +297,7 @@ int ImportTransactions(const std::string& directory) {
 
 int RunPass(const std::string& directory) {
   char none[kFfstorSlotSize] = {};
+  ImportNoteWorkFile(kFfstorFile);
   if (FfstorAccess(none, 0, 0, kFfstorOpen) != 0) {
     ImportLogPrintf("Unable to open %s\n", kFfstorFile);
     return kImportInputMissing;

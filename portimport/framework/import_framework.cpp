@@ -26,6 +26,8 @@ struct ImportState {
   bool finished = false;
   int final_result = 0;
   ImportCleanup cleanup = nullptr;
+  dos::Handle work_list = -1;
+  bool work_listed = false;  // this run wrote the work list
 };
 
 ImportState g_state;
@@ -54,8 +56,23 @@ std::string ReplacedFile(const std::string& imp_name, const std::vector<std::str
 
 }  // namespace
 
+namespace {
+
+// The work files a killed run left, as its work list names them, go first.
+void RemoveLeftoverWorkFiles() {
+  std::string list;
+  if (dos::read_file(kWorkListFile, &list) != dos::kOk) return;
+  // Only whole lines: a name cut short by the kill could be another file's.
+  for (std::size_t at = 0, end; (end = list.find('\n', at)) != std::string::npos; at = end + 1)
+    if (end > at) dos::remove(list.substr(at, end - at));
+  dos::remove(kWorkListFile);
+}
+
+}  // namespace
+
 int ImportStart(int argc, char** argv, std::string* directory, ImportFileList files) {
   g_state = ImportState{};
+  RemoveLeftoverWorkFiles();
   if (dos::create(kImportLogFile, &g_state.log) != dos::kOk) g_state.log = -1;
 
   if (argc >= 3) g_state.imp_name = argv[2];
@@ -71,6 +88,7 @@ int ImportStart(int argc, char** argv, std::string* directory, ImportFileList fi
       return kImportCannotCreate;
     }
   }
+  if (!dos::is_dir(g_state.imp_name)) ImportNoteWorkFile(g_state.imp_name + kWorkSuffix);
   if (dos::is_dir(g_state.imp_name) ||
       dos::create(g_state.imp_name + kWorkSuffix, &g_state.imp) != dos::kOk) {
     g_state.imp = -1;
@@ -122,6 +140,10 @@ int ImportFinish(int result) {
     dos::Handle h = -1;
     if (dos::create(kCancelMarkerFile, &h) == dos::kOk) dos::close(h);
   }
+  // Every work file is renamed or removed by now.
+  if (g_state.work_list >= 0) dos::close(g_state.work_list);
+  g_state.work_list = -1;
+  if (g_state.work_listed) dos::remove(kWorkListFile);
   g_state.final_result = result;
   return result;
 }
@@ -170,6 +192,19 @@ void ImpPrintf(const char* format, ...) {
   std::string text = VFormat(format, ap);
   va_end(ap);
   if (dos::text_write(g_state.imp, text) != dos::kOk) g_state.imp_write_failed = true;
+}
+
+void ImportNoteWorkFile(const std::string& path) {
+  if (g_state.work_list < 0) {
+    if (dos::create(kWorkListFile, &g_state.work_list) != dos::kOk) {
+      g_state.work_list = -1;
+      return;
+    }
+    g_state.work_listed = true;
+  }
+  // On the disk before the file it names is made.
+  if (dos::write(g_state.work_list, (path + "\n").data(), path.size() + 1, nullptr) == dos::kOk)
+    dos::flush(g_state.work_list);
 }
 
 void SetImportCleanup(ImportCleanup cleanup) { g_state.cleanup = cleanup; }

@@ -24,6 +24,10 @@ enum PortfolioImportResult : int {
 inline constexpr const char* kDefaultImportFile = "{pmcl}.imp";
 inline constexpr const char* kCancelMarkerFile = "{pmcl}.esc";
 inline constexpr const char* kImportLogFile = "import.log";
+// The names of the work files of the run in progress, one a line: a run
+// that is killed leaves them, and the next run removes them at its start,
+// whatever its import file or import directory.
+inline constexpr const char* kWorkListFile = "import.wrk";
 
 // A reader pass: gets the import directory, writes records through
 // ImpPrintf and returns a result.
@@ -51,6 +55,10 @@ int ImportStart(int argc, char** argv, std::string* directory, ImportFileList fi
 // the final result (a result of 0 becomes 6 when the import file could not
 // be written whole). Runs once per run; later calls only return the result.
 int ImportFinish(int result);
+
+// Notes a work file of the run in the work list before it is created; a
+// run that ends removes the list after its own clean-up.
+void ImportNoteWorkFile(const std::string& path);
 
 // Formats into the log when it is open; otherwise does nothing.
 void ImportLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

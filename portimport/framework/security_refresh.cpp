@@ -27,6 +27,7 @@ int BuildAndVerify(const std::string& directory, const SecurityListSource& src) 
   const std::string draft = SecInfoDraftPath(src.info_path);
   SecInfoClose();
   dos::remove(draft);
+  ImportNoteWorkFile(draft);
   if (dos::access(draft, dos::AccessTest::Exists) == dos::kOk || SecInfoOpen(draft) != 0) {
     ImportLogPrintf("Unable to open %s\n", draft.c_str());
     return kImportInputMissing;
