@@ -54,10 +54,6 @@ std::string ReplacedFile(const std::string& imp_name, const std::vector<std::str
   return "";
 }
 
-}  // namespace
-
-namespace {
-
 // The work files a killed run left, as its work list names them, go first.
 void RemoveLeftoverWorkFiles() {
   std::string list;
@@ -66,6 +62,22 @@ void RemoveLeftoverWorkFiles() {
   for (std::size_t at = 0, end; (end = list.find('\n', at)) != std::string::npos; at = end + 1)
     if (end > at) dos::remove(list.substr(at, end - at));
   dos::remove(kWorkListFile);
+}
+
+// An input that is there but cannot be read is not an empty portfolio: the
+// run ends as for a missing one. 0 or 1.
+int RefuseUnreadableInputs(const std::vector<std::string>& inputs) {
+  for (const std::string& path : inputs) {
+    const int there = dos::access(path, dos::AccessTest::Exists);
+    if (there == dos::kErrFileNotFound || there == dos::kErrPathNotFound) continue;
+    dos::Handle h = -1;
+    if (dos::open(path, dos::Access::Read, &h) != dos::kOk) {
+      ImportLogPrintf("Cannot open file %s.\n", path.c_str());
+      return kImportInputMissing;
+    }
+    dos::close(h);
+  }
+  return kImportOk;
 }
 
 }  // namespace
@@ -81,6 +93,7 @@ int ImportStart(int argc, char** argv, std::string* directory, ImportFileList fi
     std::vector<std::string> all = f.inputs;
     all.insert(all.end(), f.own.begin(), f.own.end());
     all.push_back(kImportLogFile);
+    all.push_back(kWorkListFile);
     const std::string replaced = ReplacedFile(g_state.imp_name, all);
     if (!replaced.empty()) {
       ImportLogPrintf("Cannot open file %s. It is %s, which the import needs.\n", g_state.imp_name.c_str(),
@@ -147,26 +160,6 @@ int ImportFinish(int result) {
   g_state.final_result = result;
   return result;
 }
-
-namespace {
-
-// An input that is there but cannot be read is not an empty portfolio: the
-// run ends as for a missing one. 0 or 1.
-int RefuseUnreadableInputs(const std::vector<std::string>& inputs) {
-  for (const std::string& path : inputs) {
-    const int there = dos::access(path, dos::AccessTest::Exists);
-    if (there == dos::kErrFileNotFound || there == dos::kErrPathNotFound) continue;
-    dos::Handle h = -1;
-    if (dos::open(path, dos::Access::Read, &h) != dos::kOk) {
-      ImportLogPrintf("Cannot open file %s.\n", path.c_str());
-      return kImportInputMissing;
-    }
-    dos::close(h);
-  }
-  return kImportOk;
-}
-
-}  // namespace
 
 int ImportMain(int argc, char** argv, ImportReaderPass pass, ImportFileList files) {
   std::string directory;

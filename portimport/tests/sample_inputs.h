@@ -56,19 +56,19 @@ inline const Importer kImporters[] = {
      "  Example Industries   XYZ          OTH      OTHR  ",
      "MSEC2SI",
      {"in\\MSEC", "in\\MPORT", "in\\MSHORT"},
-     {"in\\MSEC2SI", "in\\MSEC2SI.TMP", "import.log"}},
+     {"in\\MSEC2SI", "in\\MSEC2SI.TMP", "import.log", "import.wrk"}},
     {"quickenimport",
      WriteQuicken,
      "  Acme Corp            ACM          STK      MCGE  ",
      "QSEC2SI",
      {"in\\QSEC", "in\\QPORT"},
-     {"in\\QSEC2SI", "in\\QSEC2SI.TMP", "import.log"}},
+     {"in\\QSEC2SI", "in\\QSEC2SI.TMP", "import.log", "import.wrk"}},
     {"dbfimport",
      WriteDbf,
      "  Example Industries   XYZ          STK      MCGE  ",
      nullptr,
      {"in\\workport.por\\KDZSEC.DBF", "in\\workport.por\\KDZPORT.DBF", "in\\workport.por\\KDZTRANS.DBF"},
-     {"in\\QSEC2SI", "in\\QSEC2SI.TMP", "_ffstor.age", "import.log"}},
+     {"in\\QSEC2SI", "in\\QSEC2SI.TMP", "_ffstor.age", "import.log", "import.wrk"}},
 };
 
 }  // namespace sample
