@@ -133,7 +133,7 @@ bool create_empty_flat_file(const UnDeltaState& s, const std::string& dat) {
   std::uint8_t header[dblib::flat::kHeaderSize];
   dblib::encode_flat_header(header, class_flat_header(s, 0, 0, 0, -1));
   const std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
-  if (dos::write_file(s.fresh_name, bytes) == dos::kOk && dos::rename(s.fresh_name, dat) == dos::kOk) {
+  if (dos::write_file(s.fresh_name, bytes) == dos::kOk && dos::rename_synced(s.fresh_name, dat) == dos::kOk) {
     dblib::log_line("SET_CLASS_INDEX: %s created empty", dat.c_str());
     return true;
   }

@@ -101,6 +101,23 @@ TEST_F(DeltasProgramTest, AMissingDeltaFileEndsWithMinusOne) {
   EXPECT_TRUE(LogHas("BT: closing: _Schema.btr (0)"));
 }
 
+// The swap file a killed run leaves ("deltas.tmp", member data) is removed
+// by the next run however that run ends.
+TEST_F(DeltasProgramTest, NextRunRemovesTheSwapFileOfAKilledRun) {
+  struct Case {
+    const char* args;
+    const char* env;
+    int exit_code;
+  } cases[] = {
+      {"", "", 0}, {"-quiet", "TESS_VIDEO=mono", 253}, {"-undelta nothere.dlt", "", 255}, {"-nolog", "", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    dir_.write("deltas.tmp", std::string(4096, 'm'));
+    EXPECT_EQ(Run(c.args, c.env), c.exit_code);
+    EXPECT_FALSE(dir_.exists("deltas.tmp"));
+  }
+}
+
 TEST_F(DeltasProgramTest, WithoutAGraphicsScreenTheExitIsMinusThree) {
   EXPECT_EQ(Run("-quiet", "TESS_VIDEO=mono"), 253);
   EXPECT_EQ(dir_.read("stdout.txt"), "Program Requires Graphics");

@@ -118,7 +118,7 @@ std::int16_t ExtractPortfolioFiles(dos::Handle file, const OldSessionImage& imag
     if (dos::is_dir(path) || dos::create(work, &out) != dos::kOk) continue;
     const std::int16_t r = CopyPieces(file, out, path, work, e.size);
     if (r != kImportDone) return r;
-    if (dos::close(out) != dos::kOk || dos::rename(work, path) != dos::kOk) {
+    if (dos::close(out) != dos::kOk || dos::rename_synced(work, path) != dos::kOk) {
       dblib::DebugMessage("Not enough space to open portfolio files");
       if (dos::remove(work) != dos::kOk) dblib::DebugMessage("error deleting file");
       return kImportExtractFailed;

@@ -132,7 +132,7 @@ std::int16_t FinishBudgetRewrite(BudgetRewrite& rw, std::int16_t result) {
     return result;
   }
   if (dos::remove(rw.target) != dos::kOk) return kImportDeleteFailed;
-  if (dos::rename(rw.temp, rw.target) != dos::kOk) return kImportRenameFailed;
+  if (dos::rename_synced(rw.temp, rw.target) != dos::kOk) return kImportRenameFailed;
   return kImportDone;
 }
 

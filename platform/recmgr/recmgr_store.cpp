@@ -440,8 +440,7 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
   }
   // A journal of the old file must not be applied to the new one.
   remove_journals(host_path);
-  std::filesystem::rename(temp, host_path, ec);
-  if (ec) {
+  if (dos::rename_synced(temp, host_path) != dos::kOk) {
     std::filesystem::remove(temp, ec);
     return kStatusIoError;
   }
@@ -653,7 +652,7 @@ int move_file(std::string_view from, std::string_view to) {
   std::string src = dos::host_path(from);
   std::string dst = dos::host_path(to);
   remove_journals(dst);
-  int rc = dos::rename(from, to);
+  int rc = dos::rename_synced(from, to);
   if (rc != dos::kOk) return rc;
   std::error_code ec;
   for (const char* suffix : {"-journal", "-wal", "-shm"})
