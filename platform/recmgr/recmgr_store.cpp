@@ -27,6 +27,7 @@ constexpr std::int64_t kLastPosition = 0x7FFFFFFF;
 
 Journal g_journal = Journal::WalNormal;
 bool g_grouping = false;
+bool g_hold = false;
 std::int16_t g_group_failure = kStatusOk;
 
 std::int16_t status_of(int rc) {
@@ -90,8 +91,11 @@ struct StoreFile {
 
   ~StoreFile() {
     // Closing commits what is grouped (a process that ends normally keeps
-    // every write it was told was done).
-    store_commit(*this);
+    // every write it was told was done); held writes were never told done.
+    if (g_hold)
+      store_rollback(*this);
+    else
+      store_commit(*this);
     for (auto& a : seek)
       for (sqlite3_stmt* s : a) sqlite3_finalize(s);
     for (sqlite3_stmt* s : {direct, insert, update, remove, begin, commit, rollback, get_sequence,
@@ -107,6 +111,8 @@ void set_journal(Journal j) { g_journal = j; }
 
 void store_set_grouping(bool on) { g_grouping = on; }
 bool store_grouping() { return g_grouping; }
+void store_set_hold(bool on) { g_hold = on; }
+bool store_hold() { return g_hold; }
 
 namespace {
 
@@ -310,7 +316,7 @@ int begin_write(StoreFile& f) {
     return rc;
   }
   f.in_transaction = true;
-  f.grouped = g_grouping;
+  f.grouped = g_grouping || g_hold;
   f.group_writes = 0;
   f.group_start = std::chrono::steady_clock::now();
   f.counters_changed = false;
@@ -339,6 +345,7 @@ std::int16_t fail(StoreFile& f, int rc) {
 // commits when it reached its bound.
 std::int16_t end_write(StoreFile& f) {
   if (!f.grouped) return finish_transaction(f);
+  if (g_hold) return kStatusOk;
   if (++f.group_writes < kGroupWrites &&
       std::chrono::steady_clock::now() - f.group_start < std::chrono::milliseconds(kGroupMilliseconds))
     return kStatusOk;
@@ -387,6 +394,15 @@ void take_counters(StoreFile& f, std::int64_t next_sequence, std::vector<std::in
 }  // namespace
 
 std::int16_t store_commit(StoreFile& f) { return finish_transaction(f); }
+
+bool store_pending(const StoreFile& f) { return f.in_transaction; }
+
+void store_rollback(StoreFile& f) {
+  if (!f.in_transaction) return;
+  run(f.rollback);
+  f.in_transaction = false;
+  f.counters_changed = false;
+}
 
 std::int16_t store_take_failure() {
   const std::int16_t st = g_group_failure;

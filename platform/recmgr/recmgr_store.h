@@ -71,6 +71,16 @@ inline constexpr int kGroupMilliseconds = 500;
 std::int16_t store_commit(StoreFile& f);
 // The first commit failure since the last call (0 for none), forgotten.
 std::int16_t store_take_failure();
+// Held writes (store_set_hold): grouped like store_set_grouping, but no
+// bound commits them; only store_commit does, and store_rollback takes
+// them back. A file closed (destroyed) while it holds writes takes them
+// back too: a held run that does not end by its commit leaves nothing.
+void store_set_hold(bool on);
+bool store_hold();
+// Whether the file has writes in an open transaction.
+bool store_pending(const StoreFile& f);
+// Takes back the file's open transaction.
+void store_rollback(StoreFile& f);
 
 // Creates (replacing) the file; def holds the accepted definition bytes.
 // fail_if_exists: answer kStatusFileExists instead of replacing.
