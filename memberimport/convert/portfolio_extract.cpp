@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "dblib/base/host_hooks.h"
+#include "memberimport/session/import_result.h"
 #include "platform/dos/ascii.h"
 #include "platform/dos/dos_find.h"
-#include "memberimport/session/import_result.h"
 #include "platform/dos/le_bytes.h"
 
 namespace memberimport {

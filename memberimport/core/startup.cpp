@@ -50,7 +50,8 @@ void FreeBuffers(StartupBuffers& b) {
   b = {};
 }
 
-std::int16_t ChooseAndConvertSession(const std::string& dir, const std::function<std::int16_t()>& begin_writes) {
+std::int16_t ChooseAndConvertSession(const std::string& dir,
+                                     const std::function<std::int16_t()>& begin_writes) {
   std::string chosen;
   SessionChoiceHost choice;
   choice.write_log = [](const std::string& text) { WriteImportLog(text); };
@@ -73,7 +74,8 @@ std::int16_t BeginMemberWrites() {
 }
 
 // The dispatch on the mode; begin_writes runs before the first write.
-std::int16_t RunImportSteps(const std::string& import_dir, const std::string& mode, const std::string& sub_option,
+std::int16_t RunImportSteps(const std::string& import_dir, const std::string& mode,
+                            const std::string& sub_option,
                             const std::function<std::int16_t()>& begin_writes) {
   std::int16_t r = kImportDone;
   if (mode == "w") return ChooseAndConvertSession(import_dir, begin_writes);
@@ -155,8 +157,6 @@ std::int16_t RunImportMode(const std::string& import_dir, const std::string& mod
     RemoveStalePortfolioTables(TheSessionImage(), import_dir + kWorkportDirName);
   return r;
 }
-
-
 
 int RunMemberImport(const std::vector<std::string>& args) {
   if (args.size() < 5) {

@@ -52,9 +52,9 @@ class MemberImportProgramTest : public ::testing::Test {
       std::ofstream(where + "/keys.txt", std::ios::binary) << keys;
       key_env += " TESS_KEYS=keys.txt";
     }
-    const std::string cmd = "cd '" + where + "' && " + key_env +
-                            " TESS_SCREEN=headless TESS_CLOCK=virtual " + env + " '" + Bin("memberimport") +
-                            "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
+    const std::string cmd = "cd '" + where + "' && " + key_env + " TESS_SCREEN=headless TESS_CLOCK=virtual " +
+                            env + " '" + Bin("memberimport") + "' " + args +
+                            " </dev/null >stdout.txt 2>stderr.txt";
     const int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
@@ -330,7 +330,8 @@ TEST_F(MemberImportProgramTest, EveryFailingRunLeavesTheMemberDataAsItWas) {
       {"budget and setup files that cannot take the commit", "db/ member imp/ w x", kSession, "",
        [&](const std::string& at) {
          write(at + "/imp/smith.qv", other);
-         for (const char* f : {"/db/budget.btr-wal", "/db/setup.btr-wal"}) fs::create_symlink("/dev/full", at + f);
+         for (const char* f : {"/db/budget.btr-wal", "/db/setup.btr-wal"})
+           fs::create_symlink("/dev/full", at + f);
        },
        6},
       {"no keyed text file", "db/ member imp/ m x", "CTRL-ENTER\n", "",

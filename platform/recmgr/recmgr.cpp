@@ -1,5 +1,6 @@
 #include "platform/recmgr/recmgr.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -302,6 +303,19 @@ std::int16_t commit_writes() {
       discard_writes();
       return st;
     }
+  }
+  if (store_hold()) {
+    // Held writes of several files commit as one (store_commit_held).
+    std::vector<StoreFile*> files;
+    for (const auto& f : s.files)
+      if (f && std::find(files.begin(), files.end(), f->file.get()) == files.end())
+        files.push_back(f->file.get());
+    for (const auto& h : s.held)
+      if (std::find(files.begin(), files.end(), h.second.get()) == files.end())
+        files.push_back(h.second.get());
+    const std::int16_t st = store_commit_held(files);
+    s.held.clear();
+    return st;
   }
   for (const auto& f : s.files)
     if (f) store_commit(*f->file);

@@ -81,6 +81,16 @@ bool store_hold();
 bool store_pending(const StoreFile& f);
 // Takes back the file's open transaction.
 void store_rollback(StoreFile& f);
+// Commits the held writes of several files as one: 0, or the failure
+// status (then none of them is kept: those committed before the failure
+// are taken back at the next open of any of them). Each file carries a mark ("-commit" beside it) naming
+// them all while they commit; a file opened with such a mark beside it is
+// taken back, with the others named, to what it held before (its
+// write-ahead log held only that commit), so a process killed between two
+// commits leaves every file as it was. A file whose log held other
+// commits when its writes were first held (a reader kept them from the
+// file) cannot be taken back; it commits last.
+std::int16_t store_commit_held(const std::vector<StoreFile*>& files);
 
 // Creates (replacing) the file; def holds the accepted definition bytes.
 // fail_if_exists: answer kStatusFileExists instead of replacing.
