@@ -387,5 +387,44 @@ TEST_F(MemberImportProgramTest, EveryFailingRunLeavesTheMemberDataAsItWas) {
   }
 }
 
+TEST_F(MemberImportProgramTest, DatabaseDirectoryWithOrWithoutItsSeparator) {
+  dir.write("imp/qvbudget.txt", kMym);
+  for (const char* db : {"db", "db/"}) {
+    SCOPED_TRACE(db);
+    std::filesystem::remove_all(dir.file("db"));
+    std::filesystem::create_directory(dir.file("db"));
+    ASSERT_EQ(Run(std::string(db) + " member imp/ m x", "CTRL-ENTER\n"), 0) << dir.read("stderr.txt");
+    EXPECT_NE(Budget().find("10|Salary||100.00\n"), std::string::npos) << Budget();
+    EXPECT_FALSE(dir.exists("dbbudget.btr"));
+  }
+  // One that is no directory is refused with one log line.
+  dir.write("plain", "x");
+  for (const char* db : {"nodb", "nodb/", "plain"}) {
+    SCOPED_TRACE(db);
+    EXPECT_EQ(Run(std::string(db) + " member imp/ m x", "CTRL-ENTER\n"), 2);
+    EXPECT_EQ(Log(), "Member database directory not found: " + std::string(db) + "\r\n");
+  }
+}
+
+TEST_F(MemberImportProgramTest, PortfolioTablesOfAnEarlierSessionGoAfterAGoodConversion) {
+  const std::string x_tables[] = {"KDZSEC.DBF", "KDZPORT.DBF", "kdztrans.dbf"};
+  std::filesystem::create_directory(dir.file("imp/workport.por"));
+  for (const std::string& t : x_tables) dir.write("imp/workport.por/" + t, "member X");
+  dir.write("imp/workport.por/NOTES.TXT", "kept");
+  SessionFileBuilder records;
+  records.Text(15, 5, memberimport::kSessionNameSize, "Member Y").F32(9, 1, 1200.0f);
+  const std::string session = convtest::EmbeddedSession({{"KDZSEC.DBF", "member Y"}}, records.bytes);
+  // A run that fails (the session file cut inside its table) leaves them.
+  dir.write("imp/y.qv", session.substr(0, session.size() - 2));
+  EXPECT_EQ(Run("db/ member imp/ w x", "CTRL-ENTER CTRL-ENTER\n"), 3);
+  for (const std::string& t : x_tables) EXPECT_EQ(dir.read("imp/workport.por/" + t), "member X") << t;
+  dir.write("imp/y.qv", session);
+  ASSERT_EQ(Run("db/ member imp/ w x", "CTRL-ENTER CTRL-ENTER\n"), 0) << dir.read("stderr.txt");
+  EXPECT_EQ(dir.read("imp/workport.por/KDZSEC.DBF"), "member Y");
+  EXPECT_FALSE(dir.exists("imp/workport.por/KDZPORT.DBF"));
+  EXPECT_FALSE(dir.exists("imp/workport.por/kdztrans.dbf"));
+  EXPECT_EQ(dir.read("imp/workport.por/NOTES.TXT"), "kept");
+}
+
 }  // namespace
 }  // namespace memberimport_test
