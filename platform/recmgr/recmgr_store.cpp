@@ -487,6 +487,17 @@ void recover_held_commit(const std::string& host_path) {
 
 }  // namespace
 
+namespace {
+std::function<void(int)>& held_commit_hook() {
+  static std::function<void(int)> hook;
+  return hook;
+}
+}  // namespace
+
+void store_set_held_commit_hook(std::function<void(int committed)> hook) {
+  held_commit_hook() = std::move(hook);
+}
+
 std::int16_t store_commit_held(const std::vector<StoreFile*>& files) {
   std::vector<StoreFile*> pending;
   for (StoreFile* f : files)
@@ -515,6 +526,7 @@ std::int16_t store_commit_held(const std::vector<StoreFile*>& files) {
   }
   std::int16_t st = kStatusOk;
   bool committed = false;
+  int count = 0;
   for (StoreFile* f : pending) {
     if (st != kStatusOk) {
       store_rollback(*f);
@@ -522,6 +534,7 @@ std::int16_t store_commit_held(const std::vector<StoreFile*>& files) {
     }
     st = finish_transaction(*f);
     committed = committed || st == kStatusOk;
+    if (marked && st == kStatusOk && held_commit_hook()) held_commit_hook()(++count);
   }
   // Some committed and one failed: the marks stay, and the logs stay out
   // of the files, so that the next open takes them all back.

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,9 @@ void store_rollback(StoreFile& f);
 // commits when its writes were first held (a reader kept them from the
 // file) cannot be taken back; it commits last.
 std::int16_t store_commit_held(const std::vector<StoreFile*>& files);
+// For tests: called after each file's commit within store_commit_held of
+// several files, with the number of files committed so far.
+void store_set_held_commit_hook(std::function<void(int committed)> hook);
 
 // Creates (replacing) the file; def holds the accepted definition bytes.
 // fail_if_exists: answer kStatusFileExists instead of replacing.
