@@ -19,6 +19,7 @@
 #include "memberimport/session/session_layout.h"
 #include "memberimport/session/tests/session_file_builder.h"
 #include "memberimport/tests/member_data.h"
+#include "memberimport/tests/smith_session.h"
 #include "testsupport/dbf_fixture.h"
 #include "testsupport/kill_harness.h"
 #include "testsupport/sample_schema.h"
@@ -31,23 +32,12 @@ std::string Bin(const char* name) { return testsupport::build_dir() + "/bin/" + 
 // A session of a budget, rates of the balance sheet, a plan and the three
 // portfolio tables.
 std::string Session() {
-  memberimport_test::SessionFileBuilder b;
-  b.Text(15, 5, memberimport::kSessionNameSize, "Smith family")
-      .Text(15, 6, memberimport::kSessionPasswordSize, "s3cret")
-      .F32(9, 1, 1200.0f)
-      .F32(9, 14, 120.0f)
-      .F32(7, 90, 360.0f)
-      .F32(7, 95, 7.5f)
-      .F32(1, 7, 4.0f);
-  std::string count(2, '\0');
-  count[0] = 1;
-  b.Record(3, 2, count);
   using namespace dbffix;
   return convtest::EmbeddedSession(
       {{"KDZSEC.DBF", testdbf::table_bytes(SecurityTable(SampleSecurities()))},
        {"KDZPORT.DBF", testdbf::table_bytes(PortfolioTable(SamplePortfolios()))},
        {"KDZTRANS.DBF", testdbf::table_bytes(TransactionTable(SampleTransactions()))}},
-      b.bytes);
+      memberimport_test::SmithSessionRecords());
 }
 
 // One kind of run killed: its arguments, its key script and the import

@@ -16,6 +16,7 @@
 #include "memberimport/session/session_layout.h"
 #include "memberimport/session/tests/session_file_builder.h"
 #include "memberimport/tests/member_data.h"
+#include "memberimport/tests/smith_session.h"
 #include "testsupport/sample_schema.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
@@ -265,17 +266,8 @@ TEST_F(MemberImportProgramTest, WorkportThatIsAPlainFileEndsWith11) {
 // A session of a budget, a balance-sheet rate, one plan and a portfolio
 // table, as the exit-path runs find it; embedded: with its table.
 std::string SmithSession(bool embedded = true, float housing = 1200.0f) {
-  SessionFileBuilder b;
-  b.Text(15, 5, memberimport::kSessionNameSize, "Smith family")
-      .Text(15, 6, memberimport::kSessionPasswordSize, "s3cret")
-      .F32(9, 1, housing)
-      .F32(9, 14, 120.0f)
-      .F32(7, 90, 360.0f)
-      .F32(7, 95, 7.5f);
-  std::string count(2, '\0');
-  count[0] = 1;
-  b.Record(3, 2, count);
-  return embedded ? convtest::EmbeddedSession({{"KDZSEC.DBF", "securities"}}, b.bytes) : b.bytes;
+  const std::string records = SmithSessionRecords(housing);
+  return embedded ? convtest::EmbeddedSession({{"KDZSEC.DBF", "securities"}}, records) : records;
 }
 
 // Every way a run can end other than 0, in each mode, after a good run:
