@@ -506,6 +506,16 @@ void KeepFlatRecord(dblib::ObjectNumber object) {
     mark_kept(s, p);
 }
 
+bool FlatRecordDeleted(dblib::ObjectNumber object) {
+  const UnDeltaState& s = g_state;
+  if (!s.flat_flag || object == dblib::kNoObject || dblib::DMObjectClass(object) != s.cls ||
+      s.header_slots == -1)
+    return false;
+  const std::int32_t p = object_slot(object);
+  return p >= 0 && p < static_cast<std::int32_t>(s.slot_state.size()) &&
+         s.slot_state[static_cast<std::size_t>(p)] == SlotState::Free;
+}
+
 void EndClassSelection() { release_selection(g_state); }
 
 bool FlatClassSelected() { return g_state.flat_flag != 0; }

@@ -159,11 +159,13 @@ TEST_F(HostileDeltaTest, RecordImagesOfAnUnknownLengthAreNeverReadAsItems) {
 }
 
 TEST_F(HostileDeltaTest, OddClassesAndIndexIdsSelectNothingOrTheirClass) {
-  // A class the schema lacks cannot take the record image: -1.
+  // A class the schema lacks cannot take the record image: -1. The 'k' of
+  // the first 3100 case leaves a record "Q"; the later ones patch "O" to
+  // that key too, which is refused: -1.
   struct Case {
     int cls, index_id, result;
-  } const cases[] = {{0, -1, -1},  {-1, -1, -1},    {-32768, -1, -1}, {32767, -1, -1}, {3100, 9999, 0},
-                     {3100, 0, 0}, {3100, -500, 0}, {9040, -1, -1},   {9000, -1, -1},  {13100, 1, -1}};
+  } const cases[] = {{0, -1, -1},   {-1, -1, -1},     {-32768, -1, -1}, {32767, -1, -1}, {3100, 9999, 0},
+                     {3100, 0, -1}, {3100, -500, -1}, {9040, -1, -1},   {9000, -1, -1},  {13100, 1, -1}};
   int n = 0;
   for (const Case& c : cases) {
     DeltaBytes d;

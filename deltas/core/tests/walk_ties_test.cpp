@@ -1,0 +1,122 @@
+// The walk of 'f' and 'g' items over an index whose keys tie: each item
+// takes the record after the one the item before took, a deleted one
+// included, in the record manager and in a flat ".dat" alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "deltas/core/tests/process_fixture.h"
+#include "deltas/flat/flat_update.h"
+#include "testsupport/flat_writer.h"
+
+using namespace deltatest;
+using namespace deltas;
+
+namespace {
+
+constexpr std::int16_t kBond = 3090;  // number at 0 (index 1, unique), name at 2 (index 2, ties)
+constexpr std::size_t kLength = 64;
+constexpr std::size_t kNoteOff = 42;  // a 4-character field no index reads
+
+// Six bonds, numbered in this order; the names tie on index 2, whose order
+// is then B0 B1 B3 B5 (name "7") B2 B4 (name "9"), ties in the order the
+// records were stored.
+const char* const kNames[] = {"7", "7", "9", "7", "9", "7"};
+constexpr int kBonds = static_cast<int>(std::size(kNames));
+
+std::string bond(int i) {
+  std::string r = record_with(kLength, {{2, kNames[i]}});
+  r[0] = static_cast<char>(10 * (i + 1));
+  return r;
+}
+
+// The holding (flat or not), the index walked and the items.
+using WalkCase = std::tuple<bool, int, const char*>;
+
+class WalkTiesTest : public ProcessTest, public ::testing::WithParamInterface<WalkCase> {
+ protected:
+  void SetUp() override {
+    ProcessTest::SetUp();
+    InstallFlatUpdate();
+    if (std::get<0>(GetParam())) {
+      dblib::AddFlatClass(kBond, 0);
+      dblib::AddFlatClass(kBond, -1);
+      std::vector<flattest::Slot> slots;
+      for (int i = 0; i < kBonds; ++i) slots.push_back(std::string("\x12\x0c\0\0", 4) + bond(i));
+      scratch.write("bond.dat", flattest::build_flat_file(kLength, flattest::class_indexes(kBond), slots));
+    } else {
+      DeltaBytes seed;
+      seed.select(kBond);
+      for (int i = 0; i < kBonds; ++i) seed.add(bond(i));
+      ASSERT_EQ(Apply(seed, "seed.dlt"), 0);
+    }
+    reset_delta_run_state();
+  }
+  // Every record left, by number: "B<i>" and its note.
+  std::map<int, std::string> Records() {
+    std::map<int, std::string> out;
+    for (dblib::ObjectNumber o = dblib::DMFirst(kBond, 1); o != dblib::kNoObject;) {
+      out[i16_at(o, 0) / 10 - 1] = text_at(o, static_cast<int>(kNoteOff), 4);
+      dblib::ObjectNumber n = dblib::DMNext(o, kBond, 1);
+      dblib::DMRelease(o);
+      o = n;
+    }
+    return out;
+  }
+};
+
+// Items: 'f' deletes, 'g' patches the note, 's' is a 'g' without commands.
+const char* const kSequences[] = {"fff",   "fgg",    "gfg",    "ffgf",   "sffs",
+                                  "fsfsf", "gggggg", "ffffff", "fffffff"};
+
+TEST_P(WalkTiesTest, EachItemTakesTheRecordAfterThePreviousOne) {
+  const auto [flat, index, items] = GetParam();
+  // The order of each index.
+  const std::vector<int> order =
+      index == 1 ? std::vector<int>{0, 1, 2, 3, 4, 5} : std::vector<int>{0, 1, 3, 5, 2, 4};
+  // The model: item k takes the k-th record of the index's order; past the
+  // last an 'f' finds nothing and still counts.
+  std::map<int, std::string> expected;
+  for (int i = 0; i < kBonds; ++i) expected[i] = "";
+  int deleted = 0, updated = 0, skipped = 0;
+  DeltaBytes d;
+  d.select(kBond, index);
+  for (std::size_t k = 0; items[k]; ++k) {
+    const int at = k < order.size() ? order[k] : -1;
+    switch (items[k]) {
+      case 'f':
+        d.del();
+        ++deleted;
+        if (at >= 0) expected.erase(at);
+        break;
+      case 'g':
+        d.update().byte(190).i16(static_cast<int>(kNoteOff)).i16(4).raw("PTCH");
+        ++updated;
+        expected[at] = "PTCH";
+        break;
+      default:
+        d.update();
+        ++skipped;
+        break;
+    }
+  }
+  ASSERT_EQ(Apply(d), 0);
+  EXPECT_EQ(Records(), expected);
+  const DeltaTotals& t = delta_run_state().totals;
+  EXPECT_EQ(t.deleted, deleted);
+  EXPECT_EQ(t.updates - t.skipped, updated);
+  EXPECT_EQ(t.skipped, skipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothHoldings, WalkTiesTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(2, 1),
+                                            ::testing::ValuesIn(kSequences)),
+                         [](const auto& param_info) {
+                           return std::string(std::get<0>(param_info.param) ? "Flat" : "RecordManager") +
+                                  "_Index" + std::to_string(std::get<1>(param_info.param)) + "_" +
+                                  std::get<2>(param_info.param);
+                         });
+
+}  // namespace
