@@ -8,6 +8,7 @@
 #include <string>
 
 #include "deltas/core/tests/delta_bytes.h"
+#include "testsupport/committed_rows.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
 
@@ -182,7 +183,8 @@ TEST_F(DeltasProgramTest, AFreshDatabaseTakesRecordsOfEveryFlatClass) {
 
 // The run's record-manager writes are grouped into transactions: one that
 // cannot be committed (here the files may not grow past 300 KB, and the
-// transaction of 5,000 records needs more) ends the run with 255, never 0.
+// transaction of 5,000 records needs more) ends the run with 255, never 0,
+// and the totals claim no record the failed commit took back.
 TEST_F(DeltasProgramTest, AFailedCommitEndsTheRunWith255) {
   DeltaBytes d;
   d.select(3100);
@@ -192,6 +194,12 @@ TEST_F(DeltasProgramTest, AFailedCommitEndsTheRunWith255) {
   std::filesystem::remove(dir_.file("bondrm.btr"));
   EXPECT_EQ(Run("-quiet -undelta big.dlt -stop", "", "trap '' XFSZ; ulimit -f 600;"), 255);
   EXPECT_TRUE(LogHas("Delta File big.dlt: the record-manager writes could not be committed (status 2)"));
+  long claimed = -1;
+  for (const std::string& l : Log())
+    if (l.rfind("  Total Records Added: ", 0) == 0) claimed = std::stol(l.substr(23));
+  const int stored = testsupport::committed_records(dir_.file("bondrm.btr"));
+  EXPECT_GE(claimed, 0);
+  EXPECT_LE(claimed, std::max(stored, 0));
 }
 
 }  // namespace

@@ -112,8 +112,9 @@ class RefusedWriteTest : public ProcessTest {
       dblib::AddFlatClass(kBond, 0);
       dblib::AddFlatClass(kBond, -1);
       const std::string prefix("\x12\x0c\0\0", 4);
-      scratch.write("bond.dat", flattest::build_flat_file(kLength, flattest::class_indexes(kBond),
-                                                          {prefix + bond(1, "Alpha"), prefix + bond(2, "Beta")}));
+      scratch.write("bond.dat",
+                    flattest::build_flat_file(kLength, flattest::class_indexes(kBond),
+                                              {prefix + bond(1, "Alpha"), prefix + bond(2, "Beta")}));
     } else {
       ASSERT_EQ(Apply(DeltaBytes{}.select(kBond).add(bond(1, "Alpha")).add(bond(2, "Beta")), "seed.dlt"), 0);
     }
@@ -139,8 +140,8 @@ class RefusedWriteTest : public ProcessTest {
       clear_log();
       EXPECT_EQ(deltas::Process(scratch.file("item" + std::to_string(n++) + ".dlt")), kDeltaNotApplied);
       EXPECT_TRUE(LogHas(c.line));
-      for (const char* total : {"  Total Records Added: 0", "Total Records Deleted: 0", "Total Records Updated: 0",
-                                "Total Records Skipped: 0"})
+      for (const char* total : {"  Total Records Added: 0", "Total Records Deleted: 0",
+                                "Total Records Updated: 0", "Total Records Skipped: 0"})
         EXPECT_TRUE(LogHas(total)) << total;
       EXPECT_EQ(Records(), seed);
     }
