@@ -13,6 +13,7 @@
 #include "dblib/pool/chunk.h"
 #include "dblib/pool/currents.h"
 #include "dblib/recfile/bt_file.h"
+#include "dblib/schema/key_compare.h"
 #include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
@@ -43,6 +44,10 @@ struct Selection {
   // the deleted record's place among records of equal keys is gone with it.
   bool after_delete = false;
   dblib::ObjectNumber successor = dblib::kNoObject;
+  // The current object is a new record stored into a flat class: its ".dat"
+  // holds it only after the rebuild, where it follows the records of equal
+  // key (as a new record does in the record manager).
+  bool new_in_flat = false;
   // Writes of the selected class that were refused: new records, changes
   // ('g', 'k') and deletes ('f', 'j').
   long refused_new = 0;
@@ -73,6 +78,7 @@ void release_current(Selection* s) {
   if (s->successor != dblib::kNoObject) dblib::DMRelease(s->successor);
   s->successor = dblib::kNoObject;
   s->after_delete = false;
+  s->new_in_flat = false;
 }
 
 // The object's record is kept by the record manager (not in a flat file).
@@ -114,6 +120,31 @@ dblib::ObjectNumber skip_deleted(dblib::ObjectNumber o, const Selection* s) {
   return o;
 }
 
+// The key of the object's record on the selected index (80 bytes).
+bool walk_key(const Selection* s, dblib::ObjectNumber o, std::uint8_t* key) {
+  const dblib::IndexHold ix(s->cls, s->index_id);
+  std::uint8_t* rec = ix ? dblib::DMObjectData(o) : nullptr;
+  if (!rec) return false;
+  std::memset(key, 0, dblib::schema::kMaxKeyBytes);
+  dblib::ExtractKey(rec, s->record_length, dblib::decode_index(ix.get()), key);
+  dblib::DMUnlockObject(o);
+  return true;
+}
+
+// From o on, the first object whose key on the selected index is not the
+// key of `after`.
+dblib::ObjectNumber past_equal_keys(const Selection* s, dblib::ObjectNumber after, dblib::ObjectNumber o) {
+  std::uint8_t own[dblib::schema::kMaxKeyBytes], other[dblib::schema::kMaxKeyBytes];
+  if (!walk_key(s, after, own)) return o;
+  while (o != dblib::kNoObject && walk_key(s, o, other) &&
+         dblib::DMCompareKeys(s->cls, s->index_id, own, other) == 0) {
+    dblib::ObjectNumber n = dblib::DMNext(o, s->cls, s->index_id);
+    dblib::DMRelease(o);
+    o = n;
+  }
+  return o;
+}
+
 // NextObject: the first object of the index, else the one after the current.
 // Past the last object none is current, so a further item starts from the
 // first object again (kept as the stored delta files expect).
@@ -130,6 +161,8 @@ void next_object(Selection* s) {
     return;
   }
   dblib::ObjectNumber n = skip_deleted(dblib::DMNext(s->current, s->cls, s->index_id), s);
+  if (s->new_in_flat) n = skip_deleted(past_equal_keys(s, s->current, n), s);
+  s->new_in_flat = false;
   if (n != s->current) {
     dblib::DMRelease(s->current);
     s->current = n;
@@ -183,7 +216,10 @@ bool new_record(DeltaStream* d, Selection* s) {
   ComputeDerivedFields(s->cls, s->current, rec, s->record_length);
   if (flat_update_ops().WriteObjectRecord(s->current)) {
     delta_run_state().totals.added += 1;
-    if (record_manager_object(s->current)) s->record_manager.added += 1;
+    if (record_manager_object(s->current))
+      s->record_manager.added += 1;
+    else
+      s->new_in_flat = dblib::GetObjectPosition(s->current) == -1;
   } else {
     s->refused_new += 1;
   }

@@ -54,7 +54,7 @@ class WalkTiesTest : public ProcessTest, public ::testing::WithParamInterface<Wa
     }
     reset_delta_run_state();
   }
-  // Every record left, by number: "B<i>" and its note.
+  // Every record left, by its number's place, and its note.
   std::map<int, std::string> Records() {
     std::map<int, std::string> out;
     for (dblib::ObjectNumber o = dblib::DMFirst(kBond, 1); o != dblib::kNoObject;) {
@@ -67,37 +67,78 @@ class WalkTiesTest : public ProcessTest, public ::testing::WithParamInterface<Wa
   }
 };
 
-// Items: 'f' deletes, 'g' patches the note, 's' is a 'g' without commands.
-const char* const kSequences[] = {"fff",   "fgg",    "gfg",    "ffgf",   "sffs",
-                                  "fsfsf", "gggggg", "ffffff", "fffffff"};
+// Items: 'f' deletes, 'g' patches the note, 's' is a 'g' without commands,
+// 'e' adds a record of name "7" (a tie on index 2, the highest number).
+const char* const kSequences[] = {"fff",    "fgg",     "gfg", "ffgf", "sffs", "fsfsf", "gggggg",
+                                  "ffffff", "fffffff", "efg", "fefg", "eegf", "ffesg"};
 
 TEST_P(WalkTiesTest, EachItemTakesTheRecordAfterThePreviousOne) {
   const auto [flat, index, items] = GetParam();
-  // The order of each index.
-  const std::vector<int> order =
-      index == 1 ? std::vector<int>{0, 1, 2, 3, 4, 5} : std::vector<int>{0, 1, 3, 5, 2, 4};
-  // The model: item k takes the k-th record of the index's order; past the
-  // last an 'f' finds nothing and still counts.
+  // The model: the records in the order of the index (ties in the order
+  // they were stored, a new record after its ties); each 'f' or 'g' takes
+  // the record after the one the item before took (an 'e' takes its own),
+  // passing over deleted ones; past the last an 'f' finds nothing and still
+  // counts.
+  struct Entry {
+    int id;
+    std::string name;
+    bool deleted = false;
+  };
+  std::vector<Entry> entries;
+  for (int i = 0; i < kBonds; ++i) entries.push_back({i, kNames[i]});
+  auto in_order = [&] {
+    std::vector<Entry*> out;
+    for (Entry& e : entries) out.push_back(&e);
+    if (index == 2)
+      std::stable_sort(out.begin(), out.end(),
+                       [](const Entry* a, const Entry* b) { return a->name < b->name; });
+    return out;
+  };
+  int cursor = -1;
+  auto advance = [&] {
+    const std::vector<Entry*> order = in_order();
+    auto it = cursor < 0 ? order.begin()
+                         : std::next(std::find_if(order.begin(), order.end(),
+                                                  [&](const Entry* e) { return e->id == cursor; }));
+    while (it != order.end() && (*it)->deleted) ++it;
+    cursor = it == order.end() ? -1 : (*it)->id;
+  };
   std::map<int, std::string> expected;
   for (int i = 0; i < kBonds; ++i) expected[i] = "";
-  int deleted = 0, updated = 0, skipped = 0;
+  int added = 0, deleted = 0, updated = 0, skipped = 0;
   DeltaBytes d;
   d.select(kBond, index);
   for (std::size_t k = 0; items[k]; ++k) {
-    const int at = k < order.size() ? order[k] : -1;
     switch (items[k]) {
       case 'f':
         d.del();
+        advance();
         ++deleted;
-        if (at >= 0) expected.erase(at);
+        if (cursor >= 0) {
+          entries[static_cast<std::size_t>(cursor)].deleted = true;
+          expected.erase(cursor);
+        }
         break;
       case 'g':
         d.update().byte(190).i16(static_cast<int>(kNoteOff)).i16(4).raw("PTCH");
-        ++updated;
-        expected[at] = "PTCH";
+        advance();
+        ++(cursor >= 0 ? updated : skipped);
+        if (cursor >= 0) expected[cursor] = "PTCH";
         break;
+      case 'e': {
+        const int id = static_cast<int>(entries.size());
+        std::string r = record_with(kLength, {{2, "7"}});
+        r[0] = static_cast<char>(10 * (id + 1));
+        d.add(r);
+        entries.push_back({id, "7"});
+        expected[id] = "";
+        cursor = id;
+        ++added;
+        break;
+      }
       default:
         d.update();
+        advance();
         ++skipped;
         break;
     }
@@ -105,6 +146,7 @@ TEST_P(WalkTiesTest, EachItemTakesTheRecordAfterThePreviousOne) {
   ASSERT_EQ(Apply(d), 0);
   EXPECT_EQ(Records(), expected);
   const DeltaTotals& t = delta_run_state().totals;
+  EXPECT_EQ(t.added, added);
   EXPECT_EQ(t.deleted, deleted);
   EXPECT_EQ(t.updates - t.skipped, updated);
   EXPECT_EQ(t.skipped, skipped);
