@@ -350,6 +350,22 @@ TEST_F(HostileFlatTest, KeyItemsOnTheSameFlatRecordTwice) {
   EXPECT_EQ(Walk(3090, 1, 2, 40), (std::vector<std::string>{"Gamma"}));
 }
 
+// A new record takes the slot that a deleted record left: the deleted
+// record, which the ".dat" still shows there until the rebuild, is found
+// no more, so neither a key item nor the walk reaches the new record
+// through it.
+TEST_F(HostileFlatTest, ADeletedRecordsSlotTakenByANewRecordIsNotReachedThroughIt) {
+  const std::string fresh = WriteBonds(false);
+  const std::string k10 = std::string("\x0a\0", 2);
+  DeltaBytes d;
+  d.select(3090).del_key(k10).add(fresh).upd_key(k10).byte(190).i16(2).i16(4).raw("Zeta").del_key(k10);
+  // The walk: its first record is 10's place, which is passed over.
+  d.select(3090).update().byte(190).i16(2).i16(4).raw("Beth");
+  EXPECT_EQ(ApplyBytes(d.bytes, 1), 0);
+  EXPECT_EQ(Check(), "");
+  EXPECT_EQ(Walk(3090, 1, 2, 40), (std::vector<std::string>{"Beth", "Gamma", "Delta"}));
+}
+
 // A new record with the key of record 10 replaces it.
 TEST_F(HostileFlatTest, ADuplicateKeyOfAUniqueIndex) {
   std::string twin = WriteBonds(false);
