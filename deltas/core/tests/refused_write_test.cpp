@@ -119,16 +119,6 @@ class RefusedWriteTest : public ProcessTest {
       ASSERT_EQ(Apply(DeltaBytes{}.select(kBond).add(bond(1, "Alpha")).add(bond(2, "Beta")), "seed.dlt"), 0);
     }
   }
-  std::map<int, std::string> Records() {
-    std::map<int, std::string> out;
-    for (dblib::ObjectNumber o = dblib::DMFirst(kBond, 1); o != dblib::kNoObject;) {
-      out[i16_at(o, 0)] = text_at(o, 2, 40);
-      dblib::ObjectNumber n = dblib::DMNext(o, kBond, 1);
-      dblib::DMRelease(o);
-      o = n;
-    }
-    return out;
-  }
   // Each item's file is applied: the run fails, the refusal is logged, the
   // totals claim nothing and the records are as they were.
   void ExpectEachRefused(const std::vector<RefusedItem>& cases) {
@@ -143,7 +133,7 @@ class RefusedWriteTest : public ProcessTest {
       for (const char* total : {"  Total Records Added: 0", "Total Records Deleted: 0",
                                 "Total Records Updated: 0", "Total Records Skipped: 0"})
         EXPECT_TRUE(LogHas(total)) << total;
-      EXPECT_EQ(Records(), seed);
+      EXPECT_EQ(TextsByNumber(kBond, 2, 40), seed);
     }
   }
   void WriteItems(const std::vector<RefusedItem>& cases) {

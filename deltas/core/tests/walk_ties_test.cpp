@@ -54,17 +54,6 @@ class WalkTiesTest : public ProcessTest, public ::testing::WithParamInterface<Wa
     }
     reset_delta_run_state();
   }
-  // Every record left, by its number's place, and its note.
-  std::map<int, std::string> Records() {
-    std::map<int, std::string> out;
-    for (dblib::ObjectNumber o = dblib::DMFirst(kBond, 1); o != dblib::kNoObject;) {
-      out[i16_at(o, 0) / 10 - 1] = text_at(o, static_cast<int>(kNoteOff), 4);
-      dblib::ObjectNumber n = dblib::DMNext(o, kBond, 1);
-      dblib::DMRelease(o);
-      o = n;
-    }
-    return out;
-  }
 };
 
 // Items: 'f' deletes, 'g' patches the note, 's' is a 'g' without commands,
@@ -144,7 +133,10 @@ TEST_P(WalkTiesTest, EachItemTakesTheRecordAfterThePreviousOne) {
     }
   }
   ASSERT_EQ(Apply(d), 0);
-  EXPECT_EQ(Records(), expected);
+  std::map<int, std::string> left;
+  for (const auto& [number, note] : TextsByNumber(kBond, static_cast<int>(kNoteOff), 4))
+    left[number / 10 - 1] = note;
+  EXPECT_EQ(left, expected);
   const DeltaTotals& t = delta_run_state().totals;
   EXPECT_EQ(t.added, added);
   EXPECT_EQ(t.deleted, deleted);
