@@ -160,6 +160,23 @@ TEST_F(DeltasProgramTest, FlatClassesAreDeclaredAndCanBeUndeclared) {
   EXPECT_TRUE(dir_.exists("bond.btr"));
 }
 
+// A change the library refuses (here it would repeat a unique key) ends the
+// run with 255, and is not counted as updated.
+TEST_F(DeltasProgramTest, ARefusedChangeEndsTheRunWith255) {
+  dir_.write(
+      "seed.dlt",
+      DeltaBytes{}.select(3100).add(record_with(104, {{0, "B1"}})).add(record_with(104, {{0, "B2"}})).bytes);
+  ASSERT_EQ(Run("-quiet -undelta seed.dlt"), 0);
+  dir_.write("clash.dlt", DeltaBytes{}.select(3100).update().byte(190).i16(0).i16(2).raw("B2").bytes);
+  EXPECT_EQ(Run("-quiet -undelta clash.dlt"), 255);
+  EXPECT_TRUE(LogHas("Process: 1 changed records of class 3100 were not stored"));
+  std::string updated;
+  for (const std::string& l : Log())
+    if (l.rfind("Total Records Updated: ", 0) == 0) updated = l;
+  EXPECT_EQ(updated, "Total Records Updated: 0");
+  EXPECT_TRUE(LogHas("Delta File clash.dlt: not applied whole"));
+}
+
 // A database made from the raw schema alone has no ".dat" files: the flat
 // classes start empty and take their first records.
 TEST_F(DeltasProgramTest, AFreshDatabaseTakesRecordsOfEveryFlatClass) {
