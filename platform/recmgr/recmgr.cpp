@@ -25,6 +25,12 @@ struct OpenFile {
   bool has_current = false;
   bool current_deleted = false;  // Next and Previous go on from where it stood
   Row current;
+  Row spare;                   // the row a get reads into (its buffer kept)
+  WalkCursor* walk = nullptr;  // made at the first Get Next or Get Previous
+
+  ~OpenFile() {
+    if (walk) store_cursor_close(*file, walk);
+  }
 };
 
 struct Service {
@@ -81,7 +87,8 @@ void set_current(OpenFile& f, std::uint8_t* pb, std::uint8_t* key_buffer, int ke
     extract_key(def.keys[static_cast<std::size_t>(key_number)],
                 reinterpret_cast<const std::uint8_t*>(row.data.data()), key_buffer);
   put_position(pb, row.position);
-  f.current = std::move(row);
+  // The old current row's buffer is kept for the next get.
+  std::swap(f.current, row);
   f.has_current = true;
   f.current_deleted = false;
 }
@@ -166,17 +173,15 @@ std::int16_t op_get(OpenFile& f, std::uint16_t op, std::uint8_t* pb, void* data,
   const FileDef& def = store_def(*f.file);
   const KeyDef& key = def.keys[static_cast<std::size_t>(key_number)];
   const std::size_t room = data ? *length : 0;
-  Row row;
+  Row& row = f.spare;
   std::int16_t st;
   if (op == kOpGetDirect) {
     if (room < kRecordPositionSize) return kStatusDataBufferShort;
     st = store_direct(*f.file, get_record_position(static_cast<const std::uint8_t*>(data)), &row);
   } else if (op == kOpGetNext || op == kOpGetPrevious) {
     if (!f.has_current) return kStatusInvalidPositioning;
-    std::string from =
-        encode_record_key(def, key, reinterpret_cast<const std::uint8_t*>(f.current.data.data()));
-    st = store_seek(*f.file, key_number, op == kOpGetNext ? Seek::After : Seek::Before, from,
-                    f.current.sequence[static_cast<std::size_t>(key_number)], &row);
+    if (!f.walk) f.walk = store_cursor_open(*f.file);
+    st = store_walk(*f.file, *f.walk, key_number, op == kOpGetNext, f.current, &row);
   } else {
     Seek how = Seek::First;
     switch (op) {

@@ -38,6 +38,10 @@ std::int16_t status_of(int rc) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return kStatusFileLocked;
     case SQLITE_CONSTRAINT: return kStatusDuplicateKey;
+    // A write the file system refuses (read-only media, no permission).
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return kStatusAccessDenied;
     default: return kStatusIoError;
   }
 }
@@ -58,6 +62,24 @@ struct AutoSegment {
 };
 
 }  // namespace
+
+struct WalkCursor {
+  // Per key: the statement going on forward [2k] and backward [2k + 1].
+  std::vector<sqlite3_stmt*> statements;
+  sqlite3_stmt* live = nullptr;  // stepped and not reset: it stands at `at`
+  int key = -1;
+  bool forward = true;
+  std::uint32_t at = 0;
+  std::chrono::steady_clock::time_point started;
+
+  void stop() {
+    if (live) sqlite3_reset(live);
+    live = nullptr;
+  }
+  ~WalkCursor() {
+    for (sqlite3_stmt* s : statements) sqlite3_finalize(s);
+  }
+};
 
 struct StoreFile {
   sqlite3* db = nullptr;
@@ -87,11 +109,18 @@ struct StoreFile {
   sqlite3_stmt* set_sequence = nullptr;
   sqlite3_stmt* get_highest = nullptr;
   sqlite3_stmt* set_highest = nullptr;
+  std::vector<std::unique_ptr<WalkCursor>> cursors;
+
+  // A write never runs beside a read that a walk keeps open.
+  void stop_walks() {
+    for (auto& c : cursors) c->stop();
+  }
 
   ~StoreFile() {
     // Closing commits what is grouped (a process that ends normally keeps
     // every write it was told was done).
     store_commit(*this);
+    cursors.clear();
     for (auto& a : seek)
       for (sqlite3_stmt* s : a) sqlite3_finalize(s);
     for (sqlite3_stmt* s : {direct, insert, update, remove, begin, commit, rollback, get_sequence,
@@ -119,13 +148,45 @@ void remove_journals(const std::string& path) {
   for (const char* suffix : {"-journal", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
 }
 
+std::string directory_of(const std::string& path) {
+  std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  return dir.empty() ? std::string(".") : dir.string();
+}
+
+// Whether the process may make and replace files in the file's directory.
+bool directory_writable(const std::string& path) { return ::access(directory_of(path).c_str(), W_OK) == 0; }
+
 // Whether the process may write the file and make the journal files
 // beside it.
 bool writable(const std::string& path) {
+  return ::access(path.c_str(), W_OK) == 0 && directory_writable(path);
+}
+
+// Makes an existing file hold all its committed records by itself before
+// it is replaced: a killed writer's log is checkpointed into it and the
+// journals go (SQLite removes them when its last connection closes). 0, or
+// kStatusFileLocked when another process has the file open (its journals
+// are never taken from under it). A file that is not an SQLite database
+// has no journal of its own.
+std::int16_t settle_old_file(const std::string& path) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // A read rolls back a hot journal; the checkpoint empties a log.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master; PRAGMA wal_checkpoint(TRUNCATE);", nullptr,
+                      nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+    remove_journals(path);
+    return kStatusOk;
+  }
+  if (rc != SQLITE_OK) return status_of(rc) == kStatusIoError ? kStatusFileLocked : status_of(rc);
   std::error_code ec;
-  std::filesystem::path dir = std::filesystem::path(path).parent_path();
-  if (dir.empty()) dir = ".";
-  return ::access(path.c_str(), W_OK) == 0 && ::access(dir.c_str(), W_OK) == 0;
+  for (const char* suffix : {"-journal", "-wal", "-shm"})
+    if (std::filesystem::exists(path + suffix, ec)) return kStatusFileLocked;
+  return kStatusOk;
 }
 
 // The file name as an SQLite URI (file:...), its special characters escaped.
@@ -214,6 +275,18 @@ std::string seek_sql(const StoreFile& f, int k, Seek how) {
   return sql;
 }
 
+// The rows after (forward) or before a record, in the key's order: a walk
+// steps through them.
+std::string walk_sql(const StoreFile& f, int k, bool forward) {
+  const bool dup = f.def.keys[static_cast<std::size_t>(k)].duplicates;
+  const std::string kc = key_column(k), sc = seq_column(k);
+  const char* op = forward ? " > " : " < ";
+  const char* dir = forward ? "" : " DESC";
+  std::string sql = "SELECT " + f.columns + " FROM records WHERE ";
+  if (dup) return sql + "(" + kc + ", " + sc + ")" + op + "(?1, ?2) ORDER BY " + kc + dir + ", " + sc + dir;
+  return sql + kc + op + "?1 ORDER BY " + kc + dir;
+}
+
 // False for a stored record shorter than the fixed part or a position
 // outside 32 bits, which only damage to the file can leave: its keys would
 // be read past its end, or an update would reach another record.
@@ -282,6 +355,7 @@ void record_group_failure(std::int16_t st) {
 std::int16_t finish_transaction(StoreFile& f) {
   if (!f.in_transaction) return kStatusOk;
   f.in_transaction = false;
+  f.stop_walks();
   int rc = write_counters(f);
   if (rc == SQLITE_DONE) rc = run(f.commit);
   if (rc == SQLITE_DONE) return kStatusOk;
@@ -404,8 +478,10 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
   std::error_code ec;
   const bool exists = std::filesystem::exists(host_path, ec);
   if (fail_if_exists && exists) return kStatusFileExists;
-  // A file that cannot be written is not replaced either.
+  // A file that cannot be written is not replaced either, nor made where
+  // no file can be made.
   if (exists && ::access(host_path.c_str(), W_OK) != 0) return kStatusAccessDenied;
+  if (!directory_writable(host_path)) return kStatusAccessDenied;
 
   // The new file is built beside the old one and renamed over it, so that a
   // process killed during a Create leaves either file whole.
@@ -433,19 +509,26 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
   int close_rc = sqlite3_close(db);
   if (rc == SQLITE_OK) rc = close_rc;
+  std::int16_t st = kStatusOk;
   if (rc != SQLITE_OK) {
+    const std::int16_t why = status_of(rc);
+    st = why == kStatusDiskFull || why == kStatusAccessDenied ? why : kStatusIoError;
+  }
+  // A journal of the old file must not be applied to the new one; the old
+  // file is made whole by itself first, so that a process killed before
+  // the rename leaves the old file with every record it had.
+  if (st == kStatusOk && exists) st = settle_old_file(host_path);
+  if (st == kStatusOk) {
+    std::filesystem::rename(temp, host_path, ec);
+    if (ec)
+      st = ec == std::errc::permission_denied || ec == std::errc::read_only_file_system ? kStatusAccessDenied
+                                                                                        : kStatusIoError;
+  }
+  if (st != kStatusOk) {
     std::filesystem::remove(temp, ec);
     remove_journals(temp);
-    return status_of(rc) == kStatusDiskFull ? kStatusDiskFull : kStatusIoError;
   }
-  // A journal of the old file must not be applied to the new one.
-  remove_journals(host_path);
-  std::filesystem::rename(temp, host_path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return kStatusIoError;
-  }
-  return kStatusOk;
+  return st;
 }
 
 std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
@@ -550,6 +633,51 @@ std::int16_t store_seek(StoreFile& f, int key, Seek how, const std::string& key_
   return read_row(f, s, out) ? kStatusOk : kStatusIoError;
 }
 
+WalkCursor* store_cursor_open(StoreFile& f) {
+  f.cursors.push_back(std::make_unique<WalkCursor>());
+  f.cursors.back()->statements.assign(2 * f.def.keys.size(), nullptr);
+  return f.cursors.back().get();
+}
+
+void store_cursor_close(StoreFile& f, WalkCursor* c) {
+  for (auto it = f.cursors.begin(); it != f.cursors.end(); ++it)
+    if (it->get() == c) {
+      f.cursors.erase(it);
+      return;
+    }
+}
+
+std::int16_t store_walk(StoreFile& f, WalkCursor& c, int key, bool forward, const Row& from, Row* out) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!c.live || c.key != key || c.forward != forward || c.at != from.position ||
+      now - c.started >= std::chrono::milliseconds(kWalkMilliseconds)) {
+    c.stop();
+    sqlite3_stmt*& s = c.statements[2 * static_cast<std::size_t>(key) + (forward ? 0 : 1)];
+    if (!s) {
+      int rc = prepare(f.db, walk_sql(f, key, forward), &s);
+      if (rc != SQLITE_OK) return status_of(rc);
+    }
+    const KeyDef& k = f.def.keys[static_cast<std::size_t>(key)];
+    bind_blob(s, 1, encode_record_key(f.def, k, reinterpret_cast<const std::uint8_t*>(from.data.data())));
+    if (k.duplicates) sqlite3_bind_int64(s, 2, from.sequence[static_cast<std::size_t>(key)]);
+    c.live = s;
+    c.key = key;
+    c.forward = forward;
+    c.started = now;
+  }
+  const int rc = sqlite3_step(c.live);
+  if (rc != SQLITE_ROW) {
+    c.stop();
+    return rc == SQLITE_DONE ? kStatusEndOfFile : status_of(rc);
+  }
+  if (!read_row(f, c.live, out)) {
+    c.stop();
+    return kStatusIoError;
+  }
+  c.at = out->position;
+  return kStatusOk;
+}
+
 std::int16_t store_direct(StoreFile& f, std::uint32_t position, Row* out) {
   ResetOnExit r{f.direct};
   sqlite3_bind_int64(f.direct, 1, position);
@@ -561,6 +689,7 @@ std::int16_t store_direct(StoreFile& f, std::uint32_t position, Row* out) {
 
 std::int16_t store_insert(StoreFile& f, std::string* record, Row* out) {
   if (f.read_only) return kStatusAccessDenied;
+  f.stop_walks();
   int rc = begin_write(f);
   if (rc != SQLITE_DONE) return status_of(rc);
   const std::int64_t seq = f.next_sequence;
@@ -592,6 +721,7 @@ std::int16_t store_insert(StoreFile& f, std::string* record, Row* out) {
 
 std::int16_t store_update(StoreFile& f, std::uint32_t position, const std::string& record, Row* out) {
   if (f.read_only) return kStatusAccessDenied;
+  f.stop_walks();
   int rc = begin_write(f);
   if (rc != SQLITE_DONE) return status_of(rc);
   Row old;
@@ -640,6 +770,7 @@ std::int16_t store_update(StoreFile& f, std::uint32_t position, const std::strin
 
 std::int16_t store_delete(StoreFile& f, std::uint32_t position) {
   if (f.read_only) return kStatusAccessDenied;
+  f.stop_walks();
   int rc = begin_write(f);
   if (rc != SQLITE_DONE) return status_of(rc);
   sqlite3_bind_int64(f.remove, 1, position);

@@ -86,6 +86,20 @@ bool store_read_only(const StoreFile& f);
 // error status.
 std::int16_t store_seek(StoreFile& f, int key, Seek how, const std::string& key_bytes, std::int64_t sequence,
                         Row* out);
+// A walk by Get Next or Get Previous keeps its statement where it stands
+// between calls, so that each step reads one row on. It is found anew
+// (the statement reset and bound to the record to go on from) when the
+// walk goes on from another record, on another key or the other way, after
+// any write to the file by this process, and when it stands longer than
+// kWalkMilliseconds (its read would otherwise keep other processes'
+// commits from it).
+struct WalkCursor;
+inline constexpr int kWalkMilliseconds = 500;
+WalkCursor* store_cursor_open(StoreFile& f);
+void store_cursor_close(StoreFile& f, WalkCursor* c);
+// The record after (forward) or before `from` in the order of the key:
+// 0, kStatusEndOfFile, or an error status.
+std::int16_t store_walk(StoreFile& f, WalkCursor& c, int key, bool forward, const Row& from, Row* out);
 // Finds a record by its position: 0, kStatusInvalidRecordPosition or an error.
 std::int16_t store_direct(StoreFile& f, std::uint32_t position, Row* out);
 

@@ -85,6 +85,7 @@ void BM_RecmgrGetEqual(benchmark::State& state) {
   c.close();
 }
 
+// A walk over the second key (20 characters and a group, duplicates).
 void BM_RecmgrGetNext(benchmark::State& state) {
   const std::string path = scratch() + "/next.btr";
   recmgr_test::Client c;
@@ -164,28 +165,18 @@ void BM_SqliteGetEqual(benchmark::State& state) {
   state.counters["ops_per_sec"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// One statement stepped over the rows in the order of the second key: the
+// speed a walk of Get Next calls is measured against.
 void BM_SqliteGetNext(benchmark::State& state) {
   Direct d(scratch() + "/direct-next.db");
   d.fill(kRecords);
-  // One statement per record, going on from the previous key, as a Get Next does.
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(
-      d.db, "SELECT position, data, k1, s1 FROM records WHERE (k1, s1) > (?1, ?2) ORDER BY k1, s1 LIMIT 1",
-      -1, &s, nullptr);
+  sqlite3_prepare_v2(d.db, "SELECT position, data, k1, s1 FROM records ORDER BY k1, s1", -1, &s, nullptr);
   char buf[4096];
   for (auto _ : state) {
-    std::string k;
-    std::int64_t seq = -1;
     int n = 0;
-    for (;;) {
-      sqlite3_bind_blob(s, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int64(s, 2, seq);
-      if (sqlite3_step(s) != SQLITE_ROW) break;
+    while (sqlite3_step(s) == SQLITE_ROW) {
       std::memcpy(buf, sqlite3_column_blob(s, 1), static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
-      k.assign(static_cast<const char*>(sqlite3_column_blob(s, 2)),
-               static_cast<std::size_t>(sqlite3_column_bytes(s, 2)));
-      seq = sqlite3_column_int64(s, 3);
-      sqlite3_reset(s);
       ++n;
     }
     sqlite3_reset(s);
@@ -217,8 +208,8 @@ BENCHMARK(BM_RecmgrInsert)->Iterations(1)->UseRealTime()->Unit(benchmark::kMilli
 BENCHMARK(BM_SqliteInsert)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecmgrGetEqual)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteGetEqual)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecmgrGetNext)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteGetNext)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecmgrGetNext)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteGetNext)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecmgrInsertJournal)
     ->DenseRange(0, 3)
     ->Iterations(1)
