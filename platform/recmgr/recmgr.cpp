@@ -167,13 +167,42 @@ std::int16_t op_write(OpenFile& f, std::uint16_t op, std::uint8_t* pb, void* dat
   return st;
 }
 
+std::int16_t find_row(OpenFile& f, std::uint16_t op, void* data, std::size_t room, std::uint8_t* key_buffer,
+                      int key_number, Row& row);
+
+// A status that says the file could not be read (not a missing record).
+bool read_failed(std::int16_t st) {
+  return st != kStatusOk && st != kStatusKeyNotFound && st != kStatusEndOfFile &&
+         st != kStatusInvalidRecordPosition && st != kStatusInvalidPositioning &&
+         st != kStatusDataBufferShort;
+}
+
 std::int16_t op_get(OpenFile& f, std::uint16_t op, std::uint8_t* pb, void* data, std::uint16_t* length,
                     std::uint8_t* key_buffer, std::int8_t key_number) {
   if (!valid_key(f, key_number)) return kStatusInvalidKeyNumber;
-  const FileDef& def = store_def(*f.file);
-  const KeyDef& key = def.keys[static_cast<std::size_t>(key_number)];
   const std::size_t room = data ? *length : 0;
   Row& row = f.spare;
+  // A file read without write permission follows what its writer commits:
+  // it is opened again when the disk changed, and once more after a read
+  // that failed (a writer changed it meanwhile).
+  std::int16_t st = store_refresh(*f.file, false);
+  if (st == kStatusOk) st = find_row(f, op, data, room, key_buffer, key_number, row);
+  if (read_failed(st) && store_read_only(*f.file) && store_refresh(*f.file, true) == kStatusOk)
+    st = find_row(f, op, data, room, key_buffer, key_number, row);
+  if (st != kStatusOk) return st;
+  // A buffer shorter than the record gets what fits, with status 22.
+  const std::size_t n = row.data.size() < room ? row.data.size() : room;
+  if (n) std::memcpy(data, row.data.data(), n);
+  *length = static_cast<std::uint16_t>(n);
+  st = row.data.size() > room ? kStatusDataBufferShort : kStatusOk;
+  set_current(f, pb, key_buffer, key_number, std::move(row));
+  return st;
+}
+
+std::int16_t find_row(OpenFile& f, std::uint16_t op, void* data, std::size_t room, std::uint8_t* key_buffer,
+                      int key_number, Row& row) {
+  const FileDef& def = store_def(*f.file);
+  const KeyDef& key = def.keys[static_cast<std::size_t>(key_number)];
   std::int16_t st;
   if (op == kOpGetDirect) {
     if (room < kRecordPositionSize) return kStatusDataBufferShort;
@@ -201,13 +230,6 @@ std::int16_t op_get(OpenFile& f, std::uint16_t op, std::uint8_t* pb, void* data,
     st = store_seek(*f.file, key_number, how, k, 0, &row);
     if (st == kStatusEndOfFile && how == Seek::Equal) st = kStatusKeyNotFound;
   }
-  if (st != kStatusOk) return st;
-  // A buffer shorter than the record gets what fits, with status 22.
-  const std::size_t n = row.data.size() < room ? row.data.size() : room;
-  if (n) std::memcpy(data, row.data.data(), n);
-  *length = static_cast<std::uint16_t>(n);
-  st = row.data.size() > room ? kStatusDataBufferShort : kStatusOk;
-  set_current(f, pb, key_buffer, key_number, std::move(row));
   return st;
 }
 
@@ -283,6 +305,8 @@ std::int16_t commit_writes() {
     if (f) store_commit(*f->file);
   return store_take_failure();
 }
+
+bool take_notice(std::string* out) { return store_take_notice(out); }
 
 bool present() {
   Service& s = service();

@@ -1,6 +1,7 @@
 #include "platform/recmgr/recmgr_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_path.h"
@@ -28,6 +30,52 @@ constexpr std::int64_t kLastPosition = 0x7FFFFFFF;
 Journal g_journal = Journal::WalNormal;
 bool g_grouping = false;
 std::int16_t g_group_failure = kStatusOk;
+std::vector<std::string> g_notices;
+
+// How a file is read: written through, or one of the read-only ways.
+enum class Reading {
+  Writer,
+  SharedLog,  // a writer's log and its index beside the file: read through them, never written
+  OwnLog,     // a log without its index (read-only directory): read into memory, no locks
+  Immutable,  // no log: the file alone, no lock, nothing made beside it
+};
+
+// What the file and its journals look like on the disk; a reader that
+// keeps no lock opens again when it changes.
+struct Fingerprint {
+  bool operator==(const Fingerprint&) const = default;
+  ino_t file_inode = 0;
+  off_t file_size = 0;
+  std::int64_t file_time = 0;
+  bool log = false;
+  ino_t log_inode = 0;
+  off_t log_size = 0;
+  std::int64_t log_time = 0;
+  bool log_index = false;
+};
+
+Fingerprint fingerprint_of(const std::string& path) {
+  Fingerprint fp;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    fp.file_inode = st.st_ino;
+    fp.file_size = st.st_size;
+    fp.file_time = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  }
+  if (::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0) {
+    fp.log = true;
+    fp.log_inode = st.st_ino;
+    fp.log_size = st.st_size;
+    fp.log_time = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  }
+  fp.log_index = ::stat((path + "-shm").c_str(), &st) == 0;
+  return fp;
+}
+
+Reading reading_for(const Fingerprint& fp) {
+  if (!fp.log) return Reading::Immutable;
+  return fp.log_index ? Reading::SharedLog : Reading::OwnLog;
+}
 
 std::int16_t status_of(int rc) {
   switch (rc & 0xFF) {
@@ -84,6 +132,9 @@ struct WalkCursor {
 struct StoreFile {
   sqlite3* db = nullptr;
   bool read_only = false;
+  std::string path;
+  Reading reading = Reading::Writer;
+  Fingerprint seen;  // of a read-only file, when it was opened
   // The open transaction: one write's, or (grouped) a group's.
   bool in_transaction = false;
   bool grouped = false;
@@ -204,16 +255,53 @@ std::string uri_of(const std::string& path) {
   return out;
 }
 
-// Opens a file that cannot be written. Without a write-ahead log beside it
-// the database is immutable: nothing is locked or made beside it. A log a
-// writer left must be read through (it holds committed records), which
-// SQLite does read-only when its index file is there too.
-int open_read_only(const std::string& path, sqlite3** db) {
-  std::error_code ec;
-  const auto wal = std::filesystem::file_size(path + "-wal", ec);
-  const bool has_log = !ec && wal > 0;
-  const std::string uri = uri_of(path) + (has_log ? "?mode=ro" : "?mode=ro&immutable=1");
-  return sqlite3_open_v2(uri.c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+int open_uri(const std::string& uri, sqlite3** db) {
+  int rc = sqlite3_open_v2(uri.c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(*db);
+    *db = nullptr;
+  }
+  return rc;
+}
+
+// Whether the first page and the schema can be read.
+bool readable(sqlite3* db) {
+  return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Opens a file that cannot be written, never making anything beside it:
+// through the log and its index a writer keeps beside it (read-only);
+// through a log without its index (which a read-only directory keeps from
+// being made) read into memory, without locks, as nobody can be writing
+// it; or the file alone as an immutable database. What cannot be read is
+// said in a notice.
+int open_read_only(const std::string& path, Reading want, sqlite3** db, Reading* got) {
+  const std::string uri = uri_of(path);
+  int rc = SQLITE_CANTOPEN;
+  if (want == Reading::SharedLog) {
+    rc = open_uri(uri + "?mode=ro&readonly_shm=1", db);
+    if (rc == SQLITE_OK && readable(*db)) {
+      *got = Reading::SharedLog;
+      return SQLITE_OK;
+    }
+    sqlite3_close(*db);
+    *db = nullptr;
+    want = Reading::OwnLog;
+  }
+  if (want == Reading::OwnLog) {
+    rc = open_uri(uri + "?mode=ro&vfs=unix-none", db);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(*db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && readable(*db)) {
+      *got = Reading::OwnLog;
+      return SQLITE_OK;
+    }
+    sqlite3_close(*db);
+    *db = nullptr;
+    g_notices.push_back(path + ": the log beside it (" + path +
+                        "-wal) cannot be read; the records written since its last checkpoint are not seen");
+  }
+  *got = Reading::Immutable;
+  return open_uri(uri + "?mode=ro&immutable=1", db);
 }
 
 std::string schema_sql(const FileDef& def) {
@@ -537,9 +625,15 @@ std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
   if (std::filesystem::is_directory(host_path, ec)) return kStatusIoError;
 
   StoreFilePtr f(new StoreFile);
+  f->path = host_path;
   f->read_only = !writable(host_path);
-  int rc = f->read_only ? open_read_only(host_path, &f->db)
-                        : sqlite3_open_v2(host_path.c_str(), &f->db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc;
+  if (f->read_only) {
+    f->seen = fingerprint_of(host_path);
+    rc = open_read_only(host_path, reading_for(f->seen), &f->db, &f->reading);
+  } else {
+    rc = sqlite3_open_v2(host_path.c_str(), &f->db, SQLITE_OPEN_READWRITE, nullptr);
+  }
   if (rc != SQLITE_OK) return status_of(rc);
   sqlite3_busy_timeout(f->db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(f->db, 0);
@@ -631,6 +725,48 @@ std::int16_t store_seek(StoreFile& f, int key, Seek how, const std::string& key_
   if (rc == SQLITE_DONE) return kStatusEndOfFile;
   if (rc != SQLITE_ROW) return status_of(rc);
   return read_row(f, s, out) ? kStatusOk : kStatusIoError;
+}
+
+bool store_take_notice(std::string* out) {
+  if (g_notices.empty()) return false;
+  *out = std::move(g_notices.front());
+  g_notices.erase(g_notices.begin());
+  return true;
+}
+
+std::int16_t store_refresh(StoreFile& f, bool force) {
+  if (!f.read_only) return kStatusOk;
+  const Fingerprint now = fingerprint_of(f.path);
+  // A reader through the writer's log sees each commit by itself.
+  const bool same_file = now.file_inode == f.seen.file_inode;
+  if (!force && (now == f.seen ||
+                 (same_file && f.reading == Reading::SharedLog && reading_for(now) == Reading::SharedLog)))
+    return kStatusOk;
+  StoreFilePtr fresh;
+  if (std::int16_t st = store_open(f.path, &fresh)) return st;
+  // The walks' statements belong to the old connection.
+  for (auto& c : f.cursors) {
+    c->stop();
+    for (sqlite3_stmt*& s : c->statements) {
+      sqlite3_finalize(s);
+      s = nullptr;
+    }
+  }
+  StoreFile& g = *fresh;
+  std::swap(f.db, g.db);
+  std::swap(f.read_only, g.read_only);
+  std::swap(f.reading, g.reading);
+  std::swap(f.seen, g.seen);
+  std::swap(f.def, g.def);
+  std::swap(f.autoinc, g.autoinc);
+  std::swap(f.columns, g.columns);
+  std::swap(f.seek, g.seek);
+  sqlite3_stmt* StoreFile::*const statements[] = {
+      &StoreFile::direct,       &StoreFile::insert,      &StoreFile::update,     &StoreFile::remove,
+      &StoreFile::begin,        &StoreFile::commit,      &StoreFile::rollback,   &StoreFile::get_sequence,
+      &StoreFile::set_sequence, &StoreFile::get_highest, &StoreFile::set_highest};
+  for (sqlite3_stmt* StoreFile::*m : statements) std::swap(f.*m, g.*m);
+  return kStatusOk;
 }
 
 WalkCursor* store_cursor_open(StoreFile& f) {

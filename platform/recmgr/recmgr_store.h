@@ -25,10 +25,15 @@
 // nothing committed.
 //
 // A file that cannot be written (no write permission on it or on its
-// directory, read-only media) opens for reading: as an immutable database
-// (no lock, no journal, nothing made beside it), or, when a write-ahead log
-// a writer left is there, reading through that log. Its writes answer
-// kStatusAccessDenied.
+// directory, read-only media) opens for reading and never makes anything
+// beside it: as an immutable database (no lock, no journal) when no
+// write-ahead log is there; through the log and its index, read-only, when
+// a writer keeps them; through a log without its index (a read-only
+// directory) read into memory. Before each read it is opened again when
+// the disk no longer matches its way of reading (a writer began a log, or
+// changed a file read without locks), so that it sees committed records.
+// A log that cannot be read leaves the file alone read, with a notice.
+// Its writes answer kStatusAccessDenied.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +83,14 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
                           bool fail_if_exists);
 std::int16_t store_open(const std::string& host_path, StoreFilePtr* out);
 const FileDef& store_def(const StoreFile& f);
+// A file opened for reading only is opened again when it changed on the
+// disk in a way its reading does not follow (a writer began a log beside
+// it, or changed the file its reading keeps no lock on), or with force
+// (after a read failed): 0 or the status of the new open.
+std::int16_t store_refresh(StoreFile& f, bool force);
+// What an open could not read (a log beside a read-only file that cannot
+// be read), one notice at a time, oldest first; false when none is left.
+bool store_take_notice(std::string* out);
 bool store_read_only(const StoreFile& f);
 
 // Finds a record by key: key_bytes are the sortable bytes (empty for First
