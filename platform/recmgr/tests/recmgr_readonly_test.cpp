@@ -15,13 +15,15 @@
 #include "platform/recmgr/recmgr.h"
 #include "platform/recmgr/tests/recmgr_test_util.h"
 #include "testsupport/scratch_dir.h"
+#include "testsupport/unprivileged.h"
 
 namespace {
 
 using recmgr_test::Client;
 using recmgr_test::le32;
 
-constexpr uid_t kNobody = 65534;
+using testsupport::as_unprivileged;
+using testsupport::kNobody;
 
 recmgr_test::FileLayout numbers_def() {
   recmgr_test::FileLayout s;
@@ -40,22 +42,6 @@ std::set<std::string> names_in(const std::string& dir) {
   std::set<std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(dir)) out.insert(e.path().filename().string());
   return out;
-}
-
-// Root writes whatever the permissions say: as root the checks run in a
-// child process that has become "nobody".
-void as_unprivileged(const std::function<void()>& body) {
-  if (geteuid() != 0) {
-    body();
-    return;
-  }
-  EXPECT_EXIT(
-      {
-        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
-        body();
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RecmgrReadOnly, AFileThatCannotBeWrittenOpensForReading) {
