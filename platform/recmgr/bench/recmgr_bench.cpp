@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/recmgr/recmgr.h"
 #include "platform/recmgr/recmgr_store.h"
@@ -85,19 +86,23 @@ void BM_RecmgrGetEqual(benchmark::State& state) {
   c.close();
 }
 
-// A walk over the second key (20 characters and a group, duplicates).
+// A walk over the second key (20 characters and a group, duplicates),
+// with one data buffer as the database library keeps one.
 void BM_RecmgrGetNext(benchmark::State& state) {
   const std::string path = scratch() + "/next.btr";
   recmgr_test::Client c;
   fill(c, path, kRecords);
-  std::string out;
+  std::vector<std::uint8_t> buf(4096);
   for (auto _ : state) {
     int n = 0;
-    for (std::int16_t st = c.get(recmgr::kOpGetFirst, 1, &out); st == 0;
-         st = c.get(recmgr::kOpGetNext, 1, &out))
+    for (std::uint16_t op = recmgr::kOpGetFirst;; op = recmgr::kOpGetNext) {
+      std::uint16_t length = static_cast<std::uint16_t>(buf.size());
+      if (recmgr::call(op, c.pb, buf.data(), &length, c.key, 1) != 0) break;
       ++n;
+    }
     if (n != kRecords) std::abort();
   }
+  benchmark::DoNotOptimize(buf.data());
   state.counters["ops_per_sec"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
   c.close();
 }
