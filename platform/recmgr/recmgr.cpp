@@ -1,11 +1,17 @@
 #include "platform/recmgr/recmgr.h"
 
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/dos_clock.h"
@@ -33,16 +39,95 @@ struct OpenFile {
   }
 };
 
+// Every entry of the service holds this lock, and so does the group timer
+// while it commits.
+std::mutex g_lock;
+
+void forget_timer_thread();
+
+// Commits a file's group of writes when it reaches its time bound, also
+// while the program makes no call (it waits for a key, or computes), so
+// that another process's write never waits for a paused writer longer than
+// the bound. It runs while a group is open and ends when none is.
+class GroupTimer {
+ public:
+  explicit GroupTimer(const std::vector<std::unique_ptr<OpenFile>>& files) : files_(files) {}
+  ~GroupTimer() {
+    {
+      std::lock_guard<std::mutex> hold(g_lock);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_ && thread_->joinable()) thread_->join();
+  }
+  // After a grouped write (the lock held): the timer runs.
+  void start() {
+    if (running_ || stop_) return;
+    static const bool forks_handled = [] {
+      pthread_atfork([] { g_lock.lock(); }, [] { g_lock.unlock(); },
+                     [] {
+                       g_lock.unlock();
+                       forget_timer_thread();
+                     });
+      return true;
+    }();
+    (void)forks_handled;
+    if (thread_ && thread_->joinable()) {
+      thread_->join();  // it has ended: it cleared running_ before letting go of the lock
+    }
+    running_ = true;
+    thread_ = std::make_unique<std::thread>([this] { run(); });
+  }
+  // In a child process made by fork: the parent's thread is not there.
+  void forget_thread() {
+    (void)thread_.release();  // left alone on purpose: it names a thread of the parent
+    running_ = false;
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> hold(g_lock);
+    while (!stop_) {
+      std::optional<std::chrono::steady_clock::time_point> next;
+      for (const auto& f : files_) {
+        if (!f) continue;
+        const auto due = store_group_due(*f->file);
+        if (due && (!next || *due < *next)) next = due;
+      }
+      if (!next) break;
+      if (std::chrono::steady_clock::now() < *next) {
+        wake_.wait_until(hold, *next);
+        continue;
+      }
+      for (const auto& f : files_)
+        if (f) {
+          const auto due = store_group_due(*f->file);
+          if (due && *due <= std::chrono::steady_clock::now()) store_commit(*f->file);
+        }
+    }
+    running_ = false;
+  }
+
+  const std::vector<std::unique_ptr<OpenFile>>& files_;
+  std::condition_variable wake_;
+  std::unique_ptr<std::thread> thread_;
+  bool running_ = false;
+  bool stop_ = false;
+};
+
 struct Service {
   std::vector<std::unique_ptr<OpenFile>> files;  // index + 1 is the handle
   std::uint32_t next_serial = 1;
   std::optional<bool> present;
+  GroupTimer timer{files};  // last: it stops before the files close
 };
 
 Service& service() {
   static Service s;
   return s;
 }
+
+void forget_timer_thread() { service().timer.forget_thread(); }
 
 void close_all() { service().files.clear(); }
 
@@ -289,6 +374,7 @@ std::int16_t dispatch(std::uint16_t op, std::uint8_t* pb, void* data, std::uint1
 }  // namespace
 
 void set_write_grouping(bool on) {
+  std::lock_guard<std::mutex> hold(g_lock);
   // A failure of these commits stays for commit_writes to report.
   if (!on)
     for (const auto& f : service().files)
@@ -298,17 +384,26 @@ void set_write_grouping(bool on) {
   store_set_grouping(on);
 }
 
-bool write_grouping() { return store_grouping(); }
+bool write_grouping() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return store_grouping();
+}
 
 std::int16_t commit_writes() {
+  std::lock_guard<std::mutex> hold(g_lock);
   for (const auto& f : service().files)
     if (f) store_commit(*f->file);
   return store_take_failure();
 }
 
-bool take_notice(std::string* out) { return store_take_notice(out); }
+bool take_notice(std::string* out) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return store_take_notice(out);
+}
 
-bool present() {
+namespace {
+
+bool present_locked() {
   Service& s = service();
   if (!s.present) {
     std::optional<std::string> v = dos::get_env("TESS_RECMGR_ABSENT");
@@ -317,12 +412,21 @@ bool present() {
   return *s.present;
 }
 
+}  // namespace
+
+bool present() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return present_locked();
+}
+
 void set_present(bool on) {
+  std::lock_guard<std::mutex> hold(g_lock);
   if (!on) close_all();
   service().present = on;
 }
 
 void reset_presence() {
+  std::lock_guard<std::mutex> hold(g_lock);
   close_all();
   service().present.reset();
 }
@@ -333,10 +437,16 @@ std::int16_t call(std::uint16_t operation, std::uint8_t* position_block, void* d
   std::uint16_t no_length = 0;
   if (!data_length) data_length = &no_length;
   std::int16_t st;
-  if (!present())
-    st = kStatusInactive;
-  else
-    st = dispatch(operation, position_block, data_buffer, data_length, key_buffer, key_number);
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!present_locked()) {
+      st = kStatusInactive;
+    } else {
+      st = dispatch(operation, position_block, data_buffer, data_length, key_buffer, key_number);
+      if (store_grouping() && (operation == kOpInsert || operation == kOpUpdate || operation == kOpDelete))
+        service().timer.start();
+    }
+  }
   if (status) *status = st;
   return st;
 }

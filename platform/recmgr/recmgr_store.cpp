@@ -550,6 +550,11 @@ void take_counters(StoreFile& f, std::int64_t next_sequence, std::vector<std::in
 
 std::int16_t store_commit(StoreFile& f) { return finish_transaction(f); }
 
+std::optional<std::chrono::steady_clock::time_point> store_group_due(const StoreFile& f) {
+  if (!f.in_transaction || !f.grouped) return std::nullopt;
+  return f.group_start + std::chrono::milliseconds(kGroupMilliseconds);
+}
+
 std::int16_t store_take_failure() {
   const std::int16_t st = g_group_failure;
   g_group_failure = kStatusOk;

@@ -36,8 +36,10 @@
 // Its writes answer kStatusAccessDenied.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,9 @@ inline constexpr int kGroupMilliseconds = 500;
 // Commits the file's open group: 0, or the failure status (the group's
 // writes are then lost; the failure is also kept for store_take_failure).
 std::int16_t store_commit(StoreFile& f);
+// When the file's open group reaches its time bound (none while no group
+// is open).
+std::optional<std::chrono::steady_clock::time_point> store_group_due(const StoreFile& f);
 // The first commit failure since the last call (0 for none), forgotten.
 std::int16_t store_take_failure();
 
