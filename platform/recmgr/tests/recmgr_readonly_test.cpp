@@ -38,6 +38,18 @@ std::string number(int n) {
   return r;
 }
 
+// A new directory holding the file `path` with the records 1, 2 and 3,
+// written and closed by `w`.
+void write_three_numbers(Client& w, const std::string& dir, const std::string& path) {
+  std::filesystem::create_directory(dir);
+  ASSERT_EQ(w.create_open(path, numbers_def()), 0);
+  for (int n : {1, 2, 3}) {
+    std::string r = number(n);
+    ASSERT_EQ(w.insert(&r), 0);
+  }
+  ASSERT_EQ(w.close(), 0);
+}
+
 std::set<std::string> names_in(const std::string& dir) {
   std::set<std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(dir)) out.insert(e.path().filename().string());
@@ -66,16 +78,10 @@ TEST(RecmgrReadOnly, AFileThatCannotBeWrittenOpensForReading) {
     SCOPED_TRACE(c.what);
     testsupport::ScratchDir scratch;
     const std::string dir = scratch.file("db");
-    std::filesystem::create_directory(dir);
     const std::string path = dir + "/numbers.btr";
     {
       Client w;
-      ASSERT_EQ(w.create_open(path, numbers_def()), 0);
-      for (int n : {1, 2, 3}) {
-        std::string r = number(n);
-        ASSERT_EQ(w.insert(&r), 0);
-      }
-      ASSERT_EQ(w.close(), 0);
+      ASSERT_NO_FATAL_FAILURE(write_three_numbers(w, dir, path));
     }
     int records = 3;
     if (c.log != Log::None) {
@@ -159,15 +165,9 @@ TEST(RecmgrReadOnly, AReaderSeesWhatTheOwnerCommits) {
   recmgr::set_present(true);
   testsupport::ScratchDir scratch;
   const std::string dir = scratch.file("db");
-  std::filesystem::create_directory(dir);
   const std::string path = dir + "/numbers.btr";
   Client w;
-  ASSERT_EQ(w.create_open(path, numbers_def()), 0);
-  for (int n : {1, 2, 3}) {
-    std::string r = number(n);
-    ASSERT_EQ(w.insert(&r), 0);
-  }
-  ASSERT_EQ(w.close(), 0);
+  ASSERT_NO_FATAL_FAILURE(write_three_numbers(w, dir, path));
   ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
   ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);  // as the reader finds it
