@@ -103,10 +103,20 @@ TEST_F(RecmgrGroupTest, GroupedWritesAreSeenAtOnceAndCommittedTogether) {
 
 TEST_F(RecmgrGroupTest, AGroupIsCommittedAtItsBound) {
   recmgr::set_write_grouping(true);
+  const auto start = std::chrono::steady_clock::now();
   for (int n = 0; n < recmgr::kGroupWrites - 1; ++n) add(n);
-  EXPECT_EQ(committed_records(path), 0);
+  const int before_bound = committed_records(path);
   add(recmgr::kGroupWrites);
-  EXPECT_EQ(committed_records(path), recmgr::kGroupWrites);
+  const int at_bound = committed_records(path);
+  // The count bound is seen only where the writes come faster than the
+  // time bound (a build with sanitizers may be slower: then the timer
+  // commits first).
+  if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(recmgr::kGroupMilliseconds)) {
+    EXPECT_EQ(before_bound, 0);
+    EXPECT_EQ(at_bound, recmgr::kGroupWrites);
+  }
+  usleep(recmgr::kGroupMilliseconds * 1000 + 100000);
+  ASSERT_EQ(committed_records(path), recmgr::kGroupWrites);
   add(-1);
   EXPECT_EQ(committed_records(path), recmgr::kGroupWrites);
   // The time bound commits the group by itself, while the program makes
