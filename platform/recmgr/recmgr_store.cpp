@@ -233,6 +233,7 @@ std::int16_t settle_old_file(const std::string& path) {
     remove_journals(path);
     return kStatusOk;
   }
+  if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || rc == SQLITE_PERM) return kStatusAccessDenied;
   if (rc != SQLITE_OK) return status_of(rc) == kStatusIoError ? kStatusFileLocked : status_of(rc);
   std::error_code ec;
   for (const char* suffix : {"-journal", "-wal", "-shm"})
@@ -610,7 +611,12 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
   // A journal of the old file must not be applied to the new one; the old
   // file is made whole by itself first, so that a process killed before
   // the rename leaves the old file with every record it had.
-  if (st == kStatusOk && exists) st = settle_old_file(host_path);
+  if (st == kStatusOk) {
+    if (exists)
+      st = settle_old_file(host_path);
+    else
+      remove_journals(host_path);  // left by a file of that name that is gone
+  }
   if (st == kStatusOk) {
     std::filesystem::rename(temp, host_path, ec);
     if (ec)
@@ -921,13 +927,33 @@ std::int16_t store_delete(StoreFile& f, std::uint32_t position) {
   return deleted ? kStatusOk : kStatusInvalidPositioning;
 }
 
+namespace {
+
+int dos_error_of(std::int16_t st) {
+  return st == kStatusFileLocked     ? dos::kErrSharing
+         : st == kStatusAccessDenied ? dos::kErrAccessDenied
+                                     : dos::kErrGeneral;
+}
+
+}  // namespace
+
 int move_file(std::string_view from, std::string_view to) {
   std::string src = dos::host_path(from);
   std::string dst = dos::host_path(to);
-  remove_journals(dst);
+  std::error_code ec;
+  // Both files hold their records by themselves first (their logs
+  // checkpointed into them), so that a process killed at any moment leaves
+  // each whole: the target as it was until the rename, the moved file
+  // after it.
+  if (std::filesystem::exists(src, ec))
+    if (std::int16_t st = settle_old_file(src)) return dos_error_of(st);
+  if (std::filesystem::exists(dst, ec)) {
+    if (std::int16_t st = settle_old_file(dst)) return dos_error_of(st);
+  } else {
+    remove_journals(dst);  // left by a file of that name that is gone
+  }
   int rc = dos::rename(from, to);
   if (rc != dos::kOk) return rc;
-  std::error_code ec;
   for (const char* suffix : {"-journal", "-wal", "-shm"})
     if (std::filesystem::exists(src + suffix, ec)) std::filesystem::rename(src + suffix, dst + suffix, ec);
   return dos::kOk;
@@ -936,6 +962,8 @@ int move_file(std::string_view from, std::string_view to) {
 int remove_file(std::string_view name) {
   std::string host = dos::host_path(name);
   int rc = dos::remove(name);
+  // Journals a kill leaves after the file went are removed by the next
+  // Create or move to its name.
   remove_journals(host);
   return rc;
 }

@@ -1,6 +1,7 @@
-// A Create over an existing file, killed before each of its file calls:
-// afterwards the file is the old one with every record it had (those its
-// log held too) or the new, empty one; never the old file without the
+// A file replaced (by a Create over it, or by moving another file over
+// it) or removed, killed before each of the calls that change files: every
+// file is afterwards its old self with every record it had (those its log
+// held too) or what the whole run makes of it; never a file without the
 // records of its log.
 #include <gtest/gtest.h>
 
@@ -27,15 +28,21 @@ std::string number(int n) {
   return r;
 }
 
-constexpr int kInFile = 5;  // records 1 .. 5 in the file itself
-constexpr int kInLog = 5;   // records 6 .. 10 only in the log a killed writer left
+constexpr int kInFile = 5;  // records first .. first + 4 in the file itself
+constexpr int kInLog = 5;   // the next 5 only in the log a killed writer left
+
+std::vector<std::string> records_from(int first) {
+  std::vector<std::string> out;
+  for (int n = first; n < first + kInFile + kInLog; ++n) out.push_back(number(n));
+  return out;
+}
 
 // The old file: records checkpointed into it, and more that only its log
 // holds (the writer was killed after committing them).
-void lay_out_old_file(const std::string& path) {
+void lay_out_old_file(const std::string& path, int first) {
   Client c;
   ASSERT_EQ(c.create_open(path, recmgr_test::replaced_def()), 0);
-  for (int n = 1; n <= kInFile; ++n) {
+  for (int n = first; n < first + kInFile; ++n) {
     std::string r = number(n);
     ASSERT_EQ(c.insert(&r), 0);
   }
@@ -46,7 +53,7 @@ void lay_out_old_file(const std::string& path) {
   if (pid == 0) {
     Client w;
     if (w.open(path) != 0) _exit(1);
-    for (int n = kInFile + 1; n <= kInFile + kInLog; ++n) {
+    for (int n = first + kInFile; n < first + kInFile + kInLog; ++n) {
       std::string r = number(n);
       if (w.insert(&r) != 0) _exit(2);
     }
@@ -58,25 +65,67 @@ void lay_out_old_file(const std::string& path) {
   ASSERT_GT(std::filesystem::file_size(path + "-wal"), 0u);
 }
 
-TEST(RecmgrCreateKill, AFileReplacedByCreateIsTheOldOneOrTheNew) {
-  recmgr::set_present(true);
-  std::vector<std::string> old_records;
-  for (int n = 1; n <= kInFile + kInLog; ++n) old_records.push_back(number(n));
+// What a file may hold after a kill: one of these record lists, or (with
+// none listed as absent) not be there.
+struct Allowed {
+  std::string name;
+  std::vector<std::vector<std::string>> contents;
+  bool may_be_absent;
+};
 
-  killtest::WorkDir work;
-  killtest::KillTest t;
-  t.program.path = testsupport::build_dir() + "/tests/recmgr_create_tool";
-  t.program.args = {"class.btr"};
-  t.prepare = [](const std::string& dir) { lay_out_old_file(dir + "/class.btr"); };
-  t.extra_check = [&](const std::string& dir) -> std::string {
+std::string check_files(const std::string& dir, const std::vector<Allowed>& files) {
+  std::string faults;
+  for (const Allowed& a : files) {
+    const std::string path = dir + "/" + a.name;
+    if (!std::filesystem::exists(path)) {
+      if (!a.may_be_absent) faults += a.name + " is gone\n";
+      continue;
+    }
     std::vector<std::string> records;
-    const std::string fault = killtest::read_records(dir + "/class.btr", &records);
-    if (!fault.empty()) return fault;
-    if (records == old_records || records.empty()) return "";
-    return "class.btr holds " + std::to_string(records.size()) + " records: neither the old file nor the new";
+    const std::string fault = killtest::read_records(path, &records);
+    if (!fault.empty()) {
+      faults += fault + "\n";
+      continue;
+    }
+    bool known = false;
+    for (const auto& c : a.contents) known = known || c == records;
+    if (!known)
+      faults += a.name + " holds " + std::to_string(records.size()) +
+                " records: neither its old nor its new self\n";
+  }
+  return faults;
+}
+
+TEST(RecmgrReplaceKill, FilesReplacedOrRemovedAreTheirOldOrNewSelves) {
+  recmgr::set_present(true);
+  const std::vector<std::string> old_records = records_from(1), moved_records = records_from(101);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool with_built;  // a second file, built.btr, laid out too
+    std::vector<Allowed> files;
+  } const cases[] = {
+      {"a Create over the file", {"create", "class.btr"}, false, {{"class.btr", {old_records, {}}, false}}},
+      {"a file moved over the file",
+       {"move", "built.btr", "class.btr"},
+       true,
+       {{"class.btr", {old_records, moved_records}, false}, {"built.btr", {moved_records}, true}}},
+      {"the file removed", {"remove", "class.btr"}, false, {{"class.btr", {old_records}, true}}},
   };
-  t.rounds = 60;
-  EXPECT_GT(killtest::run_kill_test(t, work.path()).rounds, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    killtest::WorkDir work;
+    killtest::KillTest t;
+    t.program.path = testsupport::build_dir() + "/tests/recmgr_create_tool";
+    t.program.args = c.args;
+    t.prepare = [&c](const std::string& dir) {
+      lay_out_old_file(dir + "/class.btr", 1);
+      if (c.with_built) lay_out_old_file(dir + "/built.btr", 101);
+    };
+    t.extra_check = [&c](const std::string& dir) { return check_files(dir, c.files); };
+    t.rounds = 60;
+    EXPECT_GT(killtest::run_kill_test(t, work.path()).rounds, 0);
+  }
 }
 
 }  // namespace
