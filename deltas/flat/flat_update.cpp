@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dblib/base/error_codes.h"
+#include "dblib/base/host_hooks.h"
 #include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/flat/flat_file.h"
@@ -13,6 +15,7 @@
 #include "dblib/objects/object_instance.h"
 #include "dblib/pool/chunk_maint.h"
 #include "dblib/pool/chunk_memory.h"
+#include "dblib/recfile/bt_file.h"
 #include "dblib/schema/key_compare.h"
 #include "dblib/schema/schema_cache.h"
 #include "dblib/schema/schema_layout.h"
@@ -79,6 +82,24 @@ bool selected_flat_object(const UnDeltaState& s, dblib::ObjectNumber object, con
   dblib::log_line("%s: object %ld of class %d is not in the flat class being updated", routine,
                   static_cast<long>(object), cls);
   return false;
+}
+
+// A ".dat" the process may not write, or whose directory it may not write
+// (so that it cannot be replaced), is refused as a record-manager file in
+// the same place is: its writes and deletes answer status 46 (reported
+// like a refused DMWrite or DMDelete) and the file stays as it is.
+bool dat_writable(const std::string& dat, const std::string& fresh) {
+  std::string dir = fresh.substr(0, fresh.size() - std::string(kFlatNewFile).size());
+  if (dir.empty()) dir = ".";
+  return dos::access(dat, dos::AccessTest::Write) == dos::kOk &&
+         dos::access(dir, dos::AccessTest::Write) == dos::kOk;
+}
+
+bool refused_as_read_only(const UnDeltaState& s, int error, const char* routine) {
+  if (s.dat_writable) return false;
+  dblib::ProcessError(error, routine, 0,
+                      std::to_string(s.cls) + " " + std::to_string(dblib::kBtStatusAccessDenied));
+  return true;
 }
 
 void mark_kept(UnDeltaState& s, std::int32_t slot) {
@@ -398,6 +419,10 @@ int SelectClassIndex(std::int16_t cls, std::int16_t index_id, std::int16_t mode,
   s.flat_slot = static_cast<std::int16_t>(slot - 1);
   const dblib::FlatFileSlot& fs = dblib::flat_slots()[s.flat_slot];
   s.dat_name = dblib::flat_file_name(dblib::BuildClassFileName(rec, fs.subtype));
+  s.dat_writable = dat_writable(s.dat_name, s.fresh_name);
+  if (!s.dat_writable)
+    dblib::log_line("SET_CLASS_INDEX: %s cannot be written; its records stay as they are",
+                    s.dat_name.c_str());
   if (fs.header.slots > kMaxFlatRecords || fs.header.record_length != s.record_length ||
       stored_size(s) > static_cast<std::int64_t>(dblib::flat::kMaxStoredRecord) ||
       fs.header.index_count != static_cast<std::int16_t>(s.indexes.size())) {
@@ -426,6 +451,7 @@ dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
   if (object == dblib::kNoObject) return dblib::kNoObject;
   if (!object_is_flat(s, object)) return dblib::DMWrite(object);
   if (!selected_flat_object(s, object, "WriteObjectRecord")) return dblib::kNoObject;
+  if (refused_as_read_only(s, dblib::kErrWrite, "WriteObjectRecord")) return dblib::kNoObject;
   lazy_start(s);
   std::uint8_t* inst = dblib::DMObjectInstance(object);
   if (!inst) return dblib::kNoObject;
@@ -490,6 +516,7 @@ dblib::ObjectNumber DeleteObjectRecord(dblib::ObjectNumber object) {
   UnDeltaState& s = g_state;
   if (!s.flat_flag) return dblib::DMDeleteObject(object);
   if (object == dblib::kNoObject || !selected_flat_object(s, object, "DeleteObjectRecord")) return -1;
+  if (refused_as_read_only(s, dblib::kErrDelete, "DeleteObjectRecord")) return -1;
   lazy_start(s);
   std::int32_t p = object_slot(object);
   if (p == -1) return -1;
