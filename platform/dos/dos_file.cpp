@@ -219,6 +219,7 @@ int rename_synced(std::string_view from, std::string_view to) {
   if (int rc = sync_host(host_path(from))) return rc;
   if (int rc = rename(from, to)) return rc;
   return sync_host(host_directory(host_path(to)));
+}
 
 int replace(std::string_view from, std::string_view to) {
   std::string src = host_path(from);

@@ -411,6 +411,10 @@ bool write_grouping() {
   return store_grouping();
 }
 
+namespace {
+void discard_writes_locked();
+}  // namespace
+
 std::int16_t commit_writes() {
   std::lock_guard<std::mutex> hold(g_lock);
   Service& s = service();

@@ -148,7 +148,6 @@ struct StoreFile {
   // began (so that removing the log takes them back), and the log is not
   // checkpointed until the held commit is through.
   bool held_undoable = false;
-  std::string path;
   int group_writes = 0;
   std::chrono::steady_clock::time_point group_start;
   // The counters as the open transaction has them; written into it before
@@ -777,8 +776,8 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
       remove_journals(host_path);  // left by a file of that name that is gone
   }
   if (st == kStatusOk) {
-    const int rc = dos::rename_synced(temp, host_path);
-    if (rc != dos::kOk) st = rc == dos::kErrAccessDenied ? kStatusAccessDenied : kStatusIoError;
+    const int moved = dos::rename_synced(temp, host_path);
+    if (moved != dos::kOk) st = moved == dos::kErrAccessDenied ? kStatusAccessDenied : kStatusIoError;
   }
   if (st != kStatusOk) {
     std::filesystem::remove(temp, ec);
