@@ -38,7 +38,8 @@ inline std::string Output(const std::string& cmd) {
 class TerminalFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_EQ(std::system("command -v tmux >/dev/null 2>&1"), 0)
+        << "tmux is not installed (scripts/setup.sh installs it)";
     std::filesystem::create_directory(dir_.file("in"));
     socket_ = "portimport-" + std::to_string(getpid());
   }

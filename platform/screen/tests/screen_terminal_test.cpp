@@ -88,7 +88,7 @@ class Tmux {
 bool have_tmux() { return system("tmux -V > /dev/null 2>&1") == 0; }
 
 TEST(ScreenTerminal, KeysAndClicksReachTheProgramAndTheTerminalIsRestored) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(have_tmux()) << "tmux is not installed (scripts/setup.sh installs it)";
   Tmux t(80, 25, "");
   ASSERT_TRUE(t.wait_for("screen demo: type keys")) << t.screen();
   std::string shown = t.screen();
@@ -119,7 +119,7 @@ TEST(ScreenTerminal, KeysAndClicksReachTheProgramAndTheTerminalIsRestored) {
 }
 
 TEST(ScreenTerminal, RestoredWhenASignalEndsTheProgram) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(have_tmux()) << "tmux is not installed (scripts/setup.sh installs it)";
   Tmux t(80, 25, "");
   ASSERT_TRUE(t.wait_for("screen demo: type keys")) << t.screen();
   std::string pid = t.program_pid();
@@ -132,7 +132,7 @@ TEST(ScreenTerminal, RestoredWhenASignalEndsTheProgram) {
 }
 
 TEST(ScreenTerminal, TooSmallATerminalGetsAClearMessage) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(have_tmux()) << "tmux is not installed (scripts/setup.sh installs it)";
   Tmux t(60, 20, "");
   EXPECT_EQ(t.wait_exit(), 3);  // the program's failure code
   std::string shown = t.history();
@@ -140,7 +140,7 @@ TEST(ScreenTerminal, TooSmallATerminalGetsAClearMessage) {
 }
 
 TEST(ScreenTerminal, GraphicsScreenShowsItsCharacters) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(have_tmux()) << "tmux is not installed (scripts/setup.sh installs it)";
   Tmux t(80, 25, "graphics");
   ASSERT_TRUE(t.wait_for("screen demo: type keys, click, Esc ends")) << t.screen();
   // The cells the program keeps in the graphics-mode cell store read as
