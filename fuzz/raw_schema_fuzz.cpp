@@ -2,8 +2,11 @@
 // input holds the three, between file separators), built into the schema
 // by a full start-up. Whatever they hold, the start builds the schema or
 // refuses it, and the schema it builds can be read: every class it holds,
-// its attributes and indexes, its dump and its class file.
+// its attributes and indexes, its dump and its class file. Checked here: a
+// refused build leaves no schema file; a built one opens again from its
+// schema file alone, and its classes read again.
 #include <array>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -65,10 +68,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::array<std::uint8_t, 2048> temp{};
   fuzz::prepare_library(Profile::Deltas, &log);
   library_settings().dmTempBuffer = temp.data();
-  if (DMStartup() == 1) {
+  const int built = DMStartup();
+  if (built == 1) {
     reset_object_table();
     for (std::int16_t cls : classes_named(files[0])) read_class(cls);
   }
   fuzz::stop_library(&log);
+  if (built != 1) {
+    if (fuzz::file_exists("_Schema.btr")) fuzz::fail("raw_schema", "a refused build left _Schema.btr");
+    return 0;
+  }
+  // The schema file alone, as the next start of a program finds it.
+  for (const char* raw : {"_Class.raw", "_Attribu.raw", "_Index.raw"}) std::remove(raw);
+  fuzz::prepare_library(Profile::Deltas, &log);
+  library_settings().dmTempBuffer = temp.data();
+  const int reopened = DMStartup();
+  if (reopened == 1) {
+    reset_object_table();
+    for (std::int16_t cls : classes_named(files[0])) read_class(cls);
+  }
+  fuzz::stop_library(&log);
+  if (reopened != 1) fuzz::fail("raw_schema", "the schema file a build wrote does not open again");
   return 0;
 }
