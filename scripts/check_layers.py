@@ -339,10 +339,15 @@ def main(argv):
         mine = rank.get(t["name"])
         if mine is None:
             continue
-        for w in sorted({targets[w]["name"] for w in t["links"] if w in targets}):
-            if rank.get(w) is not None and rank[w] > mine:
-                violations.append(f"target {t['name']} links {w}, a layer above it in the README's "
-                                  "table of layers")
+        linked = {targets[w]["name"] for w in t["links"] if w in targets}
+        for w in sorted(linked):
+            if rank.get(w) is None or rank[w] <= mine:
+                continue
+            # Reached through another target it links, whose own link is
+            # reported where it is made: each link that points up is named once.
+            if any(u != w and w in closure.get(u, ()) for u in linked):
+                continue
+            violations.append(f"target {t['name']} links {w}, a layer above it in the README's table of layers")
 
     def above_in_order(owners, target):
         """An owner listed above `target` in the README's order, or None."""
