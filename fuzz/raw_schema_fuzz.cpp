@@ -56,6 +56,22 @@ void read_class(std::int16_t cls) {
   }
 }
 
+// One start of the library in the work directory; when it is in service,
+// the classes read. What DMStartup answered.
+int start_and_read(const std::set<std::int16_t>& classes) {
+  int log = -1;
+  std::array<std::uint8_t, 2048> temp{};
+  fuzz::prepare_library(Profile::Deltas, &log);
+  library_settings().dmTempBuffer = temp.data();
+  const int started = DMStartup();
+  if (started == 1) {
+    reset_object_table();
+    for (std::int16_t cls : classes) read_class(cls);
+  }
+  fuzz::stop_library(&log);
+  return started;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,30 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_file("_Class.raw", files[0]);
   fuzz::write_file("_Attribu.raw", files[1]);
   fuzz::write_file("_Index.raw", files[2]);
-  int log = -1;
-  std::array<std::uint8_t, 2048> temp{};
-  fuzz::prepare_library(Profile::Deltas, &log);
-  library_settings().dmTempBuffer = temp.data();
-  const int built = DMStartup();
-  if (built == 1) {
-    reset_object_table();
-    for (std::int16_t cls : classes_named(files[0])) read_class(cls);
-  }
-  fuzz::stop_library(&log);
-  if (built != 1) {
+  const std::set<std::int16_t> classes = classes_named(files[0]);
+  if (start_and_read(classes) != 1) {
     if (fuzz::file_exists("_Schema.btr")) fuzz::fail("raw_schema", "a refused build left _Schema.btr");
     return 0;
   }
   // The schema file alone, as the next start of a program finds it.
   for (const char* raw : {"_Class.raw", "_Attribu.raw", "_Index.raw"}) std::remove(raw);
-  fuzz::prepare_library(Profile::Deltas, &log);
-  library_settings().dmTempBuffer = temp.data();
-  const int reopened = DMStartup();
-  if (reopened == 1) {
-    reset_object_table();
-    for (std::int16_t cls : classes_named(files[0])) read_class(cls);
-  }
-  fuzz::stop_library(&log);
+  const int reopened = start_and_read(classes);
   if (reopened != 1) fuzz::fail("raw_schema", "the schema file a build wrote does not open again");
   return 0;
 }

@@ -266,22 +266,24 @@ def rank_of(order, name):
     return None
 
 
+def include_lines(source_dir, path):
+    """Every #include of `path`: (line, '"' or '<', the name)."""
+    try:
+        with open(os.path.join(source_dir, path), encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return []
+    return [(number, m.group(1), m.group(2)) for number, m in
+            ((n, INCLUDE.match(line)) for n, line in enumerate(lines, 1)) if m]
+
+
 def includes_of(source_dir, path):
     """The project files that `path` includes, as (line, the name as
     spelled, the file it names, whether it is named from the project root);
     names of files outside the project (the system's, GoogleTest's) are left
     out."""
     result = []
-    try:
-        with open(os.path.join(source_dir, path), encoding="utf-8", errors="replace") as f:
-            lines = f.read().splitlines()
-    except OSError:
-        return result
-    for number, line in enumerate(lines, 1):
-        m = INCLUDE.match(line)
-        if not m:
-            continue
-        kind, name = m.groups()
+    for number, kind, name in include_lines(source_dir, path):
         from_root = os.path.normpath(name)
         beside = os.path.normpath(os.path.join(os.path.dirname(path), name))
         # A quoted name is looked up beside the including file first, as
@@ -296,18 +298,8 @@ def includes_of(source_dir, path):
 def os_includes_of(source_dir, path):
     """The operating system's and libraries' headers that `path` includes:
     (line, the name)."""
-    result = []
-    try:
-        with open(os.path.join(source_dir, path), encoding="utf-8", errors="replace") as f:
-            lines = f.read().splitlines()
-    except OSError:
-        return result
-    for number, line in enumerate(lines, 1):
-        m = INCLUDE.match(line)
-        if m and OS_HEADER.match(os.path.normpath(m.group(2))) and \
-                not os.path.isfile(os.path.join(source_dir, m.group(2))):
-            result.append((number, m.group(2), m.group(1)))
-    return result
+    return [(number, name, kind) for number, kind, name in include_lines(source_dir, path)
+            if OS_HEADER.match(os.path.normpath(name)) and not os.path.isfile(os.path.join(source_dir, name))]
 
 
 def main(argv):
