@@ -44,7 +44,8 @@ constexpr Field kFields[] = {{deltas::comm::kModemOff, deltas::comm::kModemSize}
                              {deltas::comm::kConnectOff, deltas::comm::kConnectSize}};
 
 void check_run(const std::string& before, const std::string& after, const char* what) {
-  if (before.size() != after.size()) fuzz::fail("comm_settings", std::string(what) + ": the record came or went");
+  if (before.size() != after.size())
+    fuzz::fail("comm_settings", std::string(what) + ": the record came or went");
   for (std::size_t i = 0; i < before.size(); ++i) {
     const auto in = std::find_if(std::begin(kFields), std::end(kFields),
                                  [i](const Field& f) { return i >= f.off && i < f.off + f.size; });

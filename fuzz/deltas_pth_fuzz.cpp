@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [type, subtype] : types_named(file)) {
     dblib::TypeHold t(static_cast<std::int16_t>(type), static_cast<std::int16_t>(subtype));
     if (t && !std::memchr(t.get() + sc::kTypPathOff, 0, sc::kTypPathSize))
-      fuzz::fail("deltas_pth", "the directory of type " + std::to_string(type) + " " + std::to_string(subtype) +
-                                   " fills its field without its terminating zero");
+      fuzz::fail("deltas_pth", "the directory of type " + std::to_string(type) + " " +
+                                   std::to_string(subtype) + " fills its field without its terminating zero");
   }
   constexpr std::size_t kLongestName = sc::kTypPathSize - 1 + sc::kClsFileNameSize - 1 + 4;
   for (const auto& c : sampleschema::sample_classes()) {
