@@ -27,9 +27,7 @@
 namespace fuzz {
 
 void prepare_library(dblib::Profile profile, int* log_handle) {
-  dblib::reset_object_layer();
   testsupport::reset_database_library();
-  dblib::reset_general_allocator();
   // As the programs start the library: the profile and every seam.
   dblib::install_library_seams(profile);
   dblib::set_today(dblib::day_number(3, 14, 1995));
@@ -42,12 +40,8 @@ void prepare_library(dblib::Profile profile, int* log_handle) {
 
 void stop_library(int* log_handle) {
   testsupport::stop_database_library();
-  dblib::reset_general_allocator();
-  dblib::set_host_hooks({});
-  dblib::clear_today();
   if (*log_handle >= 0) dos::close(*log_handle);
   *log_handle = -1;
-  dblib::reset_object_layer();
 }
 
 const std::string& sample_schema_file() {

@@ -128,14 +128,6 @@ class Ext2Test : public schematest::SchemaTest {
     errors.clear();
     boxes.clear();
   }
-  void SetUp() override {
-    reset_object_layer();
-    SchemaTest::SetUp();
-  }
-  void TearDown() override {
-    SchemaTest::TearDown();
-    reset_object_layer();
-  }
 
   // The record of an object as bytes (nullptr-safe: empty when none).
   std::vector<std::uint8_t> record_of(ObjectNumber n, std::size_t length) {

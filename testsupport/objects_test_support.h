@@ -17,16 +17,11 @@ namespace objtest {
 class ObjectsTest : public schematest::SampleSchemaTest {
  protected:
   void SetUp() override {
-    dblib::reset_object_layer();
     schematest::SampleSchemaTest::SetUp();
     // The object layer's part of the library's start-up.
     dblib::install_object_seams();
     dblib::library_settings().dmTempBuffer = temp.data();
     dblib::reset_object_table();
-  }
-  void TearDown() override {
-    schematest::SampleSchemaTest::TearDown();
-    dblib::reset_object_layer();
   }
 
   // The record of a locked object, written through a callback.

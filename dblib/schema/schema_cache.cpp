@@ -152,6 +152,11 @@ std::string key_text(std::int16_t kind, std::int16_t number, std::int16_t subtyp
 SchemaState& schema_state() { return g_state; }
 SchemaSeams& schema_seams() { return g_seams; }
 
+void reset_schema_state() {
+  g_state = SchemaState{};
+  g_seams = SchemaSeams{};
+}
+
 std::uint32_t env_number(std::string_view name, std::uint32_t default_value) {
   // An empty setting is no setting, as in DOS.
   auto v = dos::get_env(name);
