@@ -8,6 +8,7 @@
 #include "dblib/objects/class_files.h"
 #include "dblib/pool/currents.h"
 #include "dblib/recfile/bt_file.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
 #include "platform/dos/dos_file.h"
@@ -94,10 +95,9 @@ int ClassFileExists(const std::uint8_t* rec, std::int16_t subtype) {
 }
 
 int ClassFileExistsOf(std::int16_t cls, std::int16_t subtype) {
-  const std::uint8_t* rec = DMGetClass(cls);
-  const int r = rec ? ClassFileExists(rec, subtype) : 0;
-  DMReleaseClass(cls);
-  return r;
+  // The record is given back even when the get found nothing.
+  ClassHold held(cls);
+  return held ? ClassFileExists(held.get(), subtype) : 0;
 }
 
 ObjectNumber DMMoreEqual(std::int16_t cls, std::int16_t index_id, std::initializer_list<KeyArg> keys) {

@@ -5,6 +5,7 @@
 
 #include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_records.h"
 #include "platform/dos/ascii.h"
 
@@ -112,11 +113,9 @@ int _DMCompareIndexes(const IndexEntry& entry, const std::uint8_t* a, const std:
 }
 
 int DMCompareKeys(std::int16_t cls, std::int16_t index_id, const std::uint8_t* a, const std::uint8_t* b) {
-  const std::uint8_t* p = DMGetIndex(cls, index_id);
-  int result = 0;
-  if (p) result = _DMCompareIndexes(decode_index(p), a, b);
-  DMReleaseIndex(cls, index_id);
-  return result;
+  // The entry is given back even when the get found nothing.
+  const IndexHold entry(cls, index_id);
+  return entry ? _DMCompareIndexes(decode_index(entry.get()), a, b) : 0;
 }
 
 int ExtractKey(const std::uint8_t* record, std::size_t record_size, const IndexEntry& entry,

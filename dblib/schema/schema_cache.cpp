@@ -8,6 +8,7 @@
 #include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/base/profile.h"
+#include "dblib/pool/chunk_guards.h"
 #include "dblib/pool/chunk_maint.h"
 #include "dblib/pool/pool_seams.h"
 #include "dblib/recfile/bt_file.h"
@@ -103,19 +104,21 @@ WriteBuffer take_write_buffer(Chunk* c, SchemaId id, std::uint16_t write_size) {
   WriteBuffer w;
   if (find_sub_chunk(c, id)) {
     bool was_locked = is_locked(c, id);
-    std::uint8_t* p = lock_chunk(c, id);
+    // The lock is kept for the caller only when the copy serves; otherwise
+    // it is given back before a temporary buffer is taken.
+    ChunkLock lock(c, id);
+    std::uint8_t* p = lock.get();
     if (p && chunk_data_size(c, id) < write_size) {
       if (was_locked) {
         // A copy somebody holds is never moved under them.
-        unlock_chunk(c, id);
         p = nullptr;
       } else {
         p = resize_sub_chunk(c, id, write_size);
         if (p && chunk_data_size(c, id) < write_size) p = nullptr;
-        if (!p) unlock_chunk(c, id);
       }
     }
     if (p) {
+      lock.forget();
       w.data = p;
       w.id = id;
       return w;

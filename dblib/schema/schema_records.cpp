@@ -7,6 +7,7 @@
 #include "dblib/base/msg_log.h"
 #include "dblib/base/profile.h"
 #include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 
 namespace dblib {
@@ -71,13 +72,17 @@ void DMDropClass(std::int16_t cls) {
 }
 
 void DMForgetClass(std::int16_t cls) {
-  std::uint8_t* rec = DMGetClass(cls);
-  if (!rec) return;
+  ClassHold held(cls);
+  std::uint8_t* rec = held.get();
+  if (!rec) {
+    held.forget();
+    return;
+  }
   int releases = class_attribute_count(rec) + class_index_count(rec);
   std::int16_t default_subtype = get_i16(rec + kClsDefaultSubtypeOff);
   for (int i = 0; i < releases; ++i) DMReleaseClass(cls);
   if (schema_seams().forget_flat_class) schema_seams().forget_flat_class(cls, default_subtype);
-  DMReleaseClass(cls);
+  held.reset();
   DMDropClass(cls);
 }
 
@@ -110,8 +115,12 @@ void DMReleaseAttribute(std::int16_t cls, std::int16_t) { DMReleaseClass(cls); }
 void DMUnlockClassEntry(std::int16_t cls, std::int16_t) { DMReleaseClass(cls); }
 
 int DMUpdateIndex(std::int16_t cls, const IndexEntry& entry) {
-  std::uint8_t* rec = DMGetClass(cls);
-  if (!rec) return 0;
+  ClassHold held(cls);
+  std::uint8_t* rec = held.get();
+  if (!rec) {
+    held.forget();
+    return 0;
+  }
   int n = class_index_count(rec);
   int at = -1;
   for (int i = 0; i < n && at < 0; ++i)
@@ -119,38 +128,34 @@ int DMUpdateIndex(std::int16_t cls, const IndexEntry& entry) {
   if (at < 0) {
     if (n >= static_cast<int>(kMaxIndexes)) {
       log_line(profile_table().texts.too_many_indexes, cls, entry.id, static_cast<int>(kMaxIndexes));
-      DMReleaseClass(cls);
       return 0;
     }
     at = n;
     put_i16(rec + kClsIndexCountOff, static_cast<std::int16_t>(n + 1));
   }
   encode_index(index_at(rec, at), entry);
-  int result = DMWriteClass(rec);
-  DMReleaseClass(cls);
-  return result;
+  return DMWriteClass(rec);
 }
 
 int DMUpdateAttribute(std::int16_t cls, const AttributeEntry& entry) {
-  std::uint8_t* rec = DMLoadClass(cls);
-  if (!rec) return 0;
+  ClassHold held(cls);
+  std::uint8_t* rec = held.get();
+  if (!rec) {
+    held.forget();
+    return 0;
+  }
   int n = class_attribute_count(rec);
   int at = -1;
   for (int i = 0; i < n && at < 0; ++i)
     if (get_i16(attribute_at(rec, i) + kAttIdOff) == entry.id) at = i;
   if (at < 0) {
-    if (n >= static_cast<int>(kMaxAttributes)) {
-      DMReleaseClass(cls);
-      return 0;
-    }
+    if (n >= static_cast<int>(kMaxAttributes)) return 0;
     at = n;
     put_i16(rec + kClsAttrCountOff, static_cast<std::int16_t>(n + 1));
   }
   encode_attribute(attribute_at(rec, at), entry);
   if (is_record_number_attribute(entry.id)) put_i16(rec + kClsRecNumAttrOff, entry.id);
-  int result = DMWriteClass(rec);
-  DMReleaseClass(cls);
-  return result;
+  return DMWriteClass(rec);
 }
 
 int DMInsertClass(const std::uint8_t* class_record) { return store_class(class_record, true); }
@@ -167,11 +172,14 @@ std::uint16_t ClassRecordSize(std::int16_t cls_or_kind) {
     default: break;
   }
   if (cls_or_kind < 0) return 2048;
-  std::uint8_t* rec = DMGetClass(cls_or_kind);
-  if (!rec) return 2048;
+  ClassHold held(cls_or_kind);
+  const std::uint8_t* rec = held.get();
+  if (!rec) {
+    held.forget();
+    return 2048;
+  }
   std::uint32_t n =
       static_cast<std::uint32_t>(class_record_length(rec)) + get_u16(rec + kClsExtraLengthOff) + 4;
-  DMReleaseClass(cls_or_kind);
   return static_cast<std::uint16_t>(std::min<std::uint32_t>(n, 2048));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dblib/member/research_check.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/search.h"
 #include "dialogs/progress_message.h"
@@ -317,13 +318,13 @@ std::int16_t SumWalk(std::int16_t type, const std::string& major, bool by_major,
   dblib::ObjectNumber o = dblib::DMMoreEqual(kBudgetClass, kBudgetIndex,
                                              {type, kBudgetKeyText, 0, by_major ? name.c_str() : "", "", 0});
   while (o >= 0) {
-    std::uint8_t* rec = dblib::DMObjectData(o);
-    if (!rec) {
+    dblib::ObjectHold data(o);
+    if (!data) {
       dblib::DMRelease(o);
       break;
     }
-    const BudgetCategory c = ReadBudgetRecord(rec);
-    dblib::DMUnlockObject(o);
+    const BudgetCategory c = ReadBudgetRecord(data.get());
+    data.reset();
     if (c.type != type || (by_major && c.major != name)) {
       dblib::DMRelease(o);
       break;
