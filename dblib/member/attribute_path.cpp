@@ -7,7 +7,6 @@
 
 #include "dblib/base/error_codes.h"
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/pool/chunk.h"
@@ -15,6 +14,7 @@
 #include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -303,13 +303,13 @@ std::int64_t as_integer(const Source& s) {
 void store_number(std::uint8_t* dest, std::uint8_t attr, const Source& s) {
   switch (attr) {
     case kAttrChar: *dest = static_cast<std::uint8_t>(as_integer(s)); break;
-    case kAttrInteger: put_i16(dest, static_cast<std::int16_t>(as_integer(s))); break;
-    case kAttrLong: put_i32(dest, static_cast<std::int32_t>(as_integer(s))); break;
+    case kAttrInteger: le::put_i16(dest, static_cast<std::int16_t>(as_integer(s))); break;
+    case kAttrLong: le::put_i32(dest, static_cast<std::int32_t>(as_integer(s))); break;
     case kAttrFloat: {
       const float f = s.integer ? static_cast<float>(s.i) : to_float(s.d);
       std::uint32_t bits;
       std::memcpy(&bits, &f, 4);
-      put_u32(dest, bits);
+      le::put_u32(dest, bits);
       break;
     }
     case kAttrDouble: {
@@ -317,8 +317,8 @@ void store_number(std::uint8_t* dest, std::uint8_t attr, const Source& s) {
       const double d = s.integer ? static_cast<double>(s.i) : s.d;
       std::uint64_t bits;
       std::memcpy(&bits, &d, 8);
-      put_u32(dest, static_cast<std::uint32_t>(bits));
-      put_u32(dest + 4, static_cast<std::uint32_t>(bits >> 32));
+      le::put_u32(dest, static_cast<std::uint32_t>(bits));
+      le::put_u32(dest + 4, static_cast<std::uint32_t>(bits >> 32));
       break;
     }
     default: break;

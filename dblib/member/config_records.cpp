@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/profile.h"
 #include "dblib/member/class_files_ex.h"
 #include "dblib/objects/class_files.h"
@@ -14,6 +13,7 @@
 #include "dblib/recfile/bt_file.h"
 #include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -129,14 +129,14 @@ int write_record(const Form& f, std::int16_t kind, std::string_view name, const 
   }
   std::memset(data + kKeyTextOff, 0, kKeyTextSize);
   std::memcpy(data + kKeyTextOff, kKeyText.data(), kKeyText.size());
-  put_i16(data + kKindOff, kind);
+  le::put_i16(data + kKindOff, kind);
   name_field(name, f.name_size, data + kNameOff);
   if (f.short_form) {
-    put_i32(data + kShortValue1Off, tail.value1);
-    put_i32(data + kShortValue2Off, tail.value2);
-    put_i16(data + kShortValue3Off, tail.value3);
+    le::put_i32(data + kShortValue1Off, tail.value1);
+    le::put_i32(data + kShortValue2Off, tail.value2);
+    le::put_i16(data + kShortValue3Off, tail.value3);
   } else {
-    put_i16(data + kPartOff, tail.part);
+    le::put_i16(data + kPartOff, tail.part);
   }
   capped = std::min(capped, payload_room(f, record_length));
   if (capped && payload) std::memcpy(data + f.payload_off, payload, capped);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_records.h"
 #include "platform/dos/ascii.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -40,15 +40,15 @@ int compare_segment(int type, const std::uint8_t* a, const std::uint8_t* b, int 
       return compare_texts(a, b, n);
     case schema::kAttrInteger:
       for (int i = 0; i < n; ++i) {
-        int va = get_i16(a + i * width);
-        int vb = get_i16(b + i * width);
+        int va = le::get_i16(a + i * width);
+        int vb = le::get_i16(b + i * width);
         if (va != vb) return va < vb ? -1 : 1;
       }
       return 0;
     case schema::kAttrLong:
       for (int i = 0; i < n; ++i) {
-        std::int32_t va = get_i32(a + i * width);
-        std::int32_t vb = get_i32(b + i * width);
+        std::int32_t va = le::get_i32(a + i * width);
+        std::int32_t vb = le::get_i32(b + i * width);
         if (va != vb) return va < vb ? -1 : 1;
       }
       return 0;

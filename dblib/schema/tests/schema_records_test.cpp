@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/schema/attribute_locator.h"
 #include "dblib/schema/schema_cache.h"
@@ -12,6 +11,7 @@
 #include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/schema_test_support.h"
 
 namespace dblib {
@@ -156,14 +156,14 @@ TEST_F(SchemaRecordsTest, AnAbsentEntryIsTheZeroedOneBehindTheUsedOnes) {
 TEST_F(SchemaRecordsTest, DamagedCountsNeverReachPastTheTables) {
   std::uint8_t* rec = DMGetClass(3090);
   ASSERT_NE(rec, nullptr);
-  put_i16(rec + schema::kClsIndexCountOff, 300);
-  put_i16(rec + schema::kClsAttrCountOff, -4);
+  le::put_i16(rec + schema::kClsIndexCountOff, 300);
+  le::put_i16(rec + schema::kClsAttrCountOff, -4);
   EXPECT_EQ(DMGetIndex(3090, 77), nullptr);
   DMReleaseIndex(3090, 77);
   std::uint8_t* e = DMClassAttribute(3090, 1);  // a count below 0 counts as none used
   EXPECT_EQ(e, rec + schema::kClsAttributesOff);
   DMReleaseAttribute(3090, 1);
-  put_i16(rec + schema::kClsAttrCountOff, 1000);
+  le::put_i16(rec + schema::kClsAttrCountOff, 1000);
   EXPECT_EQ(DMClassAttribute(3090, 999), nullptr);
   DMReleaseAttribute(3090, 999);
   DMReleaseClass(3090);
@@ -212,7 +212,7 @@ TEST_F(SchemaRecordsTest, TheRecordNumberAttributeIsSetByItsId) {
   ASSERT_EQ(DMUpdateAttribute(4003, attribute(10001, 2, 4, 4)), 1);
   ASSERT_EQ(DMUpdateAttribute(4003, attribute(11000, 2, 8, 4)), 1);
   std::uint8_t* rec = DMGetClass(4003);
-  EXPECT_EQ(get_i16(rec + schema::kClsRecNumAttrOff), 10001);
+  EXPECT_EQ(le::get_i16(rec + schema::kClsRecNumAttrOff), 10001);
   EXPECT_EQ(class_attribute_count(rec), 2);
   DMReleaseClass(4003);
   std::uint32_t word = 0;
@@ -274,7 +274,7 @@ TEST_F(SchemaRecordsTest, ClassRecordSizes) {
   for (const auto& c : cases) EXPECT_EQ(ClassRecordSize(c.cls), c.bytes) << c.cls;
   insert_class(4004, 2040);
   std::uint8_t* rec = DMGetClass(4004);
-  put_u16(rec + schema::kClsExtraLengthOff, 100);
+  le::put_u16(rec + schema::kClsExtraLengthOff, 100);
   EXPECT_EQ(ClassRecordSize(4004), 2048);
   DMReleaseClass(4004);
   EXPECT_EQ(locks(4004), 0);
