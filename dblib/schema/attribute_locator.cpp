@@ -37,13 +37,12 @@ int AttributeLocator(std::int16_t cls, const AttributePath& path, std::uint32_t*
   std::int16_t level_class = cls;
   for (std::size_t level = 0; level < kPathLevels; ++level) {
     const std::int16_t a = path.ids[level];
-    std::uint8_t* p = DMClassAttribute(level_class, a);
-    if (!p) {
-      DMReleaseAttribute(level_class, a);
-      return path_error("AttributeLocator", level_class, a, "attribute table full");
+    AttributeEntry e;
+    {
+      const AttributeHold entry(level_class, a);
+      if (!entry) return path_error("AttributeLocator", level_class, a, "attribute table full");
+      e = decode_attribute(entry.get());
     }
-    const AttributeEntry e = decode_attribute(p);
-    DMReleaseAttribute(level_class, a);
     const LocatorParts loc = split_locator(e.locator);
     if (a != -1) total += loc.offset;
 

@@ -13,6 +13,7 @@
 #include "dblib/recfile/bt_file.h"
 #include "dblib/recfile/bt_ops.h"
 #include "dblib/schema/schema_entries.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "platform/dos/dos_clock.h"
 #include "platform/dos/le_bytes.h"
@@ -355,10 +356,12 @@ int DMSetType(std::int16_t type, std::int16_t subtype, std::string_view name, st
 int DMSetTypePath(std::int16_t type, std::int16_t subtype, std::string_view path, std::size_t n) {
   std::string_view part = path.substr(0, std::min(n, path.size()));
   if (!fits_type_field("DMSetTypePath", type, subtype, "path", part, kTypPathSize)) return 0;
-  std::uint8_t* t = DMGetType(type, subtype);
-  if (!t) return 0;
-  put_field_text(t + kTypPathOff, kTypPathSize, part);
-  DMUnlockType(type, subtype);
+  TypeHold t(type, subtype);
+  if (!t) {
+    t.forget();
+    return 0;
+  }
+  put_field_text(t.get() + kTypPathOff, kTypPathSize, part);
   return 1;
 }
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dblib/pool/chunk.h"
 #include "dblib/schema/attribute_locator.h"
+#include "dblib/schema/key_compare.h"
 #include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_dump.h"
 #include "dblib/schema/schema_entries.h"
 #include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
@@ -307,6 +310,49 @@ TEST_F(SchemaRecordsTest, HoldsGiveTheClassRecordBackOnce) {
   ClassHold a(4005);
   a = ClassHold(4005);
   EXPECT_EQ(locks(4005), 1);
+  a.reset();
+  // An attribute entry holds its class record as an index entry does.
+  {
+    AttributeHold entry(4005, 1);
+    EXPECT_TRUE(entry);
+    EXPECT_EQ(locks(4005), 1);
+  }
+  EXPECT_EQ(locks(4005), 0);
+}
+
+TEST_F(SchemaRecordsTest, EveryCallThatReadsAClassRecordGivesItBack) {
+  insert_class(4006, 40);
+  ASSERT_EQ(DMUpdateAttribute(4006, attribute(1, 1, 0, 2)), 1);
+  ASSERT_EQ(DMUpdateAttribute(4006, attribute(3, 1, 4, 8, 1, 0)), 1);  // a dimension of size 0
+  std::uint32_t word = 0;
+  ASSERT_EQ(AttributeLocator(4006, make_path({1}), &word), 1);
+  IndexEntry first;
+  first.id = 1;
+  first.key_bits = make_key_bits(0, 1, true);
+  first.segments[0] = word;
+  ASSERT_EQ(DMUpdateIndex(4006, first), 1);
+  const std::uint8_t a[2] = {1, 0}, b[2] = {2, 0};
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+  } const cases[] = {
+      {"DMUpdateIndex", [&] { EXPECT_EQ(DMUpdateIndex(4006, first), 1); }},
+      {"DMUpdateAttribute", [&] { EXPECT_EQ(DMUpdateAttribute(4006, attribute(2, 1, 2, 2)), 1); }},
+      {"ClassRecordSize", [] { EXPECT_EQ(ClassRecordSize(4006), 44); }},
+      {"DMCompareKeys", [&] { EXPECT_LT(DMCompareKeys(4006, 1, a, b), 0); }},
+      {"DMCompareKeys of no index", [&] { EXPECT_EQ(DMCompareKeys(4006, 9, a, b), 0); }},
+      {"AttributeLocator", [&] { EXPECT_EQ(AttributeLocator(4006, make_path({1}), &word), 1); }},
+      {"AttributeLocator of a bad dimension",
+       [&] { EXPECT_EQ(AttributeLocator(4006, make_path({3}), &word), 0); }},
+      {"DumpClass", [] { DumpClass(4006); }},
+  };
+  for (const Case& c : cases) {
+    // A hold of the test's own shows that a call gives back only its own.
+    ClassHold own(4006);
+    c.call();
+    EXPECT_EQ(locks(4006), 1) << c.what;
+  }
+  EXPECT_EQ(locks(4006), 0);
 }
 
 }  // namespace
