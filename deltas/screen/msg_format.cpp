@@ -115,8 +115,8 @@ class Expansion {
   int line_ = 1, column_ = 0, text_pos_ = 0;
 };
 
-// What stands between a '%' and its conversion letter.
-struct ConversionSpec {
+// One conversion of the format: what stands between its '%' and its letter.
+struct Directive {
   std::string flags;
   bool left = false;
   int width = 0;
@@ -138,47 +138,47 @@ int read_count(std::string_view format, std::size_t& j, int start) {
 
 // Flags, width, precision and length letters of the conversion whose '%' is
 // at `percent`; a '*' takes its count from the values.
-ConversionSpec read_conversion_spec(Expansion& e, std::size_t percent) {
+Directive read_directive(Expansion& e, std::size_t percent) {
   const std::string_view format = e.format();
-  ConversionSpec spec;
+  Directive directive;
   std::size_t j = percent + 1;
-  while (j < format.size() && std::strchr("-+ 0#", format[j])) spec.flags.push_back(format[j++]);
-  spec.left = spec.flags.find('-') != std::string::npos;
+  while (j < format.size() && std::strchr("-+ 0#", format[j])) directive.flags.push_back(format[j++]);
+  directive.left = directive.flags.find('-') != std::string::npos;
   if (j < format.size() && format[j] == '*') {
     long long w = as_integer(e.take());
     if (w < 0) {
-      spec.left = true;
+      directive.left = true;
       w = -w;
     }
-    spec.width = static_cast<int>(w > 4096 ? 4096 : w);
+    directive.width = static_cast<int>(w > 4096 ? 4096 : w);
     ++j;
   } else {
-    spec.width = read_count(format, j, 0);
+    directive.width = read_count(format, j, 0);
   }
   if (j < format.size() && format[j] == '.') {
     ++j;
     if (j < format.size() && format[j] == '*') {
       long long p = as_integer(e.take());
-      spec.precision = p < 0 ? -1 : static_cast<int>(p > 4096 ? 4096 : p);
+      directive.precision = p < 0 ? -1 : static_cast<int>(p > 4096 ? 4096 : p);
       ++j;
     } else {
-      spec.precision = read_count(format, j, 0);
+      directive.precision = read_count(format, j, 0);
     }
   }
   while (j < format.size() && std::strchr("hlLqjzt", format[j])) ++j;
-  spec.letter = j;
-  spec.complete = j < format.size();
-  return spec;
+  directive.letter = j;
+  directive.complete = j < format.size();
+  return directive;
 }
 
 // The conversion without its length and letter, as snprintf takes it.
-std::string conversion_prefix(const ConversionSpec& spec) {
+std::string conversion_prefix(const Directive& directive) {
   std::string conversion = "%";
-  for (char f : spec.flags)
+  for (char f : directive.flags)
     if (f != '-') conversion.push_back(f);
-  if (spec.left) conversion.push_back('-');
-  if (spec.width > 0) conversion += std::to_string(spec.width);
-  if (spec.precision >= 0) conversion += "." + std::to_string(spec.precision);
+  if (directive.left) conversion.push_back('-');
+  if (directive.width > 0) conversion += std::to_string(directive.width);
+  if (directive.precision >= 0) conversion += "." + std::to_string(directive.precision);
   return conversion;
 }
 
@@ -229,19 +229,19 @@ MsgExpansion ExpandMsgFormat(std::string_view format, const std::vector<MsgValue
       i += 2;
       continue;
     }
-    const ConversionSpec spec = read_conversion_spec(e, i);
-    if (!spec.complete) {
+    const Directive directive = read_directive(e, i);
+    if (!directive.complete) {
       // A format that ends inside a conversion: the rest is copied as it is.
       e.copy_verbatim(i, format.size());
       break;
     }
     std::string value;
-    if (convert_value(e, format[spec.letter], conversion_prefix(spec), &value)) {
-      e.add_field(spec.width, value);
+    if (convert_value(e, format[directive.letter], conversion_prefix(directive), &value)) {
+      e.add_field(directive.width, value);
     } else {
-      e.copy_verbatim(i, spec.letter + 1);
+      e.copy_verbatim(i, directive.letter + 1);
     }
-    i = spec.letter + 1;
+    i = directive.letter + 1;
   }
   return e.result();
 }
