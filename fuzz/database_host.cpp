@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/dates/day_number.h"
 #include "dblib/member/config_records.h"
 #include "dblib/member/library_seams.h"
@@ -20,6 +19,7 @@
 #include "platform/dos/dos_clock.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_heap.h"
+#include "platform/dos/le_bytes.h"
 #include "platform/recmgr/recmgr.h"
 #include "testsupport/library_reset.h"
 #include "testsupport/sample_schema.h"
@@ -74,7 +74,7 @@ int store_config_record(std::int16_t kind, std::string_view payload) {
   }
   std::memset(rec, 0, cr::kRecordSize);
   std::memcpy(rec + cr::kKeyTextOff, cr::kKeyText.data(), cr::kKeyText.size());
-  dblib::put_i16(rec + cr::kKindOff, kind);
+  le::put_i16(rec + cr::kKindOff, kind);
   std::memcpy(rec + cr::kPayloadOff, payload.data(), std::min(payload.size(), cr::kPayloadCap));
   dblib::DMUnlockObject(n);
   const bool written = dblib::DMWrite(n) == n;

@@ -10,10 +10,10 @@
 #include <tuple>
 #include <vector>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/member/keyed_text.h"
 #include "fuzz/database_host.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/dos/le_bytes.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ using Key = std::tuple<std::int16_t, std::int16_t, std::int16_t>;
 std::vector<Key> keys_of(const std::uint8_t* data, std::size_t size) {
   std::vector<Key> keys = {{5, 0, 0}, {0, 0, 0}, {-1, -1, -1}, {155, 4, 8}};
   for (std::size_t at = 4; at + 16 <= size && keys.size() < 40; at += 16)
-    keys.emplace_back(dblib::get_i16(data + at), dblib::get_i16(data + at + 2),
-                      dblib::get_i16(data + at + 4));
+    keys.emplace_back(le::get_i16(data + at), le::get_i16(data + at + 2), le::get_i16(data + at + 4));
   return keys;
 }
 

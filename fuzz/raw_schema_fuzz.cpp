@@ -11,7 +11,6 @@
 #include <string>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/object_table.h"
 #include "dblib/objects/search.h"
@@ -21,6 +20,7 @@
 #include "dblib/schema/startup.h"
 #include "fuzz/database_host.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/sample_schema.h"
 
 namespace {
@@ -34,7 +34,7 @@ std::set<std::int16_t> classes_named(const std::string& class_file) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(class_file.data());
   for (std::size_t at = 0; at + schema::kClassRecordSize <= class_file.size() && out.size() < 64;
        at += schema::kClassRecordSize)
-    out.insert(get_i16(p + at + schema::kClsClassOff));
+    out.insert(le::get_i16(p + at + schema::kClsClassOff));
   return out;
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/profile.h"
 #include "dblib/member/library_seams.h"
 #include "dblib/objects/class_files.h"
@@ -21,6 +20,7 @@
 #include "dblib/recfile/bt_ops.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/schema_test_support.h"
 
 namespace ext2test {

@@ -196,7 +196,7 @@ int copy_into_work_file(UnDeltaState& s, const std::string& class_file) {
       close_and_remove_work_file(s);
       return kFlatCopyFailed;
     }
-    PutFlatKeys(s.keys, n, s.record_buffer);
+    put_flat_keys(s.keys, n, s.record_buffer);
     if ((n + 1) % 50 == 0 && !quiet_mode())
       flat_progress("Rebuilding", dos::format("Making Copy of Database... %d", n + 1));
   }
@@ -206,7 +206,7 @@ int copy_into_work_file(UnDeltaState& s, const std::string& class_file) {
     return kFlatCopyFailed;
   }
   for (std::int32_t n = 0; n < s.header_slots; ++n)
-    if (s.slot_state[static_cast<std::size_t>(n)] == SlotState::Free) DropFlatKeys(s.keys, n);
+    if (s.slot_state[static_cast<std::size_t>(n)] == SlotState::Free) drop_flat_keys(s.keys, n);
   return kFlatOk;
 }
 
@@ -440,7 +440,7 @@ int SelectClassIndex(std::int16_t cls, std::int16_t index_id, std::int16_t mode,
   s.data = fs.file;
   s.slot_state.assign(kMaxFlatRecords, SlotState::Live);
   s.deleted_from_dat.assign(kMaxFlatRecords, false);
-  StartFlatKeys(s.keys, s.indexes, s.record_length, kMaxFlatRecords);
+  start_flat_keys(s.keys, s.indexes, s.record_length, kMaxFlatRecords);
   int rc = copy_into_work_file(s, class_file);
   if (rc != kFlatOk) s.header_slots = -1;
   return rc;
@@ -463,14 +463,14 @@ dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
   if (n == -1) {
     // A new record whose first-index key a live record holds takes its
     // place, as the record manager's DMWrite finds and updates it.
-    n = FlatSlotOfFirstKey(s.keys, s.record_buffer);
+    n = flat_slot_of_first_key(s.keys, s.record_buffer);
     replaces = n != -1;
   } else if (n < 0 || n >= s.working_slots || s.slot_state[static_cast<std::size_t>(n)] == SlotState::Free ||
              deleted_from_dat(s, n)) {
     dblib::log_line("WriteObjectRecord: record %ld of class %d is not in use", static_cast<long>(n), s.cls);
     return dblib::kNoObject;
   }
-  if (int index = FlatKeyClash(s.keys, n, s.record_buffer); index >= 0) {
+  if (int index = flat_key_clash(s.keys, n, s.record_buffer); index >= 0) {
     dblib::log_line(
         "WriteObjectRecord: class %d: another record holds this key of unique index %d; not stored", s.cls,
         s.indexes[static_cast<std::size_t>(index)].id);
@@ -501,7 +501,7 @@ dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
   // The slot is taken before the write, so a failed write leaves no slot
   // both free and in use.
   mark_kept(s, n);
-  PutFlatKeys(s.keys, n, s.record_buffer);
+  put_flat_keys(s.keys, n, s.record_buffer);
   if (!write_at(s.work, n * stored_size(s), s.record_buffer, static_cast<std::size_t>(stored_size(s)))) {
     dblib::log_line("WriteObjectRecord: cannot write %s", kFlatWorkFile);
     return dblib::kNoObject;
@@ -535,7 +535,7 @@ dblib::ObjectNumber DeleteObjectRecord(dblib::ObjectNumber object) {
   ++s.working_free;
   s.slot_state[static_cast<std::size_t>(p)] = SlotState::Free;
   if (p < s.header_slots) s.deleted_from_dat[static_cast<std::size_t>(p)] = true;
-  DropFlatKeys(s.keys, p);
+  drop_flat_keys(s.keys, p);
   return object;
 }
 

@@ -104,7 +104,7 @@ TEST_F(RawSchemaDamageTest, WordsOfEdgeValuesInTheFirstRecords) {
     for (std::size_t at = 0; at + 2 <= record; at += at < 24 ? 2 : 38) {
       for (int v : {-1, 0, 11, 32767}) {
         std::string f = base;
-        put_i16(reinterpret_cast<std::uint8_t*>(f.data()) + at, static_cast<std::int16_t>(v));
+        le::put_i16(reinterpret_cast<std::uint8_t*>(f.data()) + at, static_cast<std::int16_t>(v));
         SCOPED_TRACE("file " + std::to_string(file) + " offset " + std::to_string(at) + " value " +
                      std::to_string(v));
         start_from(classes, file == 1 ? f : attributes, file == 2 ? f : indexes);
