@@ -43,8 +43,9 @@ inline constexpr const char* kProgressFormat =
 // Applies the file: 0; -1 (kDeltaNotApplied) when it cannot be opened, or
 // when it was applied only in part: a new record that was not stored (a
 // full flat class, a write the record manager refused; "Total Records
-// Added" counts only the stored ones), or the rest of the file skipped
-// after a NEW_RECORD of unknown length. Else the nonzero result of
+// Added" counts only the stored ones), an item cut short by the end of the
+// file (not applied, logged with its offset) or a failed read, or the rest
+// of the file skipped after a NEW_RECORD of unknown length. Else the nonzero result of
 // SetClassIndex or RebuildFlatFile, returned at once (the program then
 // shuts down). The delta file is closed and the work area freed on every
 // path.
