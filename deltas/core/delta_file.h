@@ -55,11 +55,11 @@ struct DeltaStream {
   static constexpr std::size_t kBufferSize = 4096;
   dos::Handle file = -1;
   std::uint8_t buffer[kBufferSize] = {};
-  std::size_t pos = 0;   // next byte of the buffer
-  std::size_t fill = 0;  // bytes in the buffer
-  std::int64_t base = 0;  // file offset of buffer[0]
-  bool at_end = false;    // the end of the file was reached by a read
-  bool failed = false;    // a read failed
+  std::size_t pos = 0;     // next byte of the buffer
+  std::size_t fill = 0;    // bytes in the buffer
+  std::int64_t base = 0;   // file offset of buffer[0]
+  bool at_end = false;     // the end of the file was reached by a read
+  bool failed = false;     // a read failed
   bool cut_short = false;  // a read inside an item got fewer bytes than asked for
 };
 
