@@ -40,6 +40,9 @@ int AttributeLocator(std::int16_t cls, const AttributePath& path, std::uint32_t*
     }
     const AttributeEntry e = decode_attribute(p);
     DMReleaseAttribute(level_class, a);
+    // An id the class does not hold comes back as the zeroed entry past the
+    // used ones: a segment of no bytes, which every key would then lack.
+    if (e.id != a) return path_error("AttributeLocator", level_class, a, "no such attribute");
     const LocatorParts loc = split_locator(e.locator);
     if (a != -1) total += loc.offset;
 
