@@ -126,7 +126,8 @@ class HostileDeltaTest : public ProcessTest {
 DeltaBytes EveryItemDelta(std::size_t* unknown_record) {
   DeltaBytes d;
   d.update().del().upd_key("Z").byte(190).i16(0).i16(2).raw("zz").mark().del_key("Z");  // before any class
-  d.select(3100).add(Bond("B2", "two")).add(Bond("B1", "one")).add(Bond("B3", "three"));
+  // B1 is added last: the 'g' after it patches B2, the next by key.
+  d.select(3100).add(Bond("B2", "two")).add(Bond("B3", "three")).add(Bond("B1", "one"));
   d.update().byte(190).i16(10).i16(4).raw("ONE!").mark().byte(110).i16(2).text("x", 40).mark();
   d.byte(122)
       .i16(4)
@@ -150,7 +151,8 @@ DeltaBytes EveryItemDelta(std::size_t* unknown_record) {
   d.byte(240).byte(1).mark().byte(127).mark().update().del();
   d.upd_key("B2").byte(160).i16(10).byte('Q').mark().byte(250).mark();
   d.del_key("B9").del_key("B3");
-  d.select(3110, -1).add(record_with(100, {{0, "\x05"}})).update().byte(121).i16(4).byte(3).i16(77).mark();
+  d.select(3110, -1).add(record_with(100, {{0, "\x07"}})).add(record_with(100, {{0, "\x05"}}));
+  d.update().byte(121).i16(4).byte(3).i16(77).mark();  // patches record 7
   // A class the schema lacks: its commands find no field, and its record
   // image cannot be measured.
   d.select(4321).update().byte(110).i16(1).mark().del();
