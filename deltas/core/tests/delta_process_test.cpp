@@ -290,3 +290,15 @@ TEST_F(UpdateProgressTest, EveryFiftiethUpdateThatFindsItsObjectRefreshesTheBox)
 }
 
 }  // namespace
+
+namespace {
+
+// A delta file whose read fails (here the process's own memory, whose
+// first page is not mapped) is not taken for an empty one: the run ends
+// with -1 and says where the read failed.
+TEST_F(DeltaProcessTest, AFailedReadFailsTheRun) {
+  EXPECT_EQ(deltas::Process("/proc/self/mem"), kDeltaNotApplied);
+  EXPECT_TRUE(LogHas("Delta File /proc/self/mem: read failed after offset 0"));
+}
+
+}  // namespace
