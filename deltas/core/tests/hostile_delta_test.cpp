@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -182,7 +183,16 @@ TEST_F(HostileDeltaTest, EveryCutOfEveryItemIsNotAppliedAndFailsTheRun) {
     int r = 0;
     const std::vector<std::string> got = records_after(n, &r);
     if (n > unknown_record) {
+      // Nothing after the record of unknown length is applied.
       EXPECT_EQ(r, kDeltaNotApplied);
+      if (!applied_before.count(unknown_record)) {
+        int whole = 0;
+        applied_before[unknown_record] = records_after(unknown_record, &whole);
+        EXPECT_EQ(whole, 0);
+        // That database again, as the cut left it.
+        records_after(n, &r);
+      }
+      EXPECT_EQ(Records({3100, 3110}), applied_before[unknown_record]);
       continue;
     }
     if (d.whole_at(n)) {
@@ -200,6 +210,11 @@ TEST_F(HostileDeltaTest, EveryCutOfEveryItemIsNotAppliedAndFailsTheRun) {
     }
     EXPECT_EQ(got, applied_before[item]);
   }
+  // The library still works after the last cut: the class can be written.
+  EXPECT_EQ(ApplyBytes(DeltaBytes{}.select(3100).add(Bond("LAST", "last")).bytes, 9999), 0);
+  const std::vector<std::string> names = Walk(3100, 1, 10, 40);
+  EXPECT_NE(std::find(names.begin(), names.end(), "last"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "never"), names.end());
 }
 
 TEST_F(HostileDeltaTest, RandomlyChangedBytesNeverCrash) {
