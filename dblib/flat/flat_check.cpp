@@ -1,6 +1,7 @@
 #include "dblib/flat/flat_check.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "dblib/schema/key_compare.h"
@@ -60,13 +61,8 @@ FlatRecordOrder flat_index_order(std::vector<IndexEntry> indexes, std::uint16_t 
       };
 }
 
-std::string check_flat_file(std::string_view bytes, const FlatRecordOrder& order) {
-  if (bytes.size() < flat::kHeaderSize)
-    return fault("file of %ld bytes has no header", static_cast<long>(bytes.size()));
-  FlatFileHeader h = decode_flat_header(at(bytes, 0));
-  std::string problem = check_flat_header(h, static_cast<std::int64_t>(bytes.size()));
-  if (!problem.empty()) return problem;
-
+std::string check_flat_structure(const FlatFileHeader& h, const FlatFileReader& read,
+                                 const FlatRecordOrder& order) {
   // The free list.
   std::vector<char> is_free(static_cast<std::size_t>(h.slots), 0);
   int n = h.free_head;
@@ -75,38 +71,61 @@ std::string check_flat_file(std::string_view bytes, const FlatRecordOrder& order
     if (is_free[static_cast<std::size_t>(n)]) return fault("free list returns to slot %ld", n);
     if (count >= h.free) return fault("free list longer than %ld", h.free);
     is_free[static_cast<std::size_t>(n)] = 1;
-    n = get_i16(at(bytes, flat_record_offset(h, n)));
+    std::uint8_t link[2];
+    if (!read(flat_record_offset(h, n), link, sizeof link)) return fault("free slot %ld cannot be read", n);
+    n = get_i16(link);
     if (count + 1 == h.free && n != -1) return fault("free list longer than %ld", h.free);
   }
   int listed = 0;
   for (char f : is_free) listed += f;
   if (listed != h.free) return fault("free list of %ld slots, header says %ld", listed, h.free);
 
-  // The index blocks.
+  // The index blocks: each record number a live slot whose position entry
+  // points back at it.
+  const std::size_t entries = static_cast<std::size_t>(h.active) + static_cast<std::size_t>(h.slots);
+  std::vector<std::uint8_t> block(2 * entries);
+  const std::size_t stored = static_cast<std::size_t>(flat_stored_record_size(h));
+  std::vector<std::uint8_t> a(stored), b(stored);
   for (int i = 0; i < h.index_count; ++i) {
-    const std::uint8_t* block = at(bytes, flat_index_block_offset(h, i));
+    if (!block.empty() && !read(flat_index_block_offset(h, i), block.data(), block.size()))
+      return fault("index %ld cannot be read", i);
     std::vector<int> position(static_cast<std::size_t>(h.slots), -1);
     for (int k = 0; k < h.active; ++k) {
-      int r = get_i16(block + 2 * k);
+      int r = get_i16(block.data() + 2 * k);
       if (r < 0 || r >= h.slots) return fault("index %ld position %ld names slot %ld", i, k, r);
       if (is_free[static_cast<std::size_t>(r)]) return fault("index %ld names free slot %ld", i, r);
       if (position[static_cast<std::size_t>(r)] != -1) return fault("index %ld names slot %ld twice", i, r);
       position[static_cast<std::size_t>(r)] = k;
     }
-    const std::uint8_t* map = block + 2 * h.active;
+    const std::uint8_t* map = block.data() + 2 * h.active;
     for (int r = 0; r < h.slots; ++r) {
       int p = get_i16(map + 2 * r);
       if (p != position[static_cast<std::size_t>(r)]) return fault("index %ld maps slot %ld to %ld", i, r, p);
     }
     if (order) {
       for (int k = 0; k + 1 < h.active; ++k) {
-        const std::uint8_t* a = at(bytes, flat_record_offset(h, get_i16(block + 2 * k)));
-        const std::uint8_t* b = at(bytes, flat_record_offset(h, get_i16(block + 2 * (k + 1))));
-        if (order(i, a, b) > 0) return fault("index %ld out of order at position %ld", i, k);
+        if (!read(flat_record_offset(h, get_i16(block.data() + 2 * k)), a.data(), stored) ||
+            !read(flat_record_offset(h, get_i16(block.data() + 2 * (k + 1))), b.data(), stored))
+          return fault("index %ld: a record cannot be read", i);
+        if (order(i, a.data(), b.data()) > 0) return fault("index %ld out of order at position %ld", i, k);
       }
     }
   }
   return {};
+}
+
+std::string check_flat_file(std::string_view bytes, const FlatRecordOrder& order) {
+  if (bytes.size() < flat::kHeaderSize)
+    return fault("file of %ld bytes has no header", static_cast<long>(bytes.size()));
+  FlatFileHeader h = decode_flat_header(at(bytes, 0));
+  std::string problem = check_flat_header(h, static_cast<std::int64_t>(bytes.size()));
+  if (!problem.empty()) return problem;
+  const FlatFileReader from_bytes = [bytes](std::int64_t offset, std::uint8_t* out, std::size_t n) {
+    if (offset < 0 || static_cast<std::size_t>(offset) + n > bytes.size()) return false;
+    std::memcpy(out, bytes.data() + offset, n);
+    return true;
+  };
+  return check_flat_structure(h, from_bytes, order);
 }
 
 }  // namespace dblib

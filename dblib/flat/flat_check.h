@@ -34,6 +34,16 @@ using FlatRecordOrder = std::function<int(int index, const std::uint8_t* a, cons
 // under indexes[index].
 FlatRecordOrder flat_index_order(std::vector<IndexEntry> indexes, std::uint16_t record_length);
 
+// Reads n bytes of a ".dat" at an offset; false when they cannot all be had.
+using FlatFileReader = std::function<bool(std::int64_t offset, std::uint8_t* out, std::size_t n)>;
+
+// What lies behind a header that check_flat_header accepted, read through
+// `read`: the free list and the index blocks as check_flat_file says, and
+// the order when one is given. The library runs it on every file it opens
+// (without an order), so that no index entry can name a free slot.
+std::string check_flat_structure(const FlatFileHeader& h, const FlatFileReader& read,
+                                 const FlatRecordOrder& order = {});
+
 // The whole file: the header as above; every index block's record numbers
 // distinct live slots, its position entries the inverse of them (-1 for
 // every other slot); the free list of exactly `free` distinct slots ending

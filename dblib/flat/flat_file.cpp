@@ -14,12 +14,24 @@ namespace dblib {
 
 namespace {
 
+struct RefusedFlatFile {
+  std::string name;
+  bool exists = false;
+  std::int64_t length = 0;
+  std::uint16_t date = 0, time = 0;
+  bool operator==(const RefusedFlatFile&) const = default;
+};
+
 struct FlatState {
   FlatFileSlot slots[kFlatSlots];
   // The index whose pages a slot has cached, -1 none.
   int cached_index[kFlatSlots] = {-1, -1};
   std::vector<std::pair<std::int16_t, std::int16_t>> classes;
   std::uint32_t use_counter = 0;
+  // Files refused at open in this run, as they were then: each is refused
+  // (and logged) once; the same name is checked again only when the file
+  // has come into being or changed.
+  std::vector<RefusedFlatFile> refused;
 };
 
 FlatState& state() {
@@ -134,24 +146,40 @@ int OpenFlatFile(std::int16_t cls, std::int16_t subtype, std::string_view class_
   // A flat file is only ever read here; one that does not exist is an
   // error (an empty file would have no header to read).
   dos::Handle h = -1;
+  RefusedFlatFile seen;
+  seen.name = name;
+  auto refuse = [&](const char* problem) {
+    auto& refused = state().refused;
+    if (std::find(refused.begin(), refused.end(), seen) == refused.end()) {
+      log_line("OpenFlatFile(%s): %s", name.c_str(), problem);
+      refused.push_back(seen);
+    }
+    if (h >= 0) dos::close(h);
+    return 0;
+  };
   if (dos::open(name, dos::Access::ReadWrite, &h) != dos::kOk &&
       dos::open(name, dos::Access::Read, &h) != dos::kOk) {
-    log_line("OpenFlatFile(%s): cannot open", name.c_str());
-    return 0;
+    h = -1;
+    return refuse("cannot open");
   }
+  seen.exists = true;
   std::uint8_t raw[flat::kHeaderSize];
   std::int64_t length = 0;
-  std::string problem;
-  if (dos::length(h, &length) != dos::kOk || !read_at(h, 0, raw, sizeof raw)) {
-    problem = "no header";
-  } else {
-    problem = check_flat_header(decode_flat_header(raw), length);
-  }
-  if (!problem.empty()) {
-    log_line("OpenFlatFile(%s): %s", name.c_str(), problem.c_str());
-    dos::close(h);
-    return 0;
-  }
+  if (dos::length(h, &length) != dos::kOk || dos::get_file_time(h, &seen.date, &seen.time) != dos::kOk)
+    return refuse("no header");
+  seen.length = length;
+  auto& refused = state().refused;
+  // The same file refused before: refused again without a word.
+  if (std::find(refused.begin(), refused.end(), seen) != refused.end()) return refuse("");
+  if (!read_at(h, 0, raw, sizeof raw)) return refuse("no header");
+  std::string problem = check_flat_header(decode_flat_header(raw), length);
+  // Every index entry must name a live slot whose position entry points
+  // back at it: a free slot's bytes would otherwise be taken for a record.
+  if (problem.empty())
+    problem = check_flat_structure(
+        decode_flat_header(raw),
+        [h](std::int64_t offset, std::uint8_t* out, std::size_t n) { return read_at(h, offset, out, n); });
+  if (!problem.empty()) return refuse(problem.c_str());
   FlatFileSlot& s = state().slots[slot];
   s = FlatFileSlot{};
   s.cls = cls;
@@ -179,6 +207,7 @@ int CloseFlatFile(std::int16_t cls, std::int16_t subtype) {
 }
 
 int CloseFlatFiles() {
+  state().refused.clear();
   int any = 0;
   for (int k = 0; k < kFlatSlots; ++k) {
     if (state().slots[k].cls != -1) any = 1;

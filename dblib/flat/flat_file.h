@@ -72,13 +72,17 @@ std::string flat_file_name(std::string_view class_file_name);
 
 // Open slot + 1 (stamped as used), or 0.
 int FlatFileSlotOf(std::int16_t cls, std::int16_t subtype);
-// Slot + 1, or 0 (logged) when the file does not exist, cannot be opened or
-// its header does not fit its length. With both slots in use the less
-// recently used one is closed first.
+// Slot + 1, or 0 (logged) when the file does not exist, cannot be opened,
+// its header does not fit its length, or its free list or index blocks do
+// not hold (an index entry naming a free slot, a position entry that does
+// not point back). A file refused once is refused again without a log line
+// until it comes into being or changes (its length or time), or until
+// CloseFlatFiles. With both slots in use the less recently used one is
+// closed first.
 int OpenFlatFile(std::int16_t cls, std::int16_t subtype, std::string_view class_file_name);
 // Slot + 1 or 0.
 int CloseFlatFile(std::int16_t cls, std::int16_t subtype);
-// 1 when a slot was open.
+// 1 when a slot was open. Also forgets which files were refused.
 int CloseFlatFiles();
 // Closes one slot: its cached pages, the file, the class-file table entries.
 void close_flat_slot(int slot);

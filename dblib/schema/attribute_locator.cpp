@@ -43,6 +43,9 @@ int AttributeLocator(std::int16_t cls, const AttributePath& path, std::uint32_t*
       if (!entry) return path_error("AttributeLocator", level_class, a, "attribute table full");
       e = decode_attribute(entry.get());
     }
+    // An id the class does not hold comes back as the zeroed entry past the
+    // used ones: a segment of no bytes, which every key would then lack.
+    if (e.id != a) return path_error("AttributeLocator", level_class, a, "no such attribute");
     const LocatorParts loc = split_locator(e.locator);
     if (a != -1) total += loc.offset;
 

@@ -12,7 +12,8 @@ namespace dblib {
 // the last level's type, element length and element count, and the mark of
 // the record-number attribute. 1 when the word was written. 0 (reported with
 // ProcessError 136, the word untouched) when a level's attribute cannot be
-// had (full table, no class record), a dimension is not positive, or the
+// had (full table, no class record, an id its class does not hold), a
+// dimension is not positive, or the
 // segment would not lie inside the class's record or fit its word. A
 // subscript out of range is reported with 136 and used as it is.
 //

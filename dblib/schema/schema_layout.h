@@ -51,7 +51,11 @@ constexpr std::size_t kClsObjectTypeOff = 30;      // 8 bits: 8 = union
 constexpr std::size_t kClsReserved2Off = 31;       // 8 bits
 constexpr std::size_t kClsRecordLengthOff = 32;    // 16-bit unsigned
 constexpr std::size_t kClsExtraLengthOff = 34;     // 16-bit unsigned
-constexpr std::size_t kClsIndexesOff = 36;         // 20 x IndexEntry
+// A stored record is the 4-byte instance prefix, the record and the extra
+// length; no class may store more than the 2048 bytes of a record buffer.
+constexpr std::uint32_t kInstancePrefixSize = 4;
+constexpr std::uint32_t kMaxStoredRecordSize = 2048;
+constexpr std::size_t kClsIndexesOff = 36;  // 20 x IndexEntry
 constexpr std::size_t kMaxIndexes = 20;
 constexpr std::size_t kIndexEntrySize = 44;
 constexpr std::size_t kClsAttributesOff = kClsIndexesOff + kMaxIndexes * kIndexEntrySize;  // 916

@@ -33,6 +33,7 @@ bool refill(DeltaStream* s) {
     s->failed = true;
     return false;
   }
+  s->base += static_cast<std::int64_t>(s->fill - keep);
   s->fill = keep + got;
   s->pos = keep;
   if (got == 0) {
@@ -59,6 +60,7 @@ std::size_t ReadDeltaBytes(DeltaStream* s, void* out, std::size_t n) {
     s->pos += take;
     done += take;
   }
+  if (done < n) s->cut_short = true;
   return done;
 }
 
@@ -69,10 +71,14 @@ bool ReadDeltaI16(DeltaStream* s, std::int16_t* out) {
   return true;
 }
 
+bool ReadDeltaU8(DeltaStream* s, std::uint8_t* out) { return ReadDeltaBytes(s, out, 1) == 1; }
+
 void UnreadDeltaByte(DeltaStream* s) {
   if (s->pos > 0) --s->pos;
 }
 
 bool DeltaStreamDone(const DeltaStream* s) { return s->at_end || s->failed || s->file < 0; }
+
+std::int64_t DeltaOffset(const DeltaStream* s) { return s->base + static_cast<std::int64_t>(s->pos); }
 
 }  // namespace deltas

@@ -17,7 +17,11 @@
 // (110 to 240) equals an item code.
 //
 // DeltaStream reads the file through a buffer and can step back one byte,
-// which the patch reader does when it meets the next item's code.
+// which the patch reader does when it meets the next item's code. It knows
+// the offset of its next byte, and whether a read inside an item (a
+// payload, an operand, value bytes) got fewer bytes than it asked for: the
+// item is then cut short (a download that stopped early) and must not be
+// applied.
 #pragma once
 
 #include <cstddef>
@@ -51,10 +55,12 @@ struct DeltaStream {
   static constexpr std::size_t kBufferSize = 4096;
   dos::Handle file = -1;
   std::uint8_t buffer[kBufferSize] = {};
-  std::size_t pos = 0;   // next byte of the buffer
-  std::size_t fill = 0;  // bytes in the buffer
-  bool at_end = false;   // the end of the file was reached by a read
-  bool failed = false;   // a read failed
+  std::size_t pos = 0;     // next byte of the buffer
+  std::size_t fill = 0;    // bytes in the buffer
+  std::int64_t base = 0;   // file offset of buffer[0]
+  bool at_end = false;     // the end of the file was reached by a read
+  bool failed = false;     // a read failed
+  bool cut_short = false;  // a read inside an item got fewer bytes than asked for
 };
 
 // Opens the file for reading ("rb"); 0 or the DOS error.
@@ -65,13 +71,19 @@ bool DeltaStreamOpen(const DeltaStream* s);
 // One byte (0-255), or -1 when nothing could be read (end of file or a
 // failed read; DeltaStreamDone then tells so).
 int ReadDeltaByte(DeltaStream* s);
-// Up to n bytes into out; the count read (short at the end of the file).
+// Reads inside an item. Up to n bytes into out; the count read (short at
+// the end of the file, which marks the stream cut_short).
 std::size_t ReadDeltaBytes(DeltaStream* s, void* out, std::size_t n);
-// A little-endian i16; false (out unchanged) when the file ended first.
+// A little-endian i16; false (out unchanged, the stream cut_short) when the
+// file ended first.
 bool ReadDeltaI16(DeltaStream* s, std::int16_t* out);
+// One operand byte; false (the stream cut_short) when the file ended first.
+bool ReadDeltaU8(DeltaStream* s, std::uint8_t* out);
 // Steps back over the byte read last (only one byte, right after a read).
 void UnreadDeltaByte(DeltaStream* s);
 // True once a read met the end of the file or failed.
 bool DeltaStreamDone(const DeltaStream* s);
+// File offset of the next byte to be read.
+std::int64_t DeltaOffset(const DeltaStream* s);
 
 }  // namespace deltas

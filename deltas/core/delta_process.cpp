@@ -211,8 +211,13 @@ bool new_record(DeltaStream* d, Selection* s) {
     ProcMsg("New Record", s->cls, nullptr);
     return true;
   }
-  // A record image cut short keeps zeros in the bytes not read.
   ReadDeltaBytes(d, rec, s->record_length);
+  if (d->cut_short) {
+    // A record image cut short by the end of the file is not stored.
+    dblib::DMUnlockObject(s->current);
+    release_current(s);
+    return true;
+  }
   ComputeDerivedFields(s->cls, s->current, rec, s->record_length);
   if (flat_update_ops().WriteObjectRecord(s->current)) {
     delta_run_state().totals.added += 1;
@@ -308,7 +313,8 @@ dblib::ObjectNumber find_by_key(const Selection* s, const std::uint8_t* key) {
 void delete_by_key(DeltaStream* d, Selection* s, std::uint8_t* key) {
   std::memset(key, 0, kDeltaKeySize);
   ReadDeltaBytes(d, key, kDeltaKeySize);
-  dblib::ObjectNumber o = find_by_key(s, key);
+  // A key cut short deletes nothing.
+  dblib::ObjectNumber o = d->cut_short ? dblib::kNoObject : find_by_key(s, key);
   release_current(s);
   if (o != dblib::kNoObject) {
     if (flat_update_ops().DeleteObjectRecord(o) != 0) s->refused_deletes += 1;
@@ -324,7 +330,8 @@ void update_by_key(DeltaStream* d, Selection* s, std::uint8_t* key) {
                          strnlen(reinterpret_cast<const char*>(key), kDeltaKeySize));
   dblib::log_line("Changed %d Class %d Keybuffer %64s", s->last_changed, s->cls, text.c_str());
   release_current(s);
-  s->current = find_by_key(s, key);
+  // A key cut short finds nothing to change.
+  s->current = d->cut_short ? dblib::kNoObject : find_by_key(s, key);
   dblib::log_line("Obj# %ld", static_cast<long>(s->current));
   std::uint8_t* rec = s->current != dblib::kNoObject ? dblib::DMObjectData(s->current) : nullptr;
   if (rec) {
@@ -351,7 +358,6 @@ int set_class(DeltaStream* d, Selection* s, bool* whole_file) {
   s->mode = mode;
   if (!whole) {
     // A file that ends inside the item selects no class.
-    dblib::log_line("SET_CLASS_INDEX: item cut short by the end of the file");
     flat_update_ops().ReleaseSelection();
     return 0;
   }
@@ -365,6 +371,14 @@ int set_class(DeltaStream* d, Selection* s, bool* whole_file) {
     s->record_length = s->class_record ? dblib::class_record_length(s->class_record) : 0;
   }
   return r;
+}
+
+// An item the end of the file cut short was not applied: the file was not
+// applied whole (a download that stopped early).
+void report_cut_item(int item, std::int64_t offset, bool* whole_file) {
+  dblib::log_line("Process: item '%c' at offset %ld cut short by the end of the file: not applied", item,
+                  static_cast<long>(offset));
+  *whole_file = false;
 }
 
 // Text of a record field: the zero-ended text at the offset, inside the record.
@@ -572,6 +586,7 @@ int Process(std::string_view file_name) {
 
   bool in_step = true;
   while (in_step && !DeltaStreamDone(&d)) {
+    const std::int64_t item_offset = DeltaOffset(&d);
     int item = ReadDeltaByte(&d);
     if (item < 0) continue;
     if (work) work[workarea::kLastItemOff] = static_cast<std::uint8_t>(item);
@@ -586,6 +601,12 @@ int Process(std::string_view file_name) {
       case kUpdKeyObject: update_by_key(&d, &s, key); break;
       default: dblib::log_line("Invalid Delta Item: %d", item); break;
     }
+    if (d.cut_short) report_cut_item(item, item_offset, &whole_file);
+  }
+  if (d.failed) {
+    dblib::log_line("Delta File %s: read failed after offset %ld", name.c_str(),
+                    static_cast<long>(DeltaOffset(&d)));
+    whole_file = false;
   }
   if (!st.quiet) ProgressBox(kBoxRepaint, "Close Delta", "");
   if (report_refused(&s) || !in_step) whole_file = false;

@@ -153,8 +153,8 @@ void apply_screen_set(DeltaStream* s, int command, std::int16_t cls, std::uint8_
   if (command == 150) {
     if (!ReadDeltaI16(s, &set)) return;
   } else {
-    int b = ReadDeltaByte(s);
-    if (b < 0) return;
+    std::uint8_t b = 0;
+    if (!ReadDeltaU8(s, &b)) return;
     set = static_cast<std::int16_t>(b);
   }
   const std::int16_t screen = static_cast<std::int16_t>(cls + 10000);
@@ -198,8 +198,8 @@ void apply_command(DeltaStream* s, int command, std::int16_t cls, std::uint8_t* 
     if (!ReadDeltaI16(s, &a)) return;
     where = LocateAttribute(cls, a);
   } else if (form.locator == Locator::AttributeByte) {
-    int b = ReadDeltaByte(s);
-    if (b < 0) return;
+    std::uint8_t b = 0;
+    if (!ReadDeltaU8(s, &b)) return;
     where = LocateAttribute(cls, static_cast<std::int16_t>(b));
   } else {
     std::int16_t off = 0;
@@ -214,8 +214,8 @@ void apply_command(DeltaStream* s, int command, std::int16_t cls, std::uint8_t* 
     if (!ReadDeltaI16(s, &v)) return;
     count = v;
   } else if (form.extra == Extra::ElementIndex) {
-    int b = ReadDeltaByte(s);
-    if (b < 0) return;
+    std::uint8_t b = 0;
+    if (!ReadDeltaU8(s, &b)) return;
     index = b;
   } else if (form.extra == Extra::N) {
     std::int16_t v = 0;
@@ -315,9 +315,15 @@ bool ProcessNonRecordCommands(std::int16_t* changed, DeltaStream* stream, std::i
                               dblib::ObjectNumber object, std::uint8_t* record,
                               const std::uint8_t* class_record) {
   const std::size_t length = class_record ? dblib::class_record_length(class_record) : 0;
+  // An update whose last command the end of the file cuts short is not
+  // applied at all: the record gets back what it held before the run.
+  std::vector<std::uint8_t> before;
+  if (record) before.assign(record, record + length);
   *changed = static_cast<std::int16_t>(command_run(stream, cls, record, length));
   bool stored = true;
-  if (*changed == 1 && record) {
+  if (stream->cut_short) {
+    if (record && length) std::memcpy(record, before.data(), length);
+  } else if (*changed == 1 && record) {
     delta_run_state().unchanged = 0;
     ComputeDerivedFields(cls, object, record, length);
     stored = flat_update_ops().WriteObjectRecord(object);

@@ -69,9 +69,13 @@ void ShiftArrayElements(int command, std::uint8_t* field, int count, int n);
 // record (locked by the caller; class_record is the class's locked
 // ClassRecord). *changed := 1 when at least one command byte was read, else
 // 0. When something came: the update's unchanged flag is cleared, the
-// derived fields are computed and the record is written. The object is
-// unlocked once in every case. false when the changed record was not
-// stored (the write was refused).
+// derived fields are computed and the record is written. A run whose last
+// command the end of the file cuts short (the stream is then cut_short)
+// changes nothing: the record is given back its bytes of before, nothing
+// is written and the unchanged flag stays. The object is unlocked once in
+// every case. false when the changed record was not stored (the write was
+// refused); a run cut short counts as stored, its cut being reported on
+// its own.
 bool ProcessNonRecordCommands(std::int16_t* changed, DeltaStream* stream, std::int16_t cls,
                               dblib::ObjectNumber object, std::uint8_t* record,
                               const std::uint8_t* class_record);

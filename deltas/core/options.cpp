@@ -65,12 +65,12 @@ int ScanOptions(int argc, const char* const argv[]) {
     // moves on past them.
     if (OptionIs(argv[i], "-TRESDBDATE", 10)) {
       ps.mode_done = true;
-      ps.mode_result = ProcessResDbDate(argc, argv);
+      ps.mode_result = ProcessResDbDate(argc, argv, &ps.mode_failure);
       if (ps.mode_result) ps.terminate = true;
     }
     if (i < argc && OptionIs(argv[i], "-COMM", 5)) {
       ps.mode_done = true;
-      ps.mode_result = ProcessCommConfig(argc, argv);
+      ps.mode_result = ProcessCommConfig(argc, argv, &ps.mode_failure);
       if (ps.mode_result) ps.terminate = true;
     }
     if (i < argc && OptionIs(argv[i], "-quiet", 6)) run.quiet = static_cast<std::int16_t>(!run.quiet);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dblib/base/host_hooks.h"
 #include "dblib/base/msg_log.h"
@@ -231,32 +232,58 @@ void DeltasProcessError(int code, const char* routine, int flag, const std::stri
                   values.c_str());
 }
 
-void ReadPathOverrides() {
+bool ReadPathFile(std::vector<PathOverride>* out) {
+  out->clear();
   dos::TextReader r;
-  if (dos::text_open(kPathFile, &r) != dos::kOk) return;
+  if (dos::text_open(kPathFile, &r) != dos::kOk) return true;
   std::string line;
+  bool usable = true;
   // Pieces of at most 79 characters, read as fgets does. A last line
   // without its line end is not used (the read that returns it meets the
   // end of the file); the first piece of a longer line is.
   constexpr std::size_t kPiece = 79;
-  while (dos::text_gets(&r, &line, kPiece)) {
+  while (usable && dos::text_gets(&r, &line, kPiece)) {
     if (line.empty() || (line.back() != '\n' && line.size() < kPiece)) continue;
     int type = 0, subtype = 0;
     char dir[80] = {};
     if (std::sscanf(line.c_str(), "%d %d %79s", &type, &subtype, dir) != 3) continue;
     dblib::log_line("Setting Path: %d %d %s", type, subtype, dir);
-    if (std::strlen(dir) >= dblib::schema::kTypPathSize) {
+    // The class file's name is put straight after the directory: one
+    // written without its closing separator is that directory all the same.
+    std::string path = dir;
+    const char last = path.back();
+    if (last != '\\' && last != '/' && last != ':') path += path.find('/') != std::string::npos ? '/' : '\\';
+    if (path.size() >= dblib::schema::kTypPathSize) {
       // The path field must keep its terminating zero: a longer directory
-      // would name another place.
-      dblib::log_line("Setting Path: %s: longer than %d characters, not used", dir,
+      // would name another place, and the run would write where the user's
+      // database is not.
+      dblib::log_line("Setting Path: %s: longer than %d characters, the run ends", dir,
                       static_cast<int>(dblib::schema::kTypPathSize - 1));
-      continue;
+      console(("deltas.pth: directory " + std::string(dir) + " longer than " +
+               std::to_string(dblib::schema::kTypPathSize - 1) + " characters\n")
+                  .c_str());
+      usable = false;
+      break;
     }
-    std::uint8_t* t = dblib::DMGetType(static_cast<std::int16_t>(type), static_cast<std::int16_t>(subtype));
-    // The record stays locked for the run: the override lives in the cache.
-    if (t) dblib::put_field_text(t + dblib::schema::kTypPathOff, dblib::schema::kTypPathSize, dir);
+    out->push_back({static_cast<std::int16_t>(type), static_cast<std::int16_t>(subtype), path});
   }
   dos::text_close(&r);
+  return usable;
+}
+
+void ApplyPathOverrides(const std::vector<PathOverride>& overrides) {
+  for (const PathOverride& o : overrides) {
+    std::uint8_t* t = dblib::DMGetType(o.type, o.subtype);
+    // The record stays locked for the run: the override lives in the cache.
+    if (t) dblib::put_field_text(t + dblib::schema::kTypPathOff, dblib::schema::kTypPathSize, o.dir.c_str());
+  }
+}
+
+bool ReadPathOverrides() {
+  std::vector<PathOverride> overrides;
+  if (!ReadPathFile(&overrides)) return false;
+  ApplyPathOverrides(overrides);
+  return true;
 }
 
 void Shutdown() {
@@ -334,6 +361,18 @@ int RunDeltas(int argc, const char* const argv[]) {
   }
   font_setup();
 
+  // "deltas.pth" is read before the library starts: a line that cannot be
+  // used ends the run before any file of the database is made or written.
+  std::vector<PathOverride> overrides;
+  if (!ReadPathFile(&overrides)) {
+    dblib::dump_chunks(ps.all_memory);
+    dblib::close_chunk(ps.all_memory);
+    ps.all_memory = nullptr;
+    lib.master_chunk = nullptr;
+    close_log_handle();
+    return -1;
+  }
+
   ps.temp_buffer = dblib::get_chunk_memory(kTempBufferSize);
   lib.dmTempBuffer = ps.temp_buffer;
 
@@ -341,7 +380,7 @@ int RunDeltas(int argc, const char* const argv[]) {
   dblib::DMStartup();
   dblib::OpenCurrents();
 
-  ReadPathOverrides();
+  ApplyPathOverrides(overrides);
   for (std::int16_t cls : kFlatResearchClasses) {
     dblib::AddFlatClass(cls, 0);
     dblib::AddFlatClass(cls, -1);
@@ -360,6 +399,7 @@ int RunDeltas(int argc, const char* const argv[]) {
   if (ps.terminate) RestoreVideoMode();
   Shutdown();
   if (ps.terminate) dblib::bt_stop();
+  if (ps.mode_failure) return ps.mode_failure;
   return ps.commit_failed ? -1 : 0;
 }
 

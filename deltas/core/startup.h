@@ -11,12 +11,17 @@
 //       key buffer too small for two keys; the record-manager writes could
 //       not be committed; an option whose operand is missing
 //   -2, -3, -4  the flat-class update's failures (and -3: no graphics mode)
+//    1, 2, 3  a -TRESDBDATE or -COMM mode that did not do what it was asked:
+//       a usage error, the record missing, the record not written
+//   -1  also: a "deltas.pth" line that cannot be used (before anything is
+//       opened or written)
 #pragma once
 
 #include "deltas/screen/support_line.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dblib/pool/chunk.h"
 
@@ -29,6 +34,9 @@ struct ProgramState {
   bool terminate = false;
   bool mode_done = false;
   int mode_result = 0;
+  // Why the mode did not do what was asked (deltas/modes/mode_args.h): the
+  // exit code of the normal end, 0 when it did.
+  int mode_failure = 0;
   int process_result = 0;
   dblib::Chunk* all_memory = nullptr;
   // Shutdown could not commit the record-manager writes of the run.
@@ -57,9 +65,23 @@ std::int32_t FreeDosMemory();
 // The library's ProcessError hook: one log line, nothing else.
 void DeltasProcessError(int code, const char* routine, int flag, const std::string& values);
 
-// Reads "deltas.pth" (type, subtype and directory per line) and sets the
-// directories of the file groups in the schema cache.
-void ReadPathOverrides();
+// One line of "deltas.pth": the directory of a file group (type, subtype),
+// ending with its separator.
+struct PathOverride {
+  std::int16_t type = 0;
+  std::int16_t subtype = 0;
+  std::string dir;
+};
+// Reads "deltas.pth" (type, subtype and directory per line; no file: no
+// lines). A directory without its closing separator ('\\', '/' or a drive's
+// ':') gets one. false (logged, said on the console) when a line names a
+// directory the 64-byte path field cannot hold with its zero: the run must
+// then end before it writes anything.
+bool ReadPathFile(std::vector<PathOverride>* out);
+// Sets the directories of the file groups in the schema cache.
+void ApplyPathOverrides(const std::vector<PathOverride>& overrides);
+// Both; false as ReadPathFile (nothing set).
+bool ReadPathOverrides();
 
 // The log stream: closes what the log writes to (the console is only let go,
 // never closed) and opens another.

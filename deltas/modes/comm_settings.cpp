@@ -8,6 +8,7 @@
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/search.h"
 #include "dblib/pool/mem_util.h"
+#include "dblib/recfile/bt_file.h"
 #include "dblib/schema/schema_records.h"
 #include "deltas/modes/comm_settings_layout.h"
 #include "deltas/modes/mode_args.h"
@@ -56,10 +57,14 @@ void ShowCommConfig(const std::uint8_t* payload) {
   console_print(dos::format("Connect Msg       :%s \n", connect.c_str()).c_str());
 }
 
-int ProcessCommConfig(int argc, const char* const argv[]) {
+int ProcessCommConfig(int argc, const char* const argv[], int* failure) {
+  int unused = 0;
+  int& why = failure ? *failure : unused;
+  why = kModeDone;
   int first = first_setting_argument(argc, argv);
   if (argc <= first) {
     print_usage();
+    why = kModeUsage;
     return 0;
   }
 
@@ -67,6 +72,7 @@ int ProcessCommConfig(int argc, const char* const argv[]) {
       comm::kClass, comm::kIndex, {dblib::configrec::kKeyText, int{comm::kKind}, "", int{comm::kPart}});
   if (object == dblib::kNoObject) {
     console_print("Comm Config Record Not Found\n");
+    why = kModeRecordMissing;
     return 0;
   }
 
@@ -83,6 +89,7 @@ int ProcessCommConfig(int argc, const char* const argv[]) {
                     static_cast<unsigned>(record_length));
     console_print("Comm Config Record Too Short\n");
     dblib::DMRelease(object);
+    why = kModeRecordMissing;
     return 0;
   }
 
@@ -91,6 +98,7 @@ int ProcessCommConfig(int argc, const char* const argv[]) {
     // The library has reported why (ProcessError 108 or 109).
     console_print("Comm Config Record Not Found\n");
     dblib::DMRelease(object);
+    why = kModeRecordMissing;
     return 0;
   }
   std::uint8_t* payload = record + comm::kPayloadOff;
@@ -131,11 +139,14 @@ int ProcessCommConfig(int argc, const char* const argv[]) {
     }
   }
 
-  if (changed && dblib::DMWrite(object) == dblib::kNoObject) {
+  // The write holds only once it is committed (a full disk may refuse the
+  // commit alone); a refused commit takes the write back.
+  if (changed && (dblib::DMWrite(object) == dblib::kNoObject || dblib::bt_commit_writes() != 0)) {
     // The library has reported the failed write (ProcessError 105); the
     // user learns that the settings were not stored.
     console_print("Comm Config Record Not Written\n");
     result = 0;
+    why = kModeNotWritten;
   }
   dblib::DMUnlockObject(object);
   dblib::DMRelease(object);

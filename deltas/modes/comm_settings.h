@@ -14,10 +14,12 @@ namespace deltas {
 
 // The mode, given the program's command line (argv[0] the program's name);
 // the arguments after the -COMM argument are its own, so argv may also
-// start at -COMM. Returns 1 when settings were processed (changed, or no argument
-// named a setting), 0 after -DISPLAY, after the usage text (argc < 3) and
-// when the record is missing.
-int ProcessCommConfig(int argc, const char* const argv[]);
+// start at -COMM. Returns 1 when settings were processed (changed and
+// committed, or no argument named a setting), 0 after -DISPLAY, after the
+// usage text (argc < 3), when the record is missing and when it could not
+// be written; *failure (when given) says which of the last three
+// (deltas/modes/mode_args.h; -DISPLAY is no failure).
+int ProcessCommConfig(int argc, const char* const argv[], int* failure = nullptr);
 
 // Prints the three settings of a payload on the console.
 void ShowCommConfig(const std::uint8_t* payload);

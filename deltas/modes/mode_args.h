@@ -9,6 +9,15 @@
 
 namespace deltas {
 
+// Why a mode did not do what its command line asked, and the exit code the
+// program then ends with (after its normal shut-down); 0 when it did.
+enum ModeFailure : int {
+  kModeDone = 0,
+  kModeUsage = 1,          // a usage error: the usage lines, nothing written
+  kModeRecordMissing = 2,  // the record the mode changes is not there (or cannot hold its fields)
+  kModeNotWritten = 3,     // the record could not be written (read-only file, full disk)
+};
+
 // The command line's option test: the first n characters of arg and name
 // compared without regard to letter case, as strnicmp would (a shorter
 // argument matches only when name ends there too).

@@ -4,6 +4,7 @@
 
 #include "dblib/dates/day_number.h"
 #include "dblib/member/config_records.h"
+#include "dblib/recfile/bt_file.h"
 #include "deltas/modes/mode_args.h"
 #include "deltas/modes/research_dates_layout.h"
 #include "platform/dos/le_bytes.h"
@@ -48,23 +49,25 @@ int days_in_month(int month, int year) {
   return month == 2 && dblib::is_leap_year(year) ? 29 : kDays[month - 1];
 }
 
-// The day number of an 8-character "mm/dd/yy" (year 19yy); "00/00/yy" is no
-// date (0). A text whose digits are not digits, or that names no day of the
-// calendar, is refused (false) instead of storing some other day.
+// The day number of an 8-character "mm/dd/yy" (year 19yy) or a
+// 10-character "mm/dd/yyyy"; "00/00/yy" (or "00/00/yyyy") is no date (0). A
+// text whose digits are not digits, or that names no day of the calendar, is
+// refused (false) instead of storing some other day.
 bool read_database_date(const char* value, dblib::DayNumber* out) {
-  if (std::strlen(value) != 8) return false;
-  for (int i : {0, 1, 3, 4, 6, 7})
-    if (!is_digit(value[i])) return false;
+  const std::size_t length = std::strlen(value);
+  if (length != 8 && length != 10) return false;
+  for (std::size_t i = 0; i < length; ++i)
+    if (i != 2 && i != 5 && !is_digit(value[i])) return false;
   int month = two_digits(value);
   int day = two_digits(value + 3);
   // Kept as the stored dates expect: a two-digit year is always 19yy here.
-  int year = 1900 + two_digits(value + 6);
+  int year = length == 8 ? 1900 + two_digits(value + 6) : two_digits(value + 6) * 100 + two_digits(value + 8);
   if (month == 0 && day == 0) {
     *out = 0;
     return true;
   }
-  if (month < 1 || month > 12 || day < 1 || day > days_in_month(month, year)) return false;
-  dblib::parse_mmddyy(value, out);
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > days_in_month(month, year)) return false;
+  *out = dblib::day_number(month, day, year);
   return *out > 0;
 }
 
@@ -117,7 +120,10 @@ int UpdateResDbDates(int /*type*/, int index, std::int32_t date, std::int32_t ye
   return WriteResDbDates(buffer);
 }
 
-int ProcessResDbDate(int argc, const char* const argv[]) {
+int ProcessResDbDate(int argc, const char* const argv[], int* failure) {
+  int unused = 0;
+  int& why = failure ? *failure : unused;
+  why = kModeDone;
   bool have_type = false, have_index = false, have_date = false, have_year = false;
   int type = -1;
   int index = -1;
@@ -160,11 +166,15 @@ int ProcessResDbDate(int argc, const char* const argv[]) {
 
   if (error || !(have_type && have_index && have_date && have_year)) {
     print_usage();
+    why = kModeUsage;
     return 0;
   }
-  if (!UpdateResDbDates(type, index, date, year)) {
+  // The write holds only once it is committed (a full disk may refuse the
+  // commit alone); a refused commit takes the write back.
+  if (!UpdateResDbDates(type, index, date, year) || dblib::bt_commit_writes() != 0) {
     // The library has reported why (ProcessError); nothing claims success.
     console_print("Research DB Dates Not Written\n");
+    why = kModeNotWritten;
     return 0;
   }
   return 1;

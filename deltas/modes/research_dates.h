@@ -5,6 +5,7 @@
 //
 // Command line of the mode (the option that selected it is itself -T):
 //   deltas -TRESDBDATE -I<STOCK|FUND|BOND|CDMM|NEWS> -Dmm/dd/yy -Yyyyy
+// (-Dmm/dd/yyyy too)
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,11 @@ constexpr int kResDbDatesSize = 380;
 // The mode: reads -T, -I, -D and -Y from every argument it is given: the
 // program's whole command line (argv[0] its name, as main has it), or any
 // part of it that still holds -TRESDBDATE, which is itself the -T option.
-// Returns 1 when the record was written, 0 after a usage error (message
-// and usage lines on the console, nothing written) or a failed write.
-int ProcessResDbDate(int argc, const char* const argv[]);
+// Returns 1 when the record was written (and committed), 0 after a usage
+// error (message and usage lines on the console, nothing written) or a
+// failed write; *failure (when given) says which (deltas/modes/mode_args.h).
+// -D takes "mm/dd/yy" (year 19yy) and "mm/dd/yyyy".
+int ProcessResDbDate(int argc, const char* const argv[], int* failure = nullptr);
 
 // Sets date and year of research database `index` (0-4) in the record,
 // making the default record when there is none. type is 0 (RESDBDATE).

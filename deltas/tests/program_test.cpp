@@ -2,7 +2,9 @@
 // the sample schema's raw files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -29,6 +31,17 @@ class DeltasProgramTest : public ::testing::Test {
     std::string cmd = "cd '" + dir_.path() + "' && " + shell +
                       " env -u TESS_KEYS -u VKAAM -u VKMAM TESS_SCREEN=headless " + env + " '" +
                       testsupport::build_dir() + "/bin/deltas' " + args +
+                      " </dev/null >stdout.txt 2>stderr.txt";
+    int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  // The program in another folder; unprivileged: as "nobody" (root writes
+  // whatever the permissions say).
+  int RunIn(const testsupport::ScratchDir& dir, const std::string& args, bool unprivileged = false) {
+    const std::string as =
+        unprivileged && geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    std::string cmd = "cd '" + dir.path() + "' && env -u TESS_KEYS -u VKAAM -u VKMAM TESS_SCREEN=headless " +
+                      as + "'" + testsupport::build_dir() + "/bin/deltas' " + args +
                       " </dev/null >stdout.txt 2>stderr.txt";
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -154,20 +167,105 @@ TEST_F(DeltasProgramTest, AMissingOperandIsReported) {
   EXPECT_EQ(Run("-flat 3100"), 255);
 }
 
+// "deltas.pth": a directory written with or without its closing separator
+// is that directory; lines with only two numbers and a last line without a
+// line end are not used; a directory the path field cannot hold ends the
+// run with 255 before any file of the database is made.
 TEST_F(DeltasProgramTest, PathOverridesSetTheDirectoryOfAFileGroup) {
-  // File group (1, 0) of the research classes goes to "data/"; a line with
-  // only two numbers and a last line without a line end are not used.
   std::filesystem::create_directory(dir_.file("data"));
-  const std::string long_dir(64, 'x');
-  dir_.write("deltas.pth", "1 0 data/\r\n3 0\r\n4 0 " + long_dir + "\r\n2 0 cfg/");
+  const std::string long_dir(63, 'x');  // 64 characters with its separator
+  struct Case {
+    std::string pth;
+    int code;
+    std::string log_line;
+  } const cases[] = {
+      {"1 0 data/\r\n3 0\r\n2 0 cfg/", 0, "SET_CLASS_INDEX: class 3100 index 1 mode 0 path data/"},
+      {"1 0 data\r\n", 0, "SET_CLASS_INDEX: class 3100 index 1 mode 0 path data\\"},
+      {"1 0 ./data\r\n", 0, "SET_CLASS_INDEX: class 3100 index 1 mode 0 path ./data/"},
+      {"1 0 data/\r\n4 0 " + long_dir + "\r\n", 255,
+       "Setting Path: " + long_dir + ": longer than 63 characters, the run ends"},
+      {"4 0 " + long_dir + "/\r\n1 0 data/\r\n", 255,
+       "Setting Path: " + long_dir + "/: longer than 63 characters, the run ends"},
+  };
   dir_.write("one.dlt", DeltaBytes{}.select(3100).add(record_with(104, {{0, "B1"}})).bytes);
-  ASSERT_EQ(Run("-quiet -undelta one.dlt"), 0);
-  EXPECT_TRUE(LogHas("Setting Path: 1 0 data/"));
-  EXPECT_FALSE(LogHas("Setting Path: 2 0 cfg/"));
-  EXPECT_TRUE(LogHas("Setting Path: " + long_dir + ": longer than 63 characters, not used"));
-  EXPECT_TRUE(LogHas("SET_CLASS_INDEX: class 3100 index 1 mode 0 path data/"));
-  EXPECT_TRUE(dir_.exists("data/bondrm.btr"));
-  EXPECT_FALSE(dir_.exists("bondrm.btr"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pth);
+    for (const char* f : {"_Schema.btr", "data/bondrm.btr", "bondrm.btr", "deltas.log"})
+      std::filesystem::remove(dir_.file(f));
+    dir_.write("deltas.pth", c.pth);
+    EXPECT_EQ(Run("-quiet -undelta one.dlt"), c.code);
+    EXPECT_TRUE(LogHas(c.log_line));
+    EXPECT_FALSE(LogHas("Setting Path: 2 0 cfg/"));
+    EXPECT_EQ(dir_.exists("data/bondrm.btr"), c.code == 0);
+    EXPECT_FALSE(dir_.exists("bondrm.btr"));
+    EXPECT_FALSE(dir_.exists("databondrm.btr"));
+    // A refused line ends the run before the schema file is made.
+    EXPECT_EQ(dir_.exists("_Schema.btr"), c.code == 0);
+    if (c.code) {
+      EXPECT_NE(dir_.read("stdout.txt").find("deltas.pth: directory"), std::string::npos);
+    }
+  }
+}
+
+// The dates and communication modes end with the code of what they could
+// not do (1 a usage error, 2 the record missing, 3 the record not written),
+// after printing why; a run that ends other than 0 leaves the class file
+// of the records as it was.
+TEST_F(DeltasProgramTest, ModesEndWithTheCodeOfWhatTheyCouldNotDo) {
+  // The product's communication record (class 5100, kind 1006), stored
+  // through a delta file.
+  std::string comm =
+      record_with(664, {{0, "         "}, {44, "ATDT"}, {44 + 110, "NET00"}, {44 + 151, "Hi"}});
+  comm[10] = static_cast<char>(1006 & 0xFF);
+  comm[11] = static_cast<char>(1006 >> 8);
+  struct Case {
+    const char* args;
+    bool comm_record;  // the record is there
+    bool read_only;    // config.btr cannot be written
+    int code;
+    const char* console;
+  } const cases[] = {
+      {"-TRESDBDATE -ISTOCK -D01/15/95 -Y1995", true, false, 0, ""},
+      {"-TRESDBDATE -ISTOCK -D01/15/2005 -Y2005", true, false, 0, ""},
+      {"-TRESDBDATE -ISTOCK -D1/5/95 -Y1995", true, false, 1, "Date is MMDDYY\n"},
+      {"-TRESDBDATE -ISTOCK -D01/15/95", true, false, 1, " DELTAS -TRESDBDATE"},
+      {"-TRESDBDATE -ISTOCK -D01/15/95 -Y1995", true, true, 3, "Research DB Dates Not Written\n"},
+      {"-COMM -DISPLAY", true, false, 0, "Modem Init        :ATDT \n"},
+      {"-COMM -MATZ", true, false, 0, ""},
+      {"-COMM", true, false, 1, "Comm Configuration Update Options \n"},
+      {"-COMM -MATZ", false, false, 2, "Comm Config Record Not Found\n"},
+      {"-COMM -DISPLAY", false, false, 2, "Comm Config Record Not Found\n"},
+      {"-COMM -MATZ", true, true, 3, "Comm Config Record Not Written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + (c.comm_record ? "" : ", no record") +
+                 (c.read_only ? ", read-only" : ""));
+    testsupport::ScratchDir run_dir;
+    ASSERT_EQ(std::system(("'" + testsupport::build_dir() + "/bin/make_sample_schema' '" + run_dir.path() +
+                           "' >/dev/null")
+                              .c_str()),
+              0);
+    // The schema and the class file made, with or without the record.
+    run_dir.write("comm.dlt", c.comm_record ? DeltaBytes{}.select(5100).add(comm).bytes
+                                            : DeltaBytes{}.select(5100).bytes);
+    ASSERT_EQ(RunIn(run_dir, "-quiet -undelta comm.dlt"), 0);
+    if (!c.comm_record) {
+      // A class file without the record.
+      run_dir.write("other.dlt", DeltaBytes{}.select(5100).add(record_with(664, {{0, "OTHER"}})).bytes);
+      ASSERT_EQ(RunIn(run_dir, "-quiet -undelta other.dlt"), 0);
+    }
+    const std::string before = run_dir.read("config.btr");
+    ASSERT_FALSE(before.empty());
+    if (c.read_only) {
+      ASSERT_EQ(chmod(run_dir.file("config.btr").c_str(), 0444), 0);
+      ASSERT_EQ(chmod(run_dir.path().c_str(), 0777), 0);
+    }
+    EXPECT_EQ(RunIn(run_dir, c.args, c.read_only), c.code);
+    EXPECT_NE(run_dir.read("stdout.txt").find(c.console), std::string::npos) << run_dir.read("stdout.txt");
+    if (c.code != 0) {
+      EXPECT_EQ(run_dir.read("config.btr"), before);
+    }
+  }
 }
 
 TEST_F(DeltasProgramTest, FlatClassesAreDeclaredAndCanBeUndeclared) {

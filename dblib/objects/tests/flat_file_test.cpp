@@ -164,13 +164,14 @@ TEST_F(FlatFileTest, MissingAndDamagedFilesAreErrors) {
   EXPECT_EQ(DMFirst(kBond, 1), -1);
   EXPECT_TRUE(logged("the header needs"));
 
-  // An index entry naming a slot outside the file.
+  // An index entry naming a slot outside the file: the file is refused at
+  // open, its sound index with it.
   FlatFileHeader h = decode_flat_header(reinterpret_cast<const std::uint8_t*>(file.data()));
   put_i16(reinterpret_cast<std::uint8_t*>(file.data()) + flat_index_block_offset(h, 0), 999);
   scratch.write("bond.dat", file);
   EXPECT_EQ(DMFirst(kBond, 1), -1);
-  EXPECT_EQ(number(DMFirst(kBond, 2)), 1);  // the other index is sound
-  EXPECT_TRUE(logged("out of range"));
+  EXPECT_EQ(DMFirst(kBond, 2), -1);
+  EXPECT_TRUE(logged("index 0 position 0 names slot 999"));
 }
 
 TEST_F(FlatFileTest, TheFlatClassListAndShutDown) {

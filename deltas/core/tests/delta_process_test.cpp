@@ -153,14 +153,16 @@ TEST_F(DeltaProcessTest, DeleteWithNoFurtherObjectStillCounts) {
   EXPECT_EQ(delta_run_state().totals.deleted, 2);
 }
 
-TEST_F(DeltaProcessTest, NewRecordCutShortKeepsZerosAndIsWritten) {
+// A record image cut short by the end of the file is not stored: the run
+// ends with -1 and says where the item began.
+TEST_F(DeltaProcessTest, NewRecordCutShortIsNotStored) {
   DeltaBytes d;
-  d.select(3100).byte('e').raw(std::string("CUT\0\0\0\0\0\0\0half", 14));
-  ASSERT_EQ(Apply(d), 0);
-  const std::string r = Record(3100, "CUT");
-  ASSERT_EQ(r.size(), 104u);
-  EXPECT_EQ(r.substr(10, 4), "half");
-  EXPECT_EQ(r.substr(14, 86), std::string(86, '\0'));  // 100: the record number
+  d.select(3100).add(Bond("WHOLE", "whole")).byte('e').raw(std::string("CUT\0\0\0\0\0\0\0half", 14));
+  ASSERT_EQ(Apply(d), kDeltaNotApplied);
+  EXPECT_EQ(Record(3100, "CUT"), "");
+  EXPECT_EQ(Walk(3100, 1, 10, 40), (std::vector<std::string>{"whole"}));
+  EXPECT_TRUE(LogHas("Process: item 'e' at offset 112 cut short by the end of the file: not applied"));
+  EXPECT_TRUE(LogHas("  Total Records Added: 1"));
 }
 
 TEST_F(DeltaProcessTest, DerivedFieldsAreComputedForNewAndPatchedRecords) {
@@ -285,6 +287,18 @@ TEST_F(UpdateProgressTest, EveryFiftiethUpdateThatFindsItsObjectRefreshesTheBox)
   EXPECT_EQ(delta_run_state().update_progress, 14);
   EXPECT_EQ(delta_run_state().totals.updates, 66);
   EXPECT_EQ(delta_run_state().totals.skipped, 66);
+}
+
+}  // namespace
+
+namespace {
+
+// A delta file whose read fails (here the process's own memory, whose
+// first page is not mapped) is not taken for an empty one: the run ends
+// with -1 and says where the read failed.
+TEST_F(DeltaProcessTest, AFailedReadFailsTheRun) {
+  EXPECT_EQ(deltas::Process("/proc/self/mem"), kDeltaNotApplied);
+  EXPECT_TRUE(LogHas("Delta File /proc/self/mem: read failed after offset 0"));
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <random>
 
 #include "dblib/flat/flat_check.h"
@@ -77,6 +80,34 @@ std::string Mutated(const std::string& all, std::mt19937& rng, int max_changes) 
 
 class HostileDeltaTest : public ProcessTest {
  protected:
+  // A fresh database: the library shut down, every file but the schema's
+  // removed, the library started again.
+  virtual void Fresh() {
+    TearDown();
+    for (const auto& e : std::filesystem::directory_iterator(scratch.path()))
+      if (e.path().filename().string()[0] != '_') std::filesystem::remove(e.path());
+    SetUp();
+  }
+  // The stored records of the classes, each as its class and its bytes, in
+  // the order of the first index.
+  std::vector<std::string> Records(std::initializer_list<std::int16_t> classes) {
+    std::vector<std::string> out;
+    for (std::int16_t cls : classes) {
+      std::uint8_t* c = dblib::DMGetClass(cls);
+      const std::size_t length = c ? dblib::class_record_length(c) : 0;
+      dblib::DMReleaseClass(cls);
+      dblib::ObjectNumber o = dblib::DMFirst(cls, 1);
+      while (o != dblib::kNoObject) {
+        std::uint8_t* p = dblib::DMObjectData(o);
+        out.push_back(std::to_string(cls) + ":" + std::string(reinterpret_cast<char*>(p), p ? length : 0));
+        if (p) dblib::DMUnlockObject(o);
+        dblib::ObjectNumber next = dblib::DMNext(o, cls, 1);
+        dblib::DMRelease(o);
+        o = next;
+      }
+    }
+    return out;
+  }
   // Applies the bytes as a file of its own; the result.
   int ApplyBytes(const std::string& bytes, int n) {
     const std::string name = "h" + std::to_string(n) + ".dlt";
@@ -89,24 +120,101 @@ class HostileDeltaTest : public ProcessTest {
   }
 };
 
-// Cuts that reach the unknown class's record image end with -1: the rest of
-// the file cannot be read in step.
-TEST_F(HostileDeltaTest, EveryCutOfARichFileEndsWithItsResult) {
-  delta_run_state().quiet = 1;
+// A delta file of every item type and every patch command group, on
+// record-manager classes and before any class, each item and each command
+// marked where it ends; last a NEW_RECORD of a class the schema lacks, from
+// which the rest of the file is skipped (*unknown_record: where it begins).
+DeltaBytes EveryItemDelta(std::size_t* unknown_record) {
+  DeltaBytes d;
+  d.update().del().upd_key("Z").byte(190).i16(0).i16(2).raw("zz").mark().del_key("Z");  // before any class
+  // B1 is added last: the 'g' after it patches B2, the next by key.
+  d.select(3100).add(Bond("B2", "two")).add(Bond("B3", "three")).add(Bond("B1", "one"));
+  d.update().byte(190).i16(10).i16(4).raw("ONE!").mark().byte(110).i16(2).text("x", 40).mark();
+  d.byte(122)
+      .i16(4)
+      .byte(3)
+      .i32(77)
+      .mark()
+      .byte(131)
+      .i16(4)
+      .i16(5)
+      .mark()
+      .byte(140)
+      .i16(2)
+      .text("y", 40)
+      .mark();
+  d.byte(141).i16(4).i16(2).i32(1).i32(2).mark().byte(142).i16(4).i16(1).f32(1.5f).f32(2.5f).mark();
+  d.byte(150).i16(1).mark().byte(162).i16(50).i32(9).mark().byte(164).i16(58).raw("12345678").mark();
+  d.byte(171).i16(60).byte(2).i16(7).mark().byte(182).i16(58).i16(5).i32(3).mark();
+  d.byte(200).byte(1).text("A", 10).mark().byte(212).byte(4).byte(1).i32(4).mark();
+  d.byte(220).byte(1).byte('Q').mark().byte(230).byte(2).text("z", 40).mark();
+  d.byte(231).byte(4).i16(1).i32(6).mark().byte(232).byte(4).i16(1).raw("abcdefgh").mark();
+  d.byte(240).byte(1).mark().byte(127).mark().update().del();
+  d.upd_key("B2").byte(160).i16(10).byte('Q').mark().byte(250).mark();
+  d.del_key("B9").del_key("B3");
+  d.select(3110, -1).add(record_with(100, {{0, "\x07"}})).add(record_with(100, {{0, "\x05"}}));
+  d.update().byte(121).i16(4).byte(3).i16(77).mark();  // patches record 7
+  // A class the schema lacks: its commands find no field, and its record
+  // image cannot be measured.
+  d.select(4321).update().byte(110).i16(1).mark().del();
+  *unknown_record = d.bytes.size();
+  d.add(Bond("U", "u")).select(3100).add(Bond("NO", "never"));
+  return d;
+}
+
+// A file cut inside an item (a download that stopped early) applies the
+// items before it and not the one cut short: the records are those of the
+// file cut where that item begins. The run ends with -1 and the log names
+// the item and its offset. A file cut between whole items or commands is
+// whole (0). Every cut starts from a fresh database.
+TEST_F(HostileDeltaTest, EveryCutOfEveryItemIsNotAppliedAndFailsTheRun) {
   std::size_t unknown_record = 0;
-  const std::string all = RichDelta(&unknown_record).bytes;
-  for (std::size_t n = 0; n <= all.size(); ++n)
-    EXPECT_EQ(ApplyBytes(all.substr(0, n), static_cast<int>(n)), n > unknown_record ? kDeltaNotApplied : 0)
-        << n;
-  // The library still works: the class can be walked and written.
-  EXPECT_EQ(ApplyBytes(DeltaBytes{}.select(3100).add(Bond("LAST", "last")).bytes, 9999), 0);
-  bool found = false, after_unknown = false;
-  for (const std::string& t : Walk(3100, 1, 10, 40)) {
-    found = found || t == "last";
-    after_unknown = after_unknown || t == "never";
+  const DeltaBytes d = EveryItemDelta(&unknown_record);
+  const std::string& all = d.bytes;
+  std::map<std::size_t, std::vector<std::string>> applied_before;  // by file length
+  auto records_after = [&](std::size_t n, int* result) {
+    Fresh();
+    delta_run_state().quiet = 1;
+    *result = ApplyBytes(all.substr(0, n), static_cast<int>(n));
+    return Records({3100, 3110});
+  };
+  for (std::size_t n = 0; n <= all.size(); ++n) {
+    SCOPED_TRACE("cut at " + std::to_string(n));
+    int r = 0;
+    const std::vector<std::string> got = records_after(n, &r);
+    if (n > unknown_record) {
+      // Nothing after the record of unknown length is applied.
+      EXPECT_EQ(r, kDeltaNotApplied);
+      if (!applied_before.count(unknown_record)) {
+        int whole = 0;
+        applied_before[unknown_record] = records_after(unknown_record, &whole);
+        EXPECT_EQ(whole, 0);
+        // That database again, as the cut left it.
+        records_after(n, &r);
+      }
+      EXPECT_EQ(Records({3100, 3110}), applied_before[unknown_record]);
+      continue;
+    }
+    if (d.whole_at(n)) {
+      EXPECT_EQ(r, 0);
+      continue;
+    }
+    const std::size_t item = d.item_before(n);
+    EXPECT_EQ(r, kDeltaNotApplied);
+    EXPECT_TRUE(LogHas(std::string("Process: item '") + all[item] + "' at offset " + std::to_string(item) +
+                       " cut short by the end of the file: not applied"));
+    if (!applied_before.count(item)) {
+      int whole = 0;
+      applied_before[item] = records_after(item, &whole);
+      EXPECT_EQ(whole, 0);
+    }
+    EXPECT_EQ(got, applied_before[item]);
   }
-  EXPECT_TRUE(found);
-  EXPECT_FALSE(after_unknown);
+  // The library still works after the last cut: the class can be written.
+  EXPECT_EQ(ApplyBytes(DeltaBytes{}.select(3100).add(Bond("LAST", "last")).bytes, 9999), 0);
+  const std::vector<std::string> names = Walk(3100, 1, 10, 40);
+  EXPECT_NE(std::find(names.begin(), names.end(), "last"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "never"), names.end());
 }
 
 TEST_F(HostileDeltaTest, RandomlyChangedBytesNeverCrash) {
@@ -129,7 +237,7 @@ TEST_F(HostileDeltaTest, RecordTextsOfLineEndsAndFormatsShowInTheProgressBox) {
     DeltaBytes d;
     d.select(3100).add(Bond(t.substr(0, 10), t)).add(Bond("", t));
     d.select(3105).add(record_with(56, {{0, t.substr(0, 10)}})).select(3070).add(fund);
-    for (int i = 0; i < 52; ++i) d.select(3100).update().byte(190).i16(10).i16(60).raw(t);
+    for (int i = 0; i < 52; ++i) d.select(3100).update().byte(190).i16(10).i16(60).text(t, 60);
     EXPECT_EQ(ApplyBytes(d.bytes, static_cast<int>(t[0]) & 0xFF), 0);
     EXPECT_EQ(OpenBoxCount(), 0);
   }
@@ -175,27 +283,35 @@ TEST_F(HostileDeltaTest, OddClassesAndIndexIdsSelectNothingOrTheirClass) {
   }
 }
 
+// Whatever the counts and lengths, nothing outside the record is read or
+// written. A command that asks for more bytes than the file holds is cut
+// short by its end: the update is not applied and the run ends with -1.
+// The second run of each case drops the file's last byte.
 TEST_F(HostileDeltaTest, HugeCountsAndLengthsReadAndWriteNothingOutside) {
-  dblib::ObjectNumber o = dblib::kNoObject;
-  (void)o;
   struct Case {
     const char* what;
     DeltaBytes cmds;
+    int whole, cut;  // the results with every byte, and without the last
   } const cases[] = {
-      {"190 count 32767", DeltaBytes{}.byte(190).i16(0).i16(32767).raw("abc")},
-      {"190 count -1", DeltaBytes{}.byte(190).i16(0).i16(-1).raw("abc")},
-      {"190 offset -32768", DeltaBytes{}.byte(190).i16(-32768).i16(4).raw("abcd")},
-      {"184 count 32767", DeltaBytes{}.byte(184).i16(0).i16(32767).raw("abcdefgh")},
-      {"184 count -32768", DeltaBytes{}.byte(184).i16(0).i16(-32768).raw("abcdefgh")},
-      {"142 n 32767", DeltaBytes{}.byte(142).i16(1).i16(32767).raw("abcdefgh")},
-      {"142 n -5", DeltaBytes{}.byte(142).i16(1).i16(-5).raw("abcdefgh")},
-      {"174 offset 100 index 255", DeltaBytes{}.byte(174).i16(100).byte(255).raw("abcdefgh")},
-      {"150 set 32767", DeltaBytes{}.byte(150).i16(32767)},
-      {"150 set -1", DeltaBytes{}.byte(150).i16(-1)},
-      {"240 set 255", DeltaBytes{}.byte(240).byte(255)},
-      {"110 attribute -32768", DeltaBytes{}.byte(110).i16(-32768).raw("abcd")},
-      {"110 attribute 32767", DeltaBytes{}.byte(110).i16(32767).raw("abcd")},
-      {"200 attribute 255", DeltaBytes{}.byte(200).byte(255).raw("abcd")},
+      {"190 count 32767", DeltaBytes{}.byte(190).i16(0).i16(32767).raw("abc"), -1, -1},
+      // Nothing to read; "abc" are three invalid commands.
+      {"190 count -1", DeltaBytes{}.byte(190).i16(0).i16(-1).raw("abc"), 0, 0},
+      {"190 offset -32768", DeltaBytes{}.byte(190).i16(-32768).i16(4).raw("abcd"), 0, -1},
+      {"184 count 32767", DeltaBytes{}.byte(184).i16(0).i16(32767).raw("abcdefgh"), 0, -1},
+      {"184 count -32768", DeltaBytes{}.byte(184).i16(0).i16(-32768).raw("abcdefgh"), 0, -1},
+      {"142 n 32767", DeltaBytes{}.byte(142).i16(1).i16(32767).raw("abcdefgh"), -1, -1},
+      // No element to read: the "d" of the bytes that follow is a
+      // SET_CLASS_INDEX the file cuts short.
+      {"142 n -5", DeltaBytes{}.byte(142).i16(1).i16(-5).raw("abcdefgh"), -1, -1},
+      {"174 offset 100 index 255", DeltaBytes{}.byte(174).i16(100).byte(255).raw("abcdefgh"), 0, -1},
+      {"150 set 32767", DeltaBytes{}.byte(150).i16(32767), 0, -1},
+      {"150 set -1", DeltaBytes{}.byte(150).i16(-1), 0, -1},
+      {"240 set 255", DeltaBytes{}.byte(240).byte(255), 0, -1},
+      // No field: no value bytes; "abc" are commands, "d" an item cut short
+      // (without the last byte the file ends whole after "abc").
+      {"110 attribute -32768", DeltaBytes{}.byte(110).i16(-32768).raw("abcd"), -1, 0},
+      {"110 attribute 32767", DeltaBytes{}.byte(110).i16(32767).raw("abcd"), -1, 0},
+      {"200 attribute 255", DeltaBytes{}.byte(200).byte(255).raw("abcd"), -1, 0},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -207,7 +323,7 @@ TEST_F(HostileDeltaTest, HugeCountsAndLengthsReadAndWriteNothingOutside) {
           .raw(c.cmds.bytes);
       std::string b = d.bytes;
       if (cut) b.pop_back();
-      EXPECT_EQ(ApplyBytes(b, n++), 0) << c.what;
+      EXPECT_EQ(ApplyBytes(b, n++), cut ? c.cut : c.whole) << c.what << (cut ? " cut" : "");
     }
   }
 }
@@ -298,20 +414,56 @@ class HostileFlatTest : public HostileDeltaTest {
   }
 };
 
+// Cut anywhere, a flat delta leaves a sound .dat and no work file; an item
+// cut short is not applied (the records are those of the file cut where
+// that item begins) and the run ends with -1.
 TEST_F(HostileFlatTest, EveryCutOfAFlatDeltaLeavesTheDatFileWhole) {
   const std::string fresh = WriteBonds(true);
   DeltaBytes d;
-  d.select(3090).update().byte(190).i16(2).i16(5).raw("Aleph").update().del().add(fresh);
-  d.update().byte(161).i16(0).i16(-7).del().del().del().update().byte(190).i16(60).i16(8).raw("12345678");
-  d.upd_key("").byte(190).i16(2).i16(1).raw("K").del_key("").add(fresh).add(fresh);
-  d.select(3100).add(Bond("F", "f")).select(3090, 2).update().byte(150).i16(1).del();
+  d.select(3090).update().byte(190).i16(2).i16(5).raw("Aleph").mark().update().del().add(fresh);
+  d.update()
+      .byte(161)
+      .i16(0)
+      .i16(-7)
+      .mark()
+      .del()
+      .del()
+      .del()
+      .update()
+      .byte(190)
+      .i16(60)
+      .i16(4)
+      .raw("1234")
+      .mark();
+  d.upd_key("").byte(190).i16(2).i16(1).raw("K").mark().del_key("").add(fresh).add(fresh);
+  d.select(3100).add(Bond("F", "f")).select(3090, 2).update().byte(150).i16(1).mark().del();
   const std::string all = d.bytes;
+  std::map<std::size_t, std::vector<std::string>> applied_before;
+  auto records_after = [&](std::size_t n, int* result) {
+    Fresh();
+    WriteBonds(true);
+    *result = ApplyBytes(all.substr(0, n), static_cast<int>(n));
+    EXPECT_EQ(Check(), "");
+    EXPECT_FALSE(scratch.exists("deltas.zzz"));
+    EXPECT_FALSE(scratch.exists("deltas.xxx"));
+    return Records({3090, 3100});
+  };
   for (std::size_t n = 0; n <= all.size(); ++n) {
-    int r = ApplyBytes(all.substr(0, n), static_cast<int>(n));
-    EXPECT_EQ(r, 0) << n;
-    EXPECT_EQ(Check(), "") << n;
-    EXPECT_FALSE(scratch.exists("deltas.zzz")) << n;
-    EXPECT_FALSE(scratch.exists("deltas.xxx")) << n;
+    SCOPED_TRACE("cut at " + std::to_string(n));
+    int r = 0;
+    const std::vector<std::string> got = records_after(n, &r);
+    if (d.whole_at(n)) {
+      EXPECT_EQ(r, 0);
+      continue;
+    }
+    EXPECT_EQ(r, kDeltaNotApplied);
+    const std::size_t item = d.item_before(n);
+    if (!applied_before.count(item)) {
+      int whole = 0;
+      applied_before[item] = records_after(item, &whole);
+      EXPECT_EQ(whole, 0);
+    }
+    EXPECT_EQ(got, applied_before[item]);
   }
 }
 

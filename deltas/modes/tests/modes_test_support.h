@@ -90,16 +90,18 @@ class ModesTest : public objtest::ObjectsTest {
     return count;
   }
 
-  // Runs a mode on a command line and keeps what it printed.
+  // Runs a mode on a command line and keeps what it printed and why it
+  // failed.
   template <typename Mode>
   int run(Mode mode, std::vector<const char*> args) {
     testing::internal::CaptureStdout();
-    int result = mode(static_cast<int>(args.size()), args.data());
+    int result = mode(static_cast<int>(args.size()), args.data(), &failure);
     console = testing::internal::GetCapturedStdout();
     return result;
   }
 
   std::string console;
+  int failure = 0;
 };
 
 // A payload whose every byte differs from its neighbours, so that a byte

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dblib/dates/day_number.h"
+#include "deltas/modes/mode_args.h"
 #include "deltas/modes/research_dates_layout.h"
 #include "deltas/modes/tests/modes_test_support.h"
 #include "platform/dos/le_bytes.h"
@@ -112,7 +113,8 @@ TEST_F(ResearchDatesTest, UsageErrorsWriteNothing) {
       {{"deltas", "-TRESDBDATE", "-ISTOCK", "-D01/15/95"}, ""},
       {{"deltas", "-TRESDBDATE", "-D01/15/95", "-Y1995"}, ""},
       {{"deltas", "-TRESDBDATE", "-ISTOCK", "-D1/5/95", "-Y1995"}, "Date is MMDDYY\n"},
-      {{"deltas", "-TRESDBDATE", "-ISTOCK", "-D01/15/1995", "-Y1995"}, "Date is MMDDYY\n"},
+      {{"deltas", "-TRESDBDATE", "-ISTOCK", "-D01/15/199", "-Y1995"}, "Date is MMDDYY\n"},
+      {{"deltas", "-TRESDBDATE", "-ISTOCK", "-D01/15/19955", "-Y1995"}, "Date is MMDDYY\n"},
       {{"deltas", "-TRESDBDATE", "-IMUNI", "-D01/15/95", "-Y1995"}, "Invalid Res DB Type\n"},
       {{"deltas", "-TRESDBDATE", "-ISTO", "-D01/15/95", "-Y1995"}, "Invalid Res DB Type\n"},
       {{"deltas", "-TRESDBX", "-ISTOCK", "-D01/15/95", "-Y1995"}, "Invalid Type\n"},
@@ -126,6 +128,7 @@ TEST_F(ResearchDatesTest, UsageErrorsWriteNothing) {
     SCOPED_TRACE(c.args.size() > 2 ? std::string(c.args[2]) + " " + c.args[3] : "");
     EXPECT_EQ(dates(c.args), 0);
     EXPECT_EQ(console, c.message + kUsage);
+    EXPECT_EQ(failure, deltas::kModeUsage);
   }
   EXPECT_EQ(config_count(), 0);
 }
@@ -147,6 +150,18 @@ TEST_F(ResearchDatesTest, DatesAreDaysOfTheCalendar) {
       {"-D00/00/95", 0},
       {"-D02/28/95", dblib::day_number(2, 28, 1995)},
       {"-D03-15-00", dblib::day_number(3, 15, 1900)},
+      // Kept as the stored dates expect: a two-digit year is 19yy.
+      {"-D03/01/00", dblib::day_number(3, 1, 1900)},
+      // Four digits name any year.
+      {"-D03/01/2000", dblib::day_number(3, 1, 2000)},
+      {"-D01/15/1995", dblib::day_number(1, 15, 1995)},
+      {"-D12/31/2099", dblib::day_number(12, 31, 2099)},
+      {"-D02/29/2000", dblib::day_number(2, 29, 2000)},
+      {"-D00/00/2000", 0},
+      {"-D02/29/1900", -1},
+      {"-D13/01/2000", -1},
+      {"-D01/01/0000", -1},
+      {"-D01/01/20x0", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -154,9 +169,11 @@ TEST_F(ResearchDatesTest, DatesAreDaysOfTheCalendar) {
     if (c.stored < 0) {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(console, std::string("Date is MMDDYY\n") + kUsage);
+      EXPECT_EQ(failure, deltas::kModeUsage);
       continue;
     }
     EXPECT_EQ(result, 1);
+    EXPECT_EQ(failure, deltas::kModeDone);
     std::vector<std::uint8_t> record = stored_config(1);
     ASSERT_EQ(record.size(), kConfigRecordLength);
     EXPECT_EQ(le::get_i32(record.data() + kConfigHeader + 8), c.stored);
