@@ -87,8 +87,8 @@ int load_classes() {
     // A stored record (prefix, record and extra length) must fit the 2048
     // bytes every record buffer holds: a longer one would be cut, and walks
     // over the class would go astray without an error.
-    const std::uint32_t stored = std::uint32_t{get_u16(rec.data() + kClsRecordLengthOff)} +
-                                 get_u16(rec.data() + kClsExtraLengthOff) + kInstancePrefixSize;
+    const std::uint32_t stored = std::uint32_t{le::get_u16(rec.data() + kClsRecordLengthOff)} +
+                                 le::get_u16(rec.data() + kClsExtraLengthOff) + kInstancePrefixSize;
     if (stored > kMaxStoredRecordSize) {
       ok = store_failed("class record longer than 2048 bytes:", cls, static_cast<int>(stored));
       continue;
