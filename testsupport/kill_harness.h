@@ -18,6 +18,11 @@
 //     output, a check file) is either absent or whole, never half-written;
 //   - a second run on what the kill left ends as a whole run ends and
 //     leaves those outputs whole.
+//
+// The same programs are also run with one of those calls failing instead
+// (ENOSPC from a write or an open that creates, EIO from a sync, rename,
+// unlink or truncate): a failing disk tells whether the program notices,
+// where a kill only tells whether its files survive (run_fault_test).
 #pragma once
 
 #include <functional>
@@ -56,9 +61,10 @@ struct Program {
 };
 
 struct Outcome {
-  bool killed = false;  // the kill came before the program ended
-  int exit_code = -1;   // when it ended by itself (-1: by a signal, -2: hung)
-  long file_calls = 0;  // calls that change files, made before the end or the kill (traced runs)
+  bool killed = false;       // the kill came before the program ended
+  bool failed_call = false;  // the chosen call was made and failed
+  int exit_code = -1;        // when it ended by itself (-1: by a signal, -2: hung)
+  long file_calls = 0;       // calls that change files, made before the end or the kill (traced runs)
 };
 
 // Runs the program in `dir` (standard input /dev/null, standard output and
@@ -70,6 +76,10 @@ Outcome run(const Program& p, const std::string& dir);
 // Leak checks are off in a traced run (the sanitizer's leak check cannot
 // run under a tracer).
 Outcome run_traced(const Program& p, const std::string& dir, long kill_at);
+// The same run traced, with its fail_at-th call that changes a file failing
+// (the call is not made; it answers the error a full or failing disk gives)
+// and the run going on to its end.
+Outcome run_failing(const Program& p, const std::string& dir, long fail_at);
 
 // Faults of the stored files below a directory, one line each ("" when
 // none): record-manager files (by their SQLite signature; not the record
@@ -86,6 +96,9 @@ std::string read_records(const std::string& path, std::vector<std::string>* reco
 struct Output {
   std::string name;
   std::function<bool(const std::string& bytes)> whole;
+  // A run that fails may leave it empty (the program empties it first, as
+  // the program that reads it expects); else it must be as it was.
+  bool empty_when_failed = false;
 };
 
 struct KillTest {
@@ -103,6 +116,22 @@ struct KillTest {
   std::function<std::string(const std::string& dir, const std::string& whole_dir)> same_as_whole;
   int rounds = 30;
   unsigned seed = 19;
+  // What the program says of a run, besides its standard output and error
+  // (its log files): after a failed call it must say something a whole run
+  // does not. A log is no result: a run may go on without it.
+  std::vector<std::string> logs;
+  // False for a program whose only answer is its exit code.
+  bool says_why = true;
+  // Files a failed run may still have changed, as a program that goes on
+  // with its next item after a refused write does (its log names what was
+  // not stored): they pass the stored-file checks, no more.
+  std::vector<std::string> applied_item_by_item;
+  // Work files a run that ended with 0 may leave when their removal
+  // failed: the next run removes them.
+  std::vector<std::string> work_files;
+  // Rounds of run_fault_test: every step when there are no more, else this
+  // many picked at random.
+  int fault_rounds = 200;
 };
 
 struct KillResult {
@@ -119,5 +148,16 @@ struct KillResult {
 // `rounds`, else `rounds` of them picked at random. Failures are reported
 // to the running test.
 KillResult run_kill_test(const KillTest& test, const std::string& scratch);
+
+// The whole run and the counted one as above; then each round: fresh sample
+// data and a run whose call at one step fails (writes to the standard
+// streams aside). A run that ends with 0 must leave every file as a whole
+// run leaves it (the failure changed nothing); any other run must end with
+// a code of its own (no signal, no hang), say something a whole run does
+// not (standard output or error, or one of `logs`), and leave the files the
+// users keep and the outputs as they were before the run (absent when they
+// were absent). Then a second run without the fault must end as a whole
+// run does. Failures are reported to the running test.
+KillResult run_fault_test(const KillTest& test, const std::string& scratch);
 
 }  // namespace killtest

@@ -21,15 +21,24 @@ bool WholeCheckFile(const std::string& bytes) {
          end == '\r';
 }
 
-TEST(DiskcheckKill, CheckFileIsAbsentOrWhole) {
-  killtest::WorkDir scratch;
+killtest::KillTest DiskcheckRun() {
   killtest::KillTest t;
   t.program.path = testsupport::build_dir() + "/bin/diskcheck";
   t.program.args = {"d/", "1000"};
   t.prepare = [](const std::string& dir) { std::filesystem::create_directory(dir + "/d"); };
   t.outputs = {{"d/VANTOSK.CHK", WholeCheckFile}};
-  const killtest::KillResult r = killtest::run_kill_test(t, scratch.path());
+  return t;
+}
+
+TEST(DiskcheckKill, CheckFileIsAbsentOrWhole) {
+  killtest::WorkDir scratch;
+  const killtest::KillResult r = killtest::run_kill_test(DiskcheckRun(), scratch.path());
   EXPECT_GT(r.rounds, 0);
+}
+
+TEST(DiskcheckFault, AFailedCallStoresNoCheckFile) {
+  killtest::WorkDir scratch;
+  EXPECT_GT(killtest::run_fault_test(DiskcheckRun(), scratch.path()).rounds, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The three importers killed at random moments: the import file the
-// product takes is absent or whole, the inputs stay as they were, and a
-// second run (answering the dialogs again, or trusting the security list
+// The three importers killed at random moments, or with one of their file
+// calls failing: the import file the product takes is absent or whole, the
+// inputs stay as they were, a run whose call failed ends with an error, and
+// a second run (answering the dialogs again, or trusting the security list
 // the first run kept) writes the import file whole.
 #include <gtest/gtest.h>
 
@@ -30,31 +31,31 @@ killtest::KillTest ImporterTest(const char* program, std::function<void(const st
   };
   t.old_or_new = std::move(inputs);
   t.outputs = {{"{pmcl}.imp", {}}};
+  t.logs = {"import.log"};
+  // Left when their removal fails; the next run removes them.
+  t.work_files = {"{pmcl}.imp.TMP", "in/MSEC2SI.TMP", "in/QSEC2SI.TMP", "_ffstor.age"};
   return t;
 }
 
-TEST(ImporterKill, MymImportFileIsAbsentOrWhole) {
-  killtest::WorkDir scratch;
-  const killtest::KillTest t =
-      ImporterTest("mymimport",
-                   [](const std::string& dir) {
-                     Write(dir + "/in/MSEC",
-                           "MYM Security List\r\n\r\nSymbol,Name\r\n\r\nXYZ,Example Industries\r\n"
-                           "BND,A Bond\r\nCDX,A CD\r\n");
-                     Write(dir + "/in/MPORT",
-                           "Portfolio Holdings\r\n\r\nAccount,A,B\r\n100,XYZ,98.5,104.25,9875,0,,,,3/2/94\r\n"
-                           "5,BND,101,1,1,505,0,,,,12/31/93\r\n7,CDX,10,1,1,70,0,,,,1/5/94\r\nTOTALS:,,\r\n");
-                     Write(dir + "/in/MSHORT",
-                           "Portfolio Holdings\r\n\r\nAccount,A,B\r\n50,XYZ,98.5,104.25,4925,0,,,,3/2/94\r\n"
-                           "TOTALS:,,\r\n");
-                   },
-                   {"in/MSEC", "in/MPORT", "in/MSHORT"});
-  EXPECT_GT(killtest::run_kill_test(t, scratch.path()).rounds, 0);
+killtest::KillTest MymRun() {
+  return ImporterTest(
+      "mymimport",
+      [](const std::string& dir) {
+        Write(dir + "/in/MSEC",
+              "MYM Security List\r\n\r\nSymbol,Name\r\n\r\nXYZ,Example Industries\r\n"
+              "BND,A Bond\r\nCDX,A CD\r\n");
+        Write(dir + "/in/MPORT",
+              "Portfolio Holdings\r\n\r\nAccount,A,B\r\n100,XYZ,98.5,104.25,9875,0,,,,3/2/94\r\n"
+              "5,BND,101,1,1,505,0,,,,12/31/93\r\n7,CDX,10,1,1,70,0,,,,1/5/94\r\nTOTALS:,,\r\n");
+        Write(dir + "/in/MSHORT",
+              "Portfolio Holdings\r\n\r\nAccount,A,B\r\n50,XYZ,98.5,104.25,4925,0,,,,3/2/94\r\n"
+              "TOTALS:,,\r\n");
+      },
+      {"in/MSEC", "in/MPORT", "in/MSHORT"});
 }
 
-TEST(ImporterKill, QuickenImportFileIsAbsentOrWhole) {
-  killtest::WorkDir scratch;
-  const killtest::KillTest t = ImporterTest(
+killtest::KillTest QuickenRun() {
+  return ImporterTest(
       "quickenimport",
       [](const std::string& dir) {
         Write(dir + "/in/QSEC",
@@ -68,12 +69,10 @@ TEST(ImporterKill, QuickenImportFileIsAbsentOrWhole) {
               "Treasury Bond                10     99 1/2        995\r\n-Cash-\r\n");
       },
       {"in/QSEC", "in/QPORT"});
-  EXPECT_GT(killtest::run_kill_test(t, scratch.path()).rounds, 0);
 }
 
-TEST(ImporterKill, DbfImportFileIsAbsentOrWhole) {
-  killtest::WorkDir scratch;
-  const killtest::KillTest t = ImporterTest(
+killtest::KillTest DbfRun() {
+  return ImporterTest(
       "dbfimport",
       [](const std::string& dir) {
         Write(dir + "/in/workport.por/KDZSEC.DBF",
@@ -84,7 +83,34 @@ TEST(ImporterKill, DbfImportFileIsAbsentOrWhole) {
               testdbf::table_bytes(dbffix::TransactionTable(dbffix::SampleTransactions())));
       },
       {"in/workport.por/KDZSEC.DBF", "in/workport.por/KDZPORT.DBF", "in/workport.por/KDZTRANS.DBF"});
-  EXPECT_GT(killtest::run_kill_test(t, scratch.path()).rounds, 0);
+}
+
+TEST(ImporterKill, MymImportFileIsAbsentOrWhole) {
+  killtest::WorkDir scratch;
+  EXPECT_GT(killtest::run_kill_test(MymRun(), scratch.path()).rounds, 0);
+}
+
+TEST(ImporterKill, QuickenImportFileIsAbsentOrWhole) {
+  killtest::WorkDir scratch;
+  EXPECT_GT(killtest::run_kill_test(QuickenRun(), scratch.path()).rounds, 0);
+}
+
+TEST(ImporterKill, DbfImportFileIsAbsentOrWhole) {
+  killtest::WorkDir scratch;
+  EXPECT_GT(killtest::run_kill_test(DbfRun(), scratch.path()).rounds, 0);
+}
+
+// Each call of a whole run made to fail: the run ends with an error and
+// says so, the inputs stay, and no import file is left.
+TEST(ImporterFault, AFailedCallLeavesNoImportFile) {
+  using Make = killtest::KillTest (*)();
+  const std::pair<const char*, Make> importers[] = {
+      {"mymimport", MymRun}, {"quickenimport", QuickenRun}, {"dbfimport", DbfRun}};
+  for (const auto& [name, make] : importers) {
+    SCOPED_TRACE(name);
+    killtest::WorkDir scratch;
+    EXPECT_GT(killtest::run_fault_test(make(), scratch.path()).rounds, 0);
+  }
 }
 
 }  // namespace
