@@ -99,7 +99,9 @@ int ButtonPressAnim(int column, int row, int width, int height) {
   gfx::put_image(p.left + 2, p.top + 2, image, gfx::WriteMode::Pset);
   border(p, 8, 3);  // sunken
   MouseShow();
-  if (MouseLeftDown())
+  // A press by the mouse is held until its release; a key's press lasts two
+  // ticks and leaves a click that follows it to the next wait for input.
+  if (MouseLeftHeld())
     MouseWaitLeftRelease();
   else
     WaitTicks(2);

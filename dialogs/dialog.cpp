@@ -2,6 +2,7 @@
 
 #include "dialogs/keys.h"
 #include "dialogs/mouse.h"
+#include "dialogs/screen_cells.h"
 #include "dialogs/screen_host.h"
 #include "platform/screen/keyboard.h"
 
@@ -94,6 +95,8 @@ std::int16_t DialogRun(Window* /*window: the controls draw themselves*/, DialogI
   Run run{dialog, 0, 0};
   while (dialog && dialog[run.n]) ++run.n;
   if (run.n == 0) return -1;
+  // The text cursor shows only where a focused edit field puts it.
+  hide_text_cursor();
   for (int i = 0; i < run.n; ++i) send(dialog[i], kMsgDraw, 0, 0);
   run.c = (focus >= 0 && focus < run.n) ? focus : 0;
   send(dialog[run.c], kMsgTakeFocus, 2, 0);
@@ -114,6 +117,8 @@ std::int16_t DialogRun(Window* /*window: the controls draw themselves*/, DialogI
     if (ended) break;
   }
   MouseWaitLeftRelease();
+  // The field that had the focus keeps it shown no longer.
+  hide_text_cursor();
   return static_cast<std::int16_t>(run.c);
 }
 

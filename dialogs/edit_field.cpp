@@ -46,6 +46,7 @@ void paint(EditData* e, int state) {
       ScrPutCell(e->column + i, e->row, MakeCell(' ', e->attr_normal));
     }
   }
+  bool cursor_shown = false;
   if (state == 2 && !sel) {
     const int at = e->cursor - e->scroll;
     // A full field's cursor stands just past its last cell: it is not shown
@@ -53,8 +54,13 @@ void paint(EditData* e, int state) {
     if (at >= 0 && at < e->width) {
       const int ch = e->cursor < len ? (e->mask ? '*' : static_cast<unsigned char>(e->buffer[e->cursor])) : 0;
       ScrPutCell(e->column + at, e->row, MakeCell(ch, e->attr_focus));
+      // The terminal's own cursor stands where the field shows its cursor.
+      show_text_cursor_at(e->column + at, e->row);
+      cursor_shown = true;
     }
   }
+  // Without a cursor cell shown, the field takes back a cursor it showed.
+  if (!cursor_shown && text_cursor_within(e->column, e->row, e->width)) hide_text_cursor();
 }
 
 // Removes characters lo .. hi (both included), keeping the text ended and
@@ -168,7 +174,7 @@ void mouse_select(EditData* e, int a) {
   } else {
     e->sel_start = e->sel_end = static_cast<std::int16_t>(std::min(idx, len - 1));
   }
-  while (MouseLeftDown()) {
+  while (MouseLeftHeld()) {
     paint(e, 2);
     std::int16_t py = 0, px = 0;
     MousePos(&py, &px);

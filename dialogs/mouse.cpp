@@ -10,6 +10,7 @@ void MouseShow() { mouse::show(); }
 void MouseHide() { mouse::hide(); }
 int MouseLeftUp() { return (mouse::buttons() & mouse::kLeft) ? 0 : 1; }
 int MouseLeftDown() { return (mouse::buttons() & mouse::kLeft) ? 1 : 0; }
+int MouseLeftHeld() { return (mouse::held_buttons() & mouse::kLeft) ? 1 : 0; }
 int MouseRightUp() { return (mouse::buttons() & mouse::kRight) ? 0 : 2; }
 int MouseRightDown() { return (mouse::buttons() & mouse::kRight) ? 2 : 0; }
 
@@ -30,7 +31,9 @@ bool MouseInputEnded() {
 }
 
 void MouseWaitLeftRelease() {
-  while (MouseLeftDown()) {
+  // Only a press already taken is waited for: the script's next click (or
+  // the person's) belongs to the next wait for input.
+  while (MouseLeftHeld()) {
     if (MouseInputEnded()) return;
   }
 }

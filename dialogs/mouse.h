@@ -13,6 +13,9 @@ void MouseHide();
 // 1 when the left button is up / down, else 0.
 int MouseLeftUp();
 int MouseLeftDown();
+// 1 while the left button is still held, else 0: the question of a wait for
+// the release (or a drag), which takes no new press.
+int MouseLeftHeld();
 // 2 when the right button is up / down, else 0.
 int MouseRightUp();
 int MouseRightDown();

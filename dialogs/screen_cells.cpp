@@ -17,6 +17,34 @@ std::uint16_t* cells() { return video::cell_store(screen_host().screen_seg); }
 
 }  // namespace
 
+// Bit 5 of the cursor's start line hides it; the shape itself is kept.
+constexpr int kCursorHidden = 0x20;
+
+void hide_text_cursor() {
+  int start = 0, end = 0;
+  video::get_cursor_shape(&start, &end);
+  if (!(start & kCursorHidden)) video::set_cursor_shape(start | kCursorHidden, end);
+}
+
+void show_text_cursor_at(int x, int y) {
+  // The graphics screen has no text cursor to show.
+  if (ScreenIsGraphics() || !on_screen(x, y)) {
+    hide_text_cursor();
+    return;
+  }
+  video::set_cursor(y, x);
+  int start = 0, end = 0;
+  video::get_cursor_shape(&start, &end);
+  if (start & kCursorHidden) video::set_cursor_shape(start & ~kCursorHidden, end);
+}
+
+bool text_cursor_within(int x, int y, int width) {
+  int start = 0, end = 0, row = 0, column = 0;
+  video::get_cursor_shape(&start, &end);
+  video::get_cursor(&row, &column);
+  return !(start & kCursorHidden) && row == y && column >= x && column < x + width;
+}
+
 void ScrPutCell(int x, int y, std::uint16_t cell) {
   if (!on_screen(x, y)) return;
   cells()[y * kScreenColumns + x] = cell;

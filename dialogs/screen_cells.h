@@ -29,6 +29,14 @@ int ScrPutRepeat(int x, int y, std::uint16_t cell, std::uint16_t count);
 // `height` rows of `width` blanks in the attribute, from row y downwards.
 int ScrBlank(int x, int y, int width, int height, int attribute);
 
+// The blinking cursor of the text screen (the BIOS cursor). Windows and
+// dialogs keep it hidden; a focused edit field shows it on its cursor cell.
+void hide_text_cursor();
+void show_text_cursor_at(int x, int y);
+// True when the cursor is shown on one of the cells x .. x + width - 1 of
+// row y.
+bool text_cursor_within(int x, int y, int width);
+
 inline std::uint16_t MakeCell(int ch, int attribute) {
   return static_cast<std::uint16_t>(((attribute & 0xFF) << 8) | (ch & 0xFF));
 }

@@ -18,6 +18,8 @@ int WinColours(Window* w) {
 }
 
 void WinOpen(Window* w) {
+  // A window has no place for the blinking text cursor.
+  hide_text_cursor();
   if (w->save_flag == -1) {
     SaveRect r;
     r.x = w->x;

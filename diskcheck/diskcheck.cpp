@@ -1,5 +1,6 @@
 #include "diskcheck/diskcheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,10 +44,16 @@ std::int64_t MeasureFree(const std::string& path) {
   return DiskFreeBytes(path);
 }
 
+// Removes a test file; true when it is gone (also when there was none).
+bool remove_test_file(const std::string& file) {
+  const int rc = dos::remove(file);
+  return rc == dos::kOk || rc == dos::kErrFileNotFound || rc == dos::kErrPathNotFound;
+}
+
 int MakeTestFile(int mode, const std::string& path, const char* name, bool random) {
   std::string file = path + name;
   if (mode == 1) {
-    dos::remove(file);
+    remove_test_file(file);
     return 1;
   }
   if (mode != 0) return 1;
@@ -76,6 +83,11 @@ int MakeTestFile(int mode, const std::string& path, const char* name, bool rando
 }
 
 bool SaneFactor(double k) { return std::isfinite(k) && std::fabs(k) <= kFactorLimit; }
+
+// Factors a calibration can have measured: the random file cannot be stored
+// in less than nothing, so the space both files and the random file take is
+// above zero, and what their removal leaves taken is not below zero.
+bool measurable_factors(const DiskFactors& k) { return k.k0 > 0 && k.k1 > 0 && k.k2 >= 0 && k.k3 >= 0; }
 
 // A size times a factor, truncated toward zero and kept within 64 bits.
 std::int64_t Truncate(long double v) {
@@ -118,38 +130,54 @@ int MakeRandomTestFile(int mode, const std::string& path) {
 }
 
 int CalibrateDisk(const std::string& path) {
+  // Test files a killed run left behind hold space that their removal below
+  // would give back: measured with them in place, the files would seem to
+  // take nothing. They go before the first reading.
+  if (!remove_test_file(path + kZeroFile) || !remove_test_file(path + kRandomFile)) return 1;
   std::int64_t f0 = MeasureFree(path);
   if (!MakeZeroTestFile(0, path)) return 1;
   std::int64_t f1 = MeasureFree(path);
   if (!MakeRandomTestFile(0, path)) {
-    MakeZeroTestFile(1, path);
+    remove_test_file(path + kZeroFile);
     return 1;
   }
   std::int64_t f2 = MeasureFree(path);
-  MakeZeroTestFile(1, path);
+  const bool zero_gone = remove_test_file(path + kZeroFile);
   std::int64_t f3 = MeasureFree(path);
-  MakeRandomTestFile(1, path);
+  const bool random_gone = remove_test_file(path + kRandomFile);
   std::int64_t f4 = MeasureFree(path);
 
+  // A test file that stays would make the readings after it meaningless.
+  if (!zero_gone || !random_gone) return 1;
   if (f0 < 0 || f1 < 0 || f2 < 0 || f3 < 0 || f4 < 0) return 1;
   if (!(f1 <= f0 && f2 <= f1 && f3 >= f2 && f4 >= f3)) return 1;
 
   constexpr double kPerBoth = 3.814697265625e-06;  // 1 / 262,144
   constexpr double kPerOne = 7.62939453125e-06;    // 1 / 131,072
-  disk_factors.k0 = static_cast<double>(f0 - f2) * kPerBoth;
-  disk_factors.k1 = static_cast<double>(f1 - f2) * kPerOne;
-  disk_factors.k2 = static_cast<double>(f0 - f4) * kPerBoth;
-  disk_factors.k3 = static_cast<double>((f1 - f2) + (f3 - f4)) * kPerOne;
+  DiskFactors measured;
+  measured.k0 = static_cast<double>(f0 - f2) * kPerBoth;
+  measured.k1 = static_cast<double>(f1 - f2) * kPerOne;
+  measured.k2 = static_cast<double>(f0 - f4) * kPerBoth;
+  measured.k3 = static_cast<double>((f1 - f2) + (f3 - f4)) * kPerOne;
+  if (!measurable_factors(measured)) return 1;
+  disk_factors = measured;
   return 0;
 }
 
-int LoadDiskFactors(const std::string& path) {
+int LoadDiskFactors(const std::string& path, std::string* err) {
   std::string name = path + kCheckFile;
   std::string text;
   if (dos::read_file(name, &text) != dos::kOk) {
-    // A failed calibration still stores the factors as they stand, and
-    // later runs use them without measuring again.
-    CalibrateDisk(path);
+    // A failed calibration has measured nothing: the factors keep their
+    // values for this run and no check file is stored, so that the next run
+    // measures again instead of trusting them for good.
+    if (CalibrateDisk(path) != 0) {
+      if (err)
+        *err += dos::format(
+            "diskcheck: cannot measure the space files take in \"%s\"; the default factors are used\n",
+            path.c_str());
+      return 0;
+    }
     std::string line = dos::format("%8.3lf %8.3lf %8.3lf %8.3lf\n", disk_factors.k0, disk_factors.k1,
                                    disk_factors.k2, disk_factors.k3);
     // A half-written check file would be trusted by every later run: the
@@ -165,7 +193,10 @@ int LoadDiskFactors(const std::string& path) {
   }
   DiskFactors read;
   int n = std::sscanf(text.c_str(), "%lf %lf %lf %lf", &read.k0, &read.k1, &read.k2, &read.k3);
-  if (n < 4 || !SaneFactor(read.k0) || !SaneFactor(read.k1) || !SaneFactor(read.k2) || !SaneFactor(read.k3))
+  // Factors no calibration can have measured (an earlier version stored
+  // such after a kill) are as damaged as a short line.
+  if (n < 4 || !SaneFactor(read.k0) || !SaneFactor(read.k1) || !SaneFactor(read.k2) || !SaneFactor(read.k3) ||
+      !measurable_factors(read))
     read = DiskFactors{};  // neutral for this run; the file is left as it is
   disk_factors = read;
   return 0;
@@ -183,11 +214,14 @@ int CheckDiskSpace(const std::string& path, std::int64_t size1, std::int64_t siz
   adjusted = Truncate(adjusted + static_cast<long double>(size2) * disk_factors.k1);
   adjusted = Truncate(adjusted + static_cast<long double>(size3) * disk_factors.k2);
   adjusted = Truncate(adjusted + static_cast<long double>(size4) * disk_factors.k3);
+  // Sizes given below zero need no room: no need is shown or compared
+  // below zero.
+  adjusted = std::max<std::int64_t>(adjusted, 0);
+  const std::int64_t needed = std::max<std::int64_t>(SaturatingAdd(size1, size2), 0);
   *out += dos::format(
       "         Disk Space Needed: %10lld\nAdjusted Disk Space Needed: %10lld\n"
       "      Disk Space Available: %10lld\n",
-      static_cast<long long>(SaturatingAdd(size1, size2)), static_cast<long long>(adjusted),
-      static_cast<long long>(free));
+      static_cast<long long>(needed), static_cast<long long>(adjusted), static_cast<long long>(free));
   return adjusted > free ? 1 : 0;
 }
 
@@ -203,7 +237,7 @@ int DiskcheckMain(int argc, const char* const* argv, std::string* out, std::stri
   if (size[0] == 0) size[0] = 1048576;
   if (size[3] == 0) size[3] = size[0] / 8;
 
-  LoadDiskFactors(path);
+  LoadDiskFactors(path, err);
   return CheckDiskSpace(path, size[0], size[1], size[2], size[3], out, err);
 }
 

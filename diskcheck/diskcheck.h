@@ -30,8 +30,14 @@ void SetFreeSpaceSource(FreeSpaceSource source);
 int MakeZeroTestFile(int mode, const std::string& path);
 int MakeRandomTestFile(int mode, const std::string& path);
 
+// 0 when the factors were measured, else 1 and the factors stay as they
+// were: a test file that cannot be written or removed, readings that
+// contradict each other, or factors no drive can give (the files taking no
+// space, or more given back than they took).
 int CalibrateDisk(const std::string& path);
-int LoadDiskFactors(const std::string& path);
+// Reads the factors of the check file, or calibrates and stores them; a
+// failed calibration stores nothing and says so in *err. Always 0.
+int LoadDiskFactors(const std::string& path, std::string* err = nullptr);
 
 // Appends the three output lines to *out; 1 when the adjusted need exceeds
 // the free space, else 0. A drive whose free space cannot be read has none,

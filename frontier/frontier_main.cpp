@@ -24,9 +24,11 @@ int RunFrontier(dos::Handle in, dos::Handle out) {
   if (read != 0) return read;
 
   // Returns, deviations and the correlations that are read must be numbers
-  // before any arithmetic is done with them.
+  // before any arithmetic is done with them; a deviation below zero would
+  // act as a sign flip of the class's correlations.
   for (int i = 0; i < kN; ++i)
-    if (!std::isfinite(returns[i]) || !std::isfinite(std_devs[i])) return kExitNoFrontier;
+    if (!std::isfinite(returns[i]) || !std::isfinite(std_devs[i]) || std_devs[i] < 0.0)
+      return kExitNoFrontier;
   for (int i = 0; i < kN; ++i)
     for (int j = 0; j < kN; ++j)
       if (i != j && !std::isfinite(corr[i * kN + j])) return kExitNoFrontier;

@@ -67,6 +67,10 @@ int CheckWeightBounds(std::int32_t n, const double* lo, const double* hi) {
   for (std::int32_t i = 0; i < n; ++i) {
     // An infinite bound would turn the program's arithmetic into NaN.
     if (!std::isfinite(lo[i]) || !std::isfinite(hi[i])) return 0;
+    // Weights are shares of one portfolio: none can be held below zero, and
+    // a lower bound below it would start the greedy last point outside the
+    // portfolios the solver reaches.
+    if (lo[i] < 0.0) return 0;
     if (!(hi[i] >= lo[i])) return 0;
     sum += lo[i];
   }

@@ -619,12 +619,16 @@ KillResult run_fault_test(const KillTest& t, const std::string& scratch) {
     if (t.extra_check) {
       EXPECT_EQ(t.extra_check(dir), "") << when;
     }
-    if (failed.exit_code == 0 && t.expected_exit == 0) {
+    if (failed.exit_code == t.expected_exit) {
       // Ended as if nothing failed: then nothing may have.
-      EXPECT_EQ(different_results(t, dir, ref, true), "") << "a run that ended with 0, " << when;
+      if (t.same_as_whole) {
+        EXPECT_EQ(t.same_as_whole(dir, ref.dir), "") << "a run that ended as a whole run, " << when;
+      } else {
+        EXPECT_EQ(different_results(t, dir, ref, true), "") << "a run that ended as a whole run, " << when;
+      }
     } else {
       EXPECT_GE(failed.exit_code, 0) << (failed.exit_code == -2 ? "hung, " : "ended by a signal, ") << when;
-      EXPECT_NE(failed.exit_code, t.expected_exit) << "the failure went unnoticed, " << when;
+      EXPECT_NE(failed.exit_code, 0) << "the failure went unnoticed, " << when;
       const std::set<std::string> now_said = said(t, dir);
       if (t.says_why) {
         EXPECT_TRUE(std::any_of(now_said.begin(), now_said.end(),

@@ -151,13 +151,15 @@ KillResult run_kill_test(const KillTest& test, const std::string& scratch);
 
 // The whole run and the counted one as above; then each round: fresh sample
 // data and a run whose call at one step fails (writes to the standard
-// streams aside). A run that ends with 0 must leave every file as a whole
-// run leaves it (the failure changed nothing); any other run must end with
-// a code of its own (no signal, no hang), say something a whole run does
-// not (standard output or error, or one of `logs`), and leave the files the
-// users keep and the outputs as they were before the run (absent when they
-// were absent). Then a second run without the fault must end as a whole
-// run does. Failures are reported to the running test.
+// streams aside). A run that ends as a whole run ends must leave what a
+// whole run leaves (same_as_whole, or else every file but the logs and the
+// work files alike): the failure changed nothing. Any other run must end
+// with a code other than 0 (no signal, no hang), say something a whole run
+// does not (standard output or error, or one of `logs`), and leave the
+// files the users keep and the outputs as they were before the run (absent
+// when they were absent). After each, extra_check; then a second run
+// without the fault must end as a whole run does and leave what it leaves.
+// Failures are reported to the running test.
 KillResult run_fault_test(const KillTest& test, const std::string& scratch);
 
 }  // namespace killtest

@@ -1,6 +1,7 @@
 // Keys of index orders: building them from the key expression and comparing
 // them.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "dbase/expr/expr_parse.h"
@@ -57,6 +58,11 @@ int compare_keys(const DbOrder* order, const std::uint8_t* search, const std::ui
                  bool exact) {
   if (order->key_type != ndx::kKeyTypeCharacter) {
     const double a = ndx::get_double(search), b = ndx::get_double(entry_key);
+    // A key that is no number (MOD(x, 0), inf - inf) has one place: below
+    // every number and equal only to another such key. Compared as numbers
+    // it would equal every key, and the tree would lose or repeat entries.
+    const bool a_nan = std::isnan(a), b_nan = std::isnan(b);
+    if (a_nan || b_nan) return a_nan == b_nan ? 0 : (a_nan ? -1 : 1);
     return a < b ? -1 : (a > b ? 1 : 0);
   }
   std::size_t n = order->key_length;

@@ -25,7 +25,10 @@ void ord_putkey(DbTable* table, DbOrder* order) {
   const std::size_t length = order->key_length;
   std::uint8_t key[ndx::kPageSize];
   std::memcpy(key, ord_curkey(table, order), length);
-  if (order->saved_key && std::memcmp(order->saved_key, key, length) == 0) return;
+  // Keys of other bytes can be equal in the order (0 and -0, numbers that
+  // are none): such a change leaves the entry where it is, as deleting the
+  // old key would find the very entry that the new key found in place.
+  if (order->saved_key && ord_cmpfull(order, order->saved_key, key) == 0) return;
   const auto record = static_cast<std::int32_t>(table->current);
   // An entry of this key and record already there is not entered twice;
   // the search covers every equal key, in whatever order a file has them.

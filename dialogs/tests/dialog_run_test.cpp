@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/button.h"
 #include "dialogs/keys.h"
+#include "dialogs/mouse.h"
+#include "dialogs/window.h"
+#include "platform/screen/video.h"
 #include "testsupport/screen_fixture.h"
 
 namespace dialogs_test {
@@ -211,6 +215,68 @@ TEST_F(DialogRunTest, TheRunWaitsForTheReleaseSoTheNextDialogDoesNotTakeTheClick
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(log, "0d 1d 0+ 1k27 0- 1+ ");
+}
+
+// A key that closes a dialog, then a click or press in the script: every
+// wait that follows the key only for a release (the run's own, a button's
+// press in text mode, its press animation in graphics mode, a message
+// dismissed by a key) leaves the click to the next dialog's wait for input.
+TEST_F(DialogRunTest, ScriptEventsAfterTheClosingKeyAreLeftForTheNextWaitForInput) {
+  Window buttons_window;
+  WinColours(&buttons_window);
+  buttons_window.x = 20;
+  buttons_window.y = 5;
+  DialogItem button_items[2];
+  ButtonData button_data[2];
+  // "  OK  " at screen columns 30 to 35 of row 9, "Cancel" (hot key Esc)
+  // at columns 40 to 45.
+  InitButton(&buttons_window, &button_items[0], &button_data[0], 10, 4, "  OK  ", 0);
+  InitButton(&buttons_window, &button_items[1], &button_data[1], 20, 4, "Cancel", 27);
+  DialogItem* button_dialog[] = {&button_items[0], &button_items[1], nullptr};
+  auto run_buttons = [&] { return DialogRun(&buttons_window, button_dialog, 0); };
+  struct Closer {
+    const char* name;
+    bool graphics;
+    std::function<int()> close;  // takes the Esc that leads the script
+    int closed;                  // what `close` gives
+  };
+  const Closer closers[] = {
+      {"probe items", false,
+       [&] {
+         Make({kItemList, kItemButton});
+         HotKey(1, 27);
+         return Run();
+       },
+       1},
+      {"buttons in text mode", false, run_buttons, 1},
+      {"buttons in graphics mode", true, run_buttons, 1},
+      {"a message a key dismisses", false,
+       [] {
+         const int key = ReadKey();
+         MouseWaitLeftRelease();
+         return key;
+       },
+       27},
+  };
+  for (const Closer& c : closers) {
+    for (const char* tail : {"CLICK 31 9", "PRESS 31 9 RELEASE", "PRESS 31 9"}) {
+      SCOPED_TRACE(std::string(c.name) + ", then " + tail);
+      if (c.graphics) {
+        UseGraphics();
+      } else {
+        video::set_mode(video::kModeColourText80);
+        DetectScreen();
+      }
+      for (ButtonData& b : button_data) ButtonHandler(&b, kMsgDraw, 0, 0);
+      Script(std::string("ESC ") + tail);
+      MouseReset();
+      EXPECT_EQ(c.close(), c.closed);
+      // the click ends the next dialog with the button it hits
+      int next = -1;
+      EXPECT_NO_THROW(next = run_buttons());
+      EXPECT_EQ(next, 0);
+    }
+  }
 }
 
 TEST_F(DialogRunTest, WithoutInputTheRunEndsInsteadOfWaiting) {

@@ -5,6 +5,8 @@
 # Usage: dialogdemo_tmux_test.sh path/to/dialogdemo
 set -u
 demo=$1
+# Columns are counted in characters of the captured screen.
+export LC_ALL=C.UTF-8
 if ! command -v tmux >/dev/null; then
   echo "tmux is not installed"
   exit 1
@@ -36,10 +38,32 @@ screen=$(tm capture-pane -p)
 grep -qF "Large-cap growth" <<<"$screen" || fail "the list is not drawn"
 grep -qF "OK [Ctrl-◄┘]" <<<"$screen" || fail "the OK label is not drawn in code page 437"
 
+# The terminal's cursor ("visible x y") as tmux keeps it.
+cursor() { tm display-message -p '#{cursor_flag} #{cursor_x} #{cursor_y}'; }
+# While the list has the focus, no cursor blinks anywhere.
+[[ $(cursor) == 0\ * ]] || fail "the cursor shows over the list: $(cursor)"
+
 # Two rows down, Tab to the note field, type into it.
 tm send-keys Down Down Tab
 tm send-keys -l "hi"
 wait_for "│hi "
+# The cursor stands on the field's cursor cell, just after "hi".
+row=0
+while IFS= read -r line; do
+  if [[ $line == *"│hi "* ]]; then
+    before=${line%%"│hi "*}
+    want="1 $((${#before} + 3)) $row"
+    break
+  fi
+  row=$((row + 1))
+done < <(tm capture-pane -p)
+for _ in $(seq 50); do [[ $(cursor) == "$want" ]] && break; sleep 0.1; done
+[[ $(cursor) == "$want" ]] || fail "the cursor is at \"$(cursor)\", not \"$want\" (on the note field)"
+
+# Tab on to the buttons: the field gives the cursor back.
+tm send-keys Tab
+for _ in $(seq 50); do [[ $(cursor) == 0\ * ]] && break; sleep 0.1; done
+[[ $(cursor) == 0\ * ]] || fail "the cursor shows over a button: $(cursor)"
 
 # A click (press and release, 1-based column 21, row 12) on the fifth row
 # of the list: "Government bonds".

@@ -1,10 +1,13 @@
 #include "dialogs/edit_field.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "dialogs/keys.h"
 #include "dialogs/mouse.h"
+#include "dialogs/screen_cells.h"
+#include "platform/screen/video.h"
 #include "testsupport/screen_fixture.h"
 
 namespace dialogs_test {
@@ -77,6 +80,43 @@ TEST_F(DlgEditTest, TakingTheFocusOfAnEmptyFieldShowsTheCursorOnly) {
   EXPECT_EQ(Attr(23, 7), 0x1F);
   EXPECT_EQ(Char(23, 7), 0);  // the end of the text shows as an empty cell
   EXPECT_EQ(Attr(24, 7), 0xF1);
+}
+
+// The screen's text cursor: shown on the cell where the field paints its
+// cursor, hidden whenever the field paints none (a selection, a full field's
+// cursor past its last cell, the focus gone).
+TEST_F(DlgEditTest, TheTextCursorStandsOnlyWhereTheFieldShowsItsCursor) {
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool shown;
+    int column;  // when shown
+  };
+  Make("ab", 4);
+  hide_text_cursor();
+  const Step steps[] = {
+      {"drawn without the focus", [] {}, false, 0},
+      {"the focus selects the text", [&] { Focus(); }, false, 0},
+      {"End clears the selection", [&] { Key(kKeyEnd); }, true, 25},
+      {"Left moves the cursor", [&] { Key(kKeyLeft); }, true, 24},
+      {"typing fills the field", [&] { Type("xy"); }, true, 26},
+      {"the last cell typed over", [&] { Type("z"); }, true, 26},
+      {"End of a full field is past its last cell", [&] { Key(kKeyEnd); }, false, 0},
+      {"Home", [&] { Key(kKeyHome); }, true, 23},
+      {"the focus goes", [&] { EditHandler(&field, kMsgLoseFocus, 0, 0); }, false, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    int start = 0, end = 0, row = 0, column = 0;
+    video::get_cursor_shape(&start, &end);
+    video::get_cursor(&row, &column);
+    EXPECT_EQ(!(start & 0x20), s.shown);
+    if (s.shown) {
+      EXPECT_EQ(row, 7);
+      EXPECT_EQ(column, s.column);
+    }
+  }
 }
 
 TEST_F(DlgEditTest, InsertionShiftsTheRestAndDropsTheLastOfAFullField) {

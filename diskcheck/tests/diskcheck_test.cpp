@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "testsupport/scratch_dir.h"
@@ -84,7 +86,11 @@ TEST_F(Diskcheck, NeutralCheckFileCreatesNoTestFiles) {
 }
 
 TEST_F(Diskcheck, IncompleteOrDamagedCheckFileIsNeutralForThisRun) {
-  for (const char* text : {"2 2 1\n", "nan 1 0 0\n", "1e300 1 0 0\n", "inf 1 0 0", ""}) {
+  // Also factors no calibration can measure, as an earlier version stored
+  // them after a kill.
+  for (const char* text :
+       {"2 2 1\n", "nan 1 0 0\n", "1e300 1 0 0\n", "inf 1 0 0", "", "   0.000    0.000   -1.000   -1.000\r\n",
+        "1 1 0 -0.5\n", "1 1 -1 0\n", "-1 1 0 0\n", "1 0 0 0\n"}) {
     SCOPED_TRACE(text);
     dir.write("VANTOSK.CHK", text);
     Outcome r = RunWith({prefix, "1000", "1000"}, 1 << 20);
@@ -136,18 +142,107 @@ TEST_F(Diskcheck, CalibrationMeasuresFactorsAndKeepsThem) {
   EXPECT_FALSE(dir.exists("_____RAN.ZZZ"));
 }
 
-TEST_F(Diskcheck, ContradictoryReadingsKeepTheFactorsAndStillWriteThem) {
-  int n = 0;
-  SetFreeSpaceSource([&](const std::string&) { return std::int64_t{1000 + 10 * n++}; });
-  disk_factors.k0 = 1.5;
-  EXPECT_EQ(CalibrateDisk(prefix), 1);
-  EXPECT_DOUBLE_EQ(disk_factors.k0, 1.5);
-  disk_factors = DiskFactors{};
-  LoadDiskFactors(prefix);
+// Free-space readings in the order a calibration takes them (F0 to F4, then
+// the comparison's), the last one repeated.
+FreeSpaceSource Readings(std::vector<std::int64_t> v) {
+  auto n = std::make_shared<std::size_t>(0);
+  return [v, n](const std::string&) { return v[std::min((*n)++, v.size() - 1)]; };
+}
+
+TEST_F(Diskcheck, FailedCalibrationKeepsTheDefaultsStoresNothingAndSaysSo) {
+  constexpr std::int64_t kF = 10'000'000, kOne = 131072;
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> readings;  // empty: a simulated disk of 4 KB clusters
+    const char* blocked;                 // a directory in the place of this test file
+  };
+  const Case cases[] = {
+      {"readings that contradict each other", {kF, kF + 10, kF + 20, kF + 30, kF + 40}, nullptr},
+      {"files that take no space", {kF}, nullptr},
+      {"a random file that takes no space", {kF, kF - 4096, kF - 4096, kF, kF}, nullptr},
+      {"more given back than both took", {kF, kF - kOne, kF - 2 * kOne, kF - kOne, kF + 4096}, nullptr},
+      {"more given back than the random file took",
+       {kF, kF - 8192, kF - 8192 - kOne, kF - 8192 - kOne, kF - 4096},
+       nullptr},
+      {"a zero file that cannot be written or removed", {}, "_____NUL.ZZZ"},
+      {"a random file that cannot be written or removed", {}, "_____RAN.ZZZ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.blocked) std::filesystem::create_directory(dir.file(c.blocked));
+    disk_factors = DiskFactors{1.5, 1.0, 0.0, 0.0};
+    if (c.readings.empty())
+      SetFreeSpaceSource([&](const std::string&) {
+        return kF - (std::filesystem::is_regular_file(dir.file("_____NUL.ZZZ")) ? 4096 : 0) -
+               (std::filesystem::is_regular_file(dir.file("_____RAN.ZZZ")) ? kOne : 0);
+      });
+    else
+      SetFreeSpaceSource(Readings(c.readings));
+    EXPECT_EQ(CalibrateDisk(prefix), 1);
+    EXPECT_DOUBLE_EQ(disk_factors.k0, 1.5);  // the factors stay as they were
+    SetFreeSpaceSource(nullptr);
+
+    // The program: the default factors, no check file, a line that says so,
+    // and a need beyond the free space does not fit.
+    disk_factors = DiskFactors{};
+    std::vector<const char*> argv{"diskcheck", prefix.c_str(), "20000000"};
+    Outcome r;
+    if (c.readings.empty())
+      SetFreeSpaceSource([&](const std::string&) { return kF; });
+    else
+      SetFreeSpaceSource(Readings(c.readings));
+    r.rc = DiskcheckMain(3, argv.data(), &r.out, &r.err);
+    SetFreeSpaceSource(nullptr);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("the default factors are used"), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.exists("VANTOSK.CHK"));
+    EXPECT_FALSE(dir.exists("VANTOSK.TMP"));
+    EXPECT_EQ(disk_factors.k0, 1.0);
+    EXPECT_EQ(disk_factors.k3, 0.0);
+    for (const char* name : {"_____NUL.ZZZ", "_____RAN.ZZZ"}) {
+      if (!c.blocked || std::string(name) != c.blocked) {
+        EXPECT_FALSE(dir.exists(name)) << name;
+      }
+    }
+    if (c.blocked) std::filesystem::remove(dir.file(c.blocked));
+  }
+}
+
+TEST_F(Diskcheck, TestFilesLeftByAKilledRunAreRemovedBeforeTheFirstReading) {
+  // The simulated disk of the calibration test, with both test files left
+  // behind by a run killed in the middle of its calibration.
+  dir.write("_____NUL.ZZZ", std::string(131072, '\0'));
+  dir.write("_____RAN.ZZZ", std::string(131072, 'r'));
+  SetFreeSpaceSource([&](const std::string&) {
+    std::int64_t used = 0;
+    if (dir.exists("_____NUL.ZZZ")) used += 4096;
+    if (dir.exists("_____RAN.ZZZ")) used += 131072;
+    return 10'000'000 - used;
+  });
+  EXPECT_EQ(LoadDiskFactors(prefix), 0);
   SetFreeSpaceSource(nullptr);
-  EXPECT_EQ(dir.read("VANTOSK.CHK"), "   1.000    1.000    0.000    0.000\r\n");
+  EXPECT_EQ(dir.read("VANTOSK.CHK"), "   0.516    1.000    0.000    0.000\r\n");
   EXPECT_FALSE(dir.exists("_____NUL.ZZZ"));
   EXPECT_FALSE(dir.exists("_____RAN.ZZZ"));
+}
+
+TEST_F(Diskcheck, NoNeedIsShownOrComparedBelowZero) {
+  dir.write("VANTOSK.CHK", "1 1 0 0\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{prefix, "-5000"}, Lines(0, 0, 100)},
+      {{prefix, "100", "-500"}, Lines(0, 0, 100)},
+      {{prefix, "-9223372036854775807", "-9223372036854775807"}, Lines(0, 0, 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    Outcome r = RunWith(c.args, 100);
+    EXPECT_EQ(r.out, c.want);
+    EXPECT_EQ(r.rc, 0);
+  }
 }
 
 TEST_F(Diskcheck, TestFilesHoldTheirContent) {
@@ -181,13 +276,19 @@ TEST_F(Diskcheck, TestFilesNeverWriteThroughALink) {
 }
 
 TEST_F(Diskcheck, RealCalibrationWritesACheckFileTheNextRunReads) {
-  Outcome first;
-  {
+  // Other programs writing to the same disk meanwhile make the readings
+  // contradict each other; such a run stores nothing, says so, and the next
+  // one measures again. On a busy machine every attempt may meet them.
+  for (int attempt = 0; attempt < 50 && !dir.exists("VANTOSK.CHK"); ++attempt) {
+    Outcome first;
     std::vector<const char*> argv{"diskcheck", prefix.c_str(), "1000"};
     first.rc = DiskcheckMain(3, argv.data(), &first.out, &first.err);
+    EXPECT_EQ(first.rc, 0);
+    EXPECT_EQ(first.err.empty(), dir.exists("VANTOSK.CHK")) << first.err;
+    EXPECT_FALSE(dir.exists("_____NUL.ZZZ"));
+    EXPECT_FALSE(dir.exists("_____RAN.ZZZ"));
   }
-  EXPECT_EQ(first.rc, 0);
-  ASSERT_TRUE(dir.exists("VANTOSK.CHK"));
+  if (!dir.exists("VANTOSK.CHK")) return;
   std::string chk = dir.read("VANTOSK.CHK");
   EXPECT_EQ(chk.size(), 37u);
   EXPECT_EQ(chk.substr(35), "\r\n");

@@ -53,6 +53,18 @@ TEST(FrontierProgram, ErrorRunsAndTheOutputFileAfterEach) {
   nan_return.mu[4] = NAN;
   filebytes::Input inf_sd = Valid();
   inf_sd.sd_percent[0] = INFINITY;
+  // Lower bounds below zero (one small, one so large that it would drop the
+  // best class) and deviations below zero, one per class position.
+  auto with_lower = [](int cls, double lo) {
+    filebytes::Input v = Valid();
+    v.lo[cls] = lo;
+    return filebytes::Encode(v);
+  };
+  auto with_deviation = [](int cls, float sd) {
+    filebytes::Input v = Valid();
+    v.sd_percent[cls] = sd;
+    return filebytes::Encode(v);
+  };
   filebytes::Input indefinite = Valid();
   indefinite.corr[1] = indefinite.corr[7] = 0.9f;    // 0-1
   indefinite.corr[2] = indefinite.corr[14] = 0.9f;   // 0-2
@@ -73,13 +85,18 @@ TEST(FrontierProgram, ErrorRunsAndTheOutputFileAfterEach) {
       {"empty input", std::string(), {in, out}, 3, Out::Empty},
       {"upper bound below lower", filebytes::Encode(swapped), {in, out}, 7, Out::Empty},
       {"lower bounds above one", filebytes::Encode(heavy), {in, out}, 7, Out::Empty},
+      {"negative lower bound", with_lower(2, -0.05), {in, out}, 7, Out::Empty},
+      {"huge negative lower bound on the best class", with_lower(6, -1e17), {in, out}, 7, Out::Empty},
+      {"tiny negative lower bound", with_lower(0, -1e-300), {in, out}, 7, Out::Empty},
       {"NaN return", filebytes::Encode(nan_return), {in, out}, 6, Out::Empty},
+      {"negative deviation", with_deviation(1, -5.0f), {in, out}, 6, Out::Empty},
+      {"negative deviation of the last class", with_deviation(6, -60.0f), {in, out}, 6, Out::Empty},
+      {"tiny negative deviation", with_deviation(3, -1e-30f), {in, out}, 6, Out::Empty},
       {"infinite deviation", filebytes::Encode(inf_sd), {in, out}, 6, Out::Empty},
       {"indefinite correlations", filebytes::Encode(indefinite), {in, out}, 6, Out::Empty},
       {"all returns negative", filebytes::Encode(negative), {in, out}, 6, Out::Empty},
-      // Bounds far beyond a whole portfolio (a lower bound of -4.5e279, an
-      // upper one of 1.8e212, found by the fuzzer): a weight no single
-      // holds, and a return that is no number.
+      // Found by the fuzzer: a lower bound of -4.5e279, an upper one of
+      // 1.8e212 and a deviation below zero; the deviation is refused first.
       {"bounds far beyond a portfolio", Fixture("huge-bounds.in"), {in, out}, 6, Out::Empty},
       {"more than 50 records", filebytes::Encode(wide), {in, out}, 7, Out::Empty},
   };

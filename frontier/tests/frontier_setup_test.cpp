@@ -166,6 +166,10 @@ TEST(FrontierCheckWeightBounds, Cases) {
       {"NaN bound", {0.1, NAN}, {1, 1}, 0},
       {"infinite upper bound", {0.1, 0.1}, {1, INFINITY}, 0},
       {"infinite lower bound", {-INFINITY, 0.1}, {1, 1}, 0},
+      {"negative lower bound", {-0.05, 0.5}, {1, 1}, 0},
+      {"huge negative lower bound", {0.2, -1e17}, {1, 1}, 0},
+      {"tiny negative lower bound", {-1e-300, 0.5}, {1, 1}, 0},
+      {"negative zero lower bound", {-0.0, 0.5}, {1, 1}, 1},
       {"no classes", {}, {}, 1},
   };
   for (const Case& c : cases) {

@@ -21,11 +21,7 @@ std::string WithoutLeadingBlanks(const std::string& s) {
   return s.substr(i);
 }
 
-bool IsBlankLine(const std::vector<std::string>& tokens) {
-  for (const std::string& t : tokens)
-    if (t.find_first_not_of(" \t\r") != std::string::npos) return false;
-  return true;
-}
+bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r") == std::string::npos; }
 
 }  // namespace
 
@@ -81,10 +77,11 @@ std::int16_t ParseMymBudget(TextLines& file, int month) {
   if (!GetLine(file, &line, kLine)) return kImportEmptyBudget;
   while (GetLine(file, &line, kLine)) {
     const std::vector<std::string> tokens = MymTokens(WithoutLineEnd(line));
-    // A line without a token (an empty line, or blanks and commas only) is
-    // no category: it neither ends the income part nor stores a name.
-    if (IsBlankLine(tokens)) continue;
     const CategoryName name = SplitCategoryName(tokens.empty() ? std::string() : tokens[0]);
+    // A line without a category name (an empty line, blanks and commas only,
+    // or a name of "" or blanks before its values) is no category: it
+    // neither ends the income part nor stores a record.
+    if (IsBlank(name.major) && IsBlank(name.minor)) continue;
     const unsigned char first = name.major.empty() ? 0 : static_cast<unsigned char>(name.major[0]);
     if (first < previous) income = false;
     previous = first;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "dblib/member/research_check.h"
@@ -32,8 +34,18 @@ double AmountOf(const std::string& line, std::size_t n) {
   return LeadingNumber(digits);
 }
 
-// An amount a transaction books to a category: the text after the L or S
-// line's first character (without its line end) and the absolute value.
+// The category an L or S line names: the text after its first character,
+// without its line end and without the class that follows a '/'
+// ("LUtilities/Family" books to "Utilities").
+std::string BookedCategory(const std::string& line) {
+  std::string s = WithoutLineEnd(line).substr(1);
+  const std::size_t slash = s.find('/');
+  if (slash != std::string::npos) s.resize(slash);
+  return s;
+}
+
+// An amount a transaction books to a category (as BookedCategory gives it)
+// and the absolute value.
 struct QifBooking {
   std::string category;
   float amount = 0.0f;
@@ -58,10 +70,10 @@ std::vector<QifBooking> ReadQifBookings(TextLines& file) {
       switch (l[0]) {
         case 'T': amount = static_cast<float>(std::fabs(AmountOf(l, 29))); break;
         case 'L':
-          if (!has_splits) out.push_back({WithoutLineEnd(l).substr(1), amount});
+          if (!has_splits) out.push_back({BookedCategory(l), amount});
           break;
         case 'S':
-          split = WithoutLineEnd(l).substr(1);
+          split = BookedCategory(l);
           split_open = true;
           break;
         case '$':
@@ -92,18 +104,40 @@ std::vector<QifBooking> ReadQifBookings(TextLines& file) {
 
 // Moves the file to the line after the category list's "!Type:Cat" line:
 // false when the file has no category list before its first transaction
-// section. A class list and account lists before it are passed over.
+// section. The lists an export may write before it (classes, accounts,
+// securities, prices, investment items, memorized transactions) are
+// passed over.
 bool FindQifCategoryList(TextLines& file) {
   std::string line;
   while (GetLine(file, &line, kParseLine)) {
     if (!IsQifSectionLine(line)) continue;
     const QifSection kind = QifSectionOf(line);
     if (kind == QifSection::CategoryList) return true;
-    // Kept as the import has always read an export: a first "!Type"
-    // section of another kind than the class list ends the list at once.
-    if (kind != QifSection::ClassList && Contains(line, "!Type")) return false;
+    // Kept as the import has always read an export: a transaction section
+    // before any category list means the file has none.
+    if (kind == QifSection::Transactions) return false;
   }
   return false;
+}
+
+// Which sections a file has, read without moving its position.
+struct QifSectionsFound {
+  bool category_list = false;
+  bool transactions = false;
+};
+QifSectionsFound FindQifSections(TextLines& file, std::size_t line_size) {
+  const std::size_t at = TellLine(file);
+  SeekLine(file, 0);
+  QifSectionsFound found;
+  std::string line;
+  while (GetLine(file, &line, line_size)) {
+    if (!IsQifSectionLine(line)) continue;
+    const QifSection kind = QifSectionOf(line);
+    found.category_list = found.category_list || kind == QifSection::CategoryList;
+    found.transactions = found.transactions || kind == QifSection::Transactions;
+  }
+  SeekLine(file, at);
+  return found;
 }
 
 // Running values of one parse.
@@ -180,6 +214,11 @@ std::int16_t QifCategoryType(const std::string& text, bool income) {
 }
 
 std::int16_t ParseQifBudget(TextLines& file) {
+  const QifSectionsFound found = FindQifSections(file, kParseLine);
+  if (!found.category_list && !found.transactions) {
+    ImportLogf("Not a QIF export: no category list and no transactions\n");
+    return kImportReadError;
+  }
   QifParse q;
   q.bookings = ReadQifBookings(file);
   SeekLine(file, 0);
@@ -229,11 +268,24 @@ std::int16_t ParseQifBudget(TextLines& file) {
       }
       ImportLogf("\nFound Major: MAJOR %s\n", q.major.c_str());
     }
-    if (consumed_d) {
-      while (next_line())
-        if (line[0] == 'E' || line[0] == 'I' || line[0] == '^' || IsQifSectionLine(line)) break;
+    // The rest of the entry to its '^' says expense (E) or income (I):
+    // exports write the tax flag (T) and the tax line (R) of a tax-related
+    // category before it, and budget amounts (B) after it. An entry that
+    // says neither is income. A section line or the next entry's N line
+    // (an entry without its '^') ends the entry and is read again by the
+    // loop.
+    q.income = true;
+    for (bool have = !consumed_d || next_line(); have; have = next_line()) {
+      if (IsQifSectionLine(line) || line[0] == 'N') {
+        SeekLine(file, line_start);
+        break;
+      }
+      if (line[0] == '^') break;
+      if (line[0] == 'E' || line[0] == 'I') {
+        q.income = line[0] == 'I';
+        break;
+      }
     }
-    q.income = line.empty() || line[0] != 'E';
     q.major_type = QifCategoryType(q.prev_major_line, q.income);
     ImportLogf("TYPE %c\n", q.income ? 'I' : 'E');
     SumTransactions(q);
@@ -244,9 +296,6 @@ std::int16_t ParseQifBudget(TextLines& file) {
                  static_cast<double>(q.category_sum));
       if (std::int16_t r = StoreBudgetCategory(q.category_sum, minor_type, q.major, q.minor, true)) return r;
     }
-    // A section line met while reading the entry ends the list: it is read
-    // again by the loop.
-    if (IsQifSectionLine(line)) SeekLine(file, line_start);
   }
   if (!q.major.empty())
     if (std::int16_t r = StorePendingMajor(q)) return r;
@@ -325,49 +374,102 @@ std::int16_t ImportQuickenBudget(const std::string& dir) {
   return ParseQifBudget(file);
 }
 
+namespace {
+
+// The category list the rewrite builds: one entry per category that the
+// account sections' transactions book to, each category once, so that the
+// import counts every amount of the export once.
+class RewriteCategoryList {
+ public:
+  explicit RewriteCategoryList(BudgetRewrite& rw) : rw_(rw) {}
+  // An entry N/D/E-or-I/^ for a category not listed yet; a category without
+  // a name (an L line of a class only) gets none. Names and descriptions are
+  // held as texts of at most 38 characters.
+  void add(const std::string& category, const std::string& description, bool expense) {
+    const std::string name = Cut(category, kField);
+    if (name.empty() || !listed_.insert(name).second) return;
+    RewriteText(rw_, "N" + name + "\n");
+    if (!description.empty()) RewriteText(rw_, "D" + Cut(description, kField) + "\n");
+    RewriteText(rw_, expense ? "E\n" : "I\n");
+    RewriteText(rw_, "^\n");
+  }
+
+ private:
+  static constexpr std::size_t kField = 38;
+  BudgetRewrite& rw_;
+  std::set<std::string> listed_;
+};
+
+// One transaction as the rewrite reads it.
+struct RewriteTransaction {
+  std::string category;  // its L line's category ("" when it has none)
+  std::string payee;     // its P line's text ("" when it has none)
+  double amount = 0.0;   // its T amount, with its sign
+  // Its splits: each S category once, with the sum of its $ amounts.
+  std::vector<std::pair<std::string, double>> splits;
+  int open_split = -1;  // the split whose $ line is still to come
+};
+
+// The entries of one transaction: a transaction with splits lists its S
+// categories (each named by itself and taken as an expense when its amounts
+// sum below 0) in place of its L category; one without splits lists its L
+// category, described by its payee, an expense when its amount is below 0.
+// An opening balance lists nothing.
+void list_transaction(const RewriteTransaction& t, RewriteCategoryList& list) {
+  if (StartsWith(t.payee, "Opening Balance")) return;
+  if (t.splits.empty()) {
+    list.add(t.category, t.payee, t.amount < 0);
+    return;
+  }
+  for (const auto& [category, sum] : t.splits) list.add(category, "", sum < 0);
+}
+
+}  // namespace
+
 std::int16_t RewriteQifTransactions(const std::string& dir) {
   BudgetRewrite rw;
   TextLines in;
   if (std::int16_t r = BeginBudgetRewrite(dir, "qvbudget.qif", &rw, &in)) return r;
+  if (!FindQifSections(in, kRewriteLine).transactions) {
+    ImportLogf("Not a QIF transaction export: no transactions in %s\n", rw.target.c_str());
+    return FinishBudgetRewrite(rw, kImportReadError);
+  }
   RewriteText(rw, "!Type:Cat\n");
-  // First pass: one category entry per transaction that has a category and
-  // is not an opening balance.
-  constexpr std::size_t kField = 39;
-  std::string category, payee, line;
-  double amount = 0.0;
-  // Kept lines are cut to 39 characters; one that was cut gets its line
-  // end back, so that it cannot run into the line written after it.
-  auto held = [&](const std::string& l) {
-    std::string s = Cut(l, kField);
-    if (s.size() < l.size() && !s.empty() && s.back() != '\n') s.push_back('\n');
-    return s;
-  };
-  while (GetLine(in, &line, kRewriteLine)) {
+  // First pass: the category list from the transactions of the account
+  // sections.
+  RewriteCategoryList list(rw);
+  RewriteTransaction t;
+  bool in_transactions = false;
+  std::string line;
+  while (!rw.failed && GetLine(in, &line, kRewriteLine)) {
+    if (IsQifSectionLine(line)) {
+      in_transactions = QifSectionOf(line) == QifSection::Transactions;
+      t = {};
+      continue;
+    }
+    if (!in_transactions) continue;
     switch (line[0]) {
-      case 'L': category = held(line); break;
-      case 'P':
-        payee = held(line);
-        payee[0] = 'D';
-        break;
-      case 'T': amount = AmountOf(line, 19); break;
-      case '^': {
-        const std::string who = payee.empty() ? std::string() : Cut(std::string_view(payee).substr(1), 19);
-        if (!StartsWith(who, "Opening Balance") && !category.empty()) {
-          std::string entry = category;
-          entry[0] = 'N';
-          RewriteText(rw, entry);
-          RewriteText(rw, payee);
-          RewriteText(rw, amount < 0 ? "E\n" : "I\n");
-          RewriteText(rw, "^\n");
-        }
-        category.clear();
-        payee.clear();
-        amount = 0.0;
+      case 'L': t.category = BookedCategory(line); break;
+      case 'P': t.payee = WithoutLineEnd(line).substr(1); break;
+      case 'T': t.amount = AmountOf(line, 19); break;
+      case 'S': {
+        const std::string category = BookedCategory(line);
+        std::size_t i = 0;
+        while (i < t.splits.size() && t.splits[i].first != category) ++i;
+        if (i == t.splits.size()) t.splits.push_back({category, 0.0});
+        t.open_split = static_cast<int>(i);
         break;
       }
+      case '$':
+        if (t.open_split >= 0) t.splits[static_cast<std::size_t>(t.open_split)].second += AmountOf(line, 19);
+        t.open_split = -1;
+        break;
+      case '^':
+        list_transaction(t, list);
+        t = {};
+        break;
       default: break;
     }
-    if (rw.failed) break;
   }
   // Second pass: the input without its P and N lines.
   SeekLine(in, 0);

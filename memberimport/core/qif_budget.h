@@ -12,14 +12,18 @@
 //                                account lists: passed over
 //   !Type:Bank, !Type:Cash, !Type:CCard, !Type:Invst, !Type:Oth A,
 //   !Type:Oth L                  account sections: the transactions
-//   !Type:Memorized and any other section: not transactions
+//   !Type:Memorized, !Type:Security, !Type:Prices, !Type:Invitem and any
+//                                other section: not transactions; passed
+//                                over before the category list
 //
 // QIF lines by their first character:
 //   category list:  N name ("Major" or "Major:Minor"), D description (replaces
-//                   the name before it), E expense / I income, ^ end of entry
+//                   the name before it), T tax-related, R tax line,
+//                   E expense / I income, B budget amount, ^ end of entry
 //   transactions:   T amount (commas ignored), L category, P payee, D date,
 //                   S split category, E split memo, $ split amount,
-//                   ^ end of transaction
+//                   ^ end of transaction; an L or S category may carry a
+//                   class after '/' ("Utilities/Family")
 #pragma once
 
 #include <cstdint>
@@ -47,8 +51,9 @@ QifSection QifSectionOf(std::string_view line);
 // 0, 3, 5 or 6. A transaction with splits books each split's amount to the
 // split's category, one without splits its amount to its L category. A
 // file without an account section stores every category with 0.0; one
-// without a category list (or whose first section is a transaction section)
-// stores none.
+// without a category list (or whose first transaction section comes before
+// it) stores none. A file with neither a category list nor an account
+// section is no export: 3, before anything is stored.
 std::int16_t ParseQifBudget(TextLines& file);
 
 // For each type the part of its total that its stored records do not
@@ -61,7 +66,9 @@ std::int16_t AddOtherRemainders(const BudgetTotalsValues& totals);
 std::int16_t ImportQuickenBudget(const std::string& dir);
 
 // Rewrites a transaction export so that it begins with a category list
-// built from its transactions: 0, 1, 3, 4, 15, 16 or 17. The user's file is
+// built from its transactions, each category once (a split transaction's S
+// categories in place of its L category): 0, 1, 3, 4, 15, 16 or 17. A file
+// without an account section is refused with 3. The user's file is
 // unchanged after 3, 4 and 15.
 std::int16_t RewriteQifTransactions(const std::string& dir);
 

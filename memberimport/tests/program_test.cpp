@@ -158,6 +158,26 @@ TEST_F(MemberImportProgramTest, QuickenTransactionsRewrittenAndImported) {
   EXPECT_NE(Budget().find("40|Grocer||20.00\n"), std::string::npos);
 }
 
+TEST_F(MemberImportProgramTest, AQuickenFileThatIsNoExportEndsWith3AndIsKept) {
+  // A MYM export given as qvbudget.qif: no category list, no transactions.
+  const std::string text = kMym;
+  const struct {
+    const char* args;
+    const char* logged;
+  } cases[] = {
+      {"db/ member imp/ q x", "Not a QIF export: no category list and no transactions\r\n"},
+      {"db/ member imp/ q w", "Not a QIF transaction export: no transactions in imp/qvbudget.qif\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    dir.write("imp/qvbudget.qif", text);
+    EXPECT_EQ(Run(c.args), 3);
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    EXPECT_EQ(dir.read("imp/qvbudget.qif"), text);
+    EXPECT_FALSE(dir.exists("imp/xxxx1234.txt"));
+  }
+}
+
 TEST_F(MemberImportProgramTest, NoKeyedTextFileEndsWith8BeforeAnythingIsOpened) {
   std::filesystem::remove(dir.file("qv3.str"));
   EXPECT_EQ(Run("db/ member imp/ m x"), 8);

@@ -4,9 +4,11 @@
 // graphics screen a cell is 8 x 14 pixels, on a text screen 8 x 8.
 //
 // The mouse is the terminal's (its mouse reports) or, headless, the key
-// script's clicks. Service 3 is split in two typed calls: buttons(), which
+// script's clicks. Service 3 is split in three typed calls: buttons(), which
 // lets the mouse move on (it takes the script's next mouse event once the
-// present state has been seen), and position(), which only looks. Without a
+// present state has been seen) and is what a wait for input asks;
+// held_buttons(), which moves on only while a button is held (a wait for
+// its release); and position(), which only looks. Without a
 // driver (TESS_MOUSE=none, or a terminal without mouse reports, or headless
 // without a script) both buttons read as released and the presses as none.
 #pragma once
@@ -29,6 +31,11 @@ bool pointer_visible();
 
 // Service 3: the button word (bit 0 left, bit 1 right, set while down).
 std::uint16_t buttons();
+// Service 3 as a wait for a release asks it: the button word, letting the
+// mouse move on only while a button is held (to its release, or a drag).
+// With no button held it takes nothing, so that a press the person or the
+// script makes next is left for the next wait for input.
+std::uint16_t held_buttons();
 // Service 3: pointer position in pixels.
 void position(int* x, int* y);
 

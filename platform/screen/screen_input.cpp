@@ -338,6 +338,12 @@ std::uint16_t buttons() {
   return in.buttons;
 }
 
+std::uint16_t held_buttons() {
+  screen::detail::end_if_signalled();
+  if (!screen::mouse_present() || input().buttons == 0) return 0;
+  return buttons();
+}
+
 void position(int* x, int* y) {
   auto& in = input();
   bool graphics = video::get_mode() == video::kModeEga16;

@@ -54,9 +54,25 @@ Terminal& term() {
 volatile sig_atomic_t g_resized = 0;
 termios g_saved_for_signal;
 volatile sig_atomic_t g_have_saved = 0;
-struct sigaction g_old_actions[32];
+struct sigaction g_old_actions[NSIG];
+bool g_taken[NSIG];  // the signals whose handler is ours while the terminal is up
 
-constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Signals whose default action ends the program: every one but these, which
+// cannot be caught, or by default are ignored, stop or continue it.
+bool ends_program_by_default(int sig) {
+  switch (sig) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU: return false;
+    default: return true;
+  }
+}
 
 // While curses owns the terminal, what the program writes to standard
 // output and error would land in the middle of its screen and vanish with
@@ -120,8 +136,14 @@ void install_signals() {
   sa.sa_handler = on_fatal_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND;
-  for (int sig : kFatalSignals) {
-    if (!left_to_input(sig)) sigaction(sig, &sa, &g_old_actions[sig]);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    g_taken[sig] = false;
+    if (!ends_program_by_default(sig) || left_to_input(sig)) continue;
+    // A signal the program was started with ignored does not end it.
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) != 0) continue;
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN) continue;
+    g_taken[sig] = sigaction(sig, &sa, &g_old_actions[sig]) == 0;
   }
   struct sigaction wa {};
   wa.sa_handler = on_resize;
@@ -130,8 +152,9 @@ void install_signals() {
 }
 
 void remove_signals() {
-  for (int sig : kFatalSignals) {
-    if (!left_to_input(sig)) sigaction(sig, &g_old_actions[sig], nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (g_taken[sig]) sigaction(sig, &g_old_actions[sig], nullptr);
+    g_taken[sig] = false;
   }
   sigaction(SIGWINCH, &g_old_actions[SIGWINCH], nullptr);
 }

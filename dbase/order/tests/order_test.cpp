@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -524,6 +525,61 @@ TEST_F(HandMadeOrderTest, RandomKeyChangesMatchAModel) {
     EXPECT_EQ(read.entries[i].key, padded(model[read.entries[i].record - 1]));
     EXPECT_EQ(read.entries[i].record, records[i]);
   }
+}
+
+// Numeric keys that are no number (MOD(N, 0) for N > 3, of either sign)
+// among numbers, with 0 and -0 (for N = -1) as one key: after every change
+// of a record's value, the order lists every record once, the keys that are
+// no number first, then the numbers ascending, equal keys by record number;
+// a seek of such a key finds the first of them.
+TEST(OrderNanKeys, RandomKeyChangesListEveryRecordOnceInOrder) {
+  constexpr std::size_t kRecords = 300;
+  std::uint32_t seed = 4242;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  std::vector<int> model(kRecords);
+  testdbf::Table table;
+  table.fields = {{"N", 'N', 8, 0}};
+  for (int& v : model) {
+    v = static_cast<int>(next(13)) - 3;
+    table.records.push_back({false, {testdbf::num(v, 8, 0)}});
+  }
+  testsupport::ScratchDir dir;
+  DbTable* t = db_open(testdbf::write_table(dir, "n.dbf", table), 0);
+  db_createorder(t, dir.file("n.ndx"), "IIF(N>6, -MOD(N,0), IIF(N>3, MOD(N,0), IIF(N=-1, -0, N)))", 0);
+  auto no_number = [](int v) { return v > 3; };
+  auto expected = [&] {
+    std::vector<std::int64_t> records(kRecords);
+    for (std::size_t i = 0; i < kRecords; ++i) records[i] = static_cast<std::int64_t>(i + 1);
+    std::stable_sort(records.begin(), records.end(), [&](std::int64_t a, std::int64_t b) {
+      const int x = model[a - 1], y = model[b - 1];
+      if (no_number(x) || no_number(y)) return no_number(x) && !no_number(y);
+      auto key = [](int v) { return v == -1 ? 0 : v; };  // -1 keys as -0, equal to 0
+      return key(x) < key(y);
+    });
+    return records;
+  };
+  ASSERT_EQ(walk_records(t), expected());
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    const std::size_t r = next(kRecords);
+    const int v = static_cast<int>(next(13)) - 3;
+    db_go(t, static_cast<std::int64_t>(r + 1), kDbGoAbsolute);
+    std::memcpy(db_recwrite(t), testdbf::num(v, 8, 0).data(), 8);
+    model[r] = v;
+    db_go(t, 1, kDbGoAbsolute);  // the move carries the change into the order
+    const std::vector<std::int64_t> want = expected();
+    ASSERT_EQ(walk_records(t), want);
+    double nan = std::nan("");
+    const bool any_nan = std::any_of(model.begin(), model.end(), no_number);
+    ASSERT_EQ(db_seek(t, &nan), any_nan ? 1 : 0);
+    if (any_nan) {
+      ASSERT_EQ(t->current, want[0]);
+    }
+  }
+  db_close(t);
 }
 
 TEST_F(HandMadeOrderTest, KeysOfTheWrongKind) {

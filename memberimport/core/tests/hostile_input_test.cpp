@@ -140,6 +140,17 @@ class HostileBudgetFileTest : public MemberDbTest {
     MemberDbTest::SetUp();
     ASSERT_EQ(ResetBudget(), 0);
   }
+  // The rewrite of qvbudget.qif either replaces it (0) or, for a file with
+  // no transactions to rewrite, refuses it (3) and keeps it byte-equal.
+  void expect_rewrite_replaces_or_keeps() {
+    const std::string before = scratch.read("qvbudget.qif");
+    const std::int16_t w = RewriteQifTransactions(scratch.path() + "/");
+    EXPECT_TRUE(w == kImportDone || w == kImportReadError) << w;
+    if (w != kImportDone) {
+      EXPECT_EQ(scratch.read("qvbudget.qif"), before);
+    }
+    EXPECT_FALSE(scratch.exists("xxxx1234.txt"));
+  }
 };
 
 const std::string kLong(300, 'A');
@@ -177,10 +188,7 @@ TEST_F(HostileBudgetFileTest, OddQuickenFilesEndWithADocumentedResult) {
     EXPECT_TRUE(r == kImportDone || r == kImportReadError) << r;
     // Every amount read is a finite number.
     for (const std::string& s : budget()) EXPECT_EQ(s.find("inf"), std::string::npos) << s;
-    // The rewrite of the same file either replaces it or keeps it whole.
-    const std::int16_t w = RewriteQifTransactions(scratch.path() + "/");
-    EXPECT_TRUE(w == kImportDone) << w;
-    EXPECT_FALSE(scratch.exists("xxxx1234.txt"));
+    expect_rewrite_replaces_or_keeps();
   }
 }
 
@@ -248,7 +256,7 @@ TEST_F(HostileBudgetFileTest, GeneratedQuickenAndMymFilesEnd) {
     EXPECT_TRUE(rq == kImportDone || rq == kImportReadError) << rq;
     const std::int16_t rm = ParseMymBudget(m, static_cast<int>(seed % 12));
     EXPECT_TRUE(rm == kImportDone || rm == kImportEmptyBudget) << rm;
-    EXPECT_EQ(RewriteQifTransactions(scratch.path() + "/"), kImportDone);
+    expect_rewrite_replaces_or_keeps();
     const std::int16_t w = ReformatMymBudget(scratch.path() + "/");
     EXPECT_TRUE(w == kImportDone || w == kImportReadError) << w;
     EXPECT_FALSE(scratch.exists("xxxx1234.txt"));

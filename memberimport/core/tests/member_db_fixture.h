@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dblib/member/library_seams.h"
@@ -20,6 +21,25 @@
 #include "testsupport/schema_test_support.h"
 
 namespace memberimport_test {
+
+// The text with every LF made CR LF: a file as DOS programs write it.
+inline std::string WithCrLf(std::string_view lf_text) {
+  std::string dos;
+  for (char c : lf_text) {
+    if (c == '\n') dos += '\r';
+    dos += c;
+  }
+  return dos;
+}
+
+// A text as exports come: with LF line ends and with CR LF, each named.
+struct TextWithLineEnds {
+  std::string ends;  // "LF" or "CR LF"
+  std::string text;
+};
+inline std::vector<TextWithLineEnds> WithBothLineEnds(std::string_view lf_text) {
+  return {{"LF", std::string(lf_text)}, {"CR LF", WithCrLf(lf_text)}};
+}
 
 class MemberDbTest : public schematest::SchemaTest {
  protected:

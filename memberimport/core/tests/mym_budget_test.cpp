@@ -68,6 +68,43 @@ TEST_F(MymBudgetTest, LinesWithoutATokenChangeNothing) {
   }
 }
 
+// A MYM export (LF and CR LF) into which a line without a name but with
+// values is put, in the income part and in the expense part: it is passed
+// over as a blank line, so the budget is the one worked out by hand for
+// the file without it.
+TEST_F(MymBudgetTest, ALineWithoutANameIsABlankLine) {
+  const std::string income =
+      "\"Category\", , ,\"Jan\", ,\"Feb\", ,\"Mar\", ,\n"
+      "\"Dividends\", , ,40, ,45, ,50, ,\n"
+      "\"Salary\", , ,3000, ,3100, ,3100, ,\n";
+  const std::string spouse_and_expenses =
+      "\"Spouse Salary\", , ,1500, ,1500, ,1500, ,\n"
+      "\"Auto:Fuel\", , ,-60, ,-55, ,-70, ,\n"  // A sorts below S: expenses from here on
+      "\"Auto:Insurance\", , ,-80, ,-80, ,-80, ,\n"
+      "\"Housing\", , ,-900, ,-900, ,-900, ,\n";
+  const std::string taxes = "\"Taxes\", , ,-700, ,-720, ,-720, ,\n";
+  // February: member income Salary 3100; spouse 1500; other income
+  // Dividends 45; household Fuel 55 + Insurance 80 + Housing 900 = 1035
+  // (Auto carries its minors' running sum 135); taxes 720.
+  const Strings expected = {"10|Salary||3100",      "20|Spouse Salary||1500", "30|Dividends||45",
+                            "40|Auto||135",         "40|Housing||900",        "41|Auto|Fuel|55",
+                            "41|Auto|Insurance|80", "50|Taxes||720"};
+  const std::string expected_totals = "3100 1500 45 1035 720 0 0";
+  for (const char* name : {"\"\"", "\"  \"", "   ", "\t"}) {
+    const std::string blank = std::string(name) + ", , ,10, ,20, ,30, ,\n";
+    for (const std::string& lf :
+         {income + blank + spouse_and_expenses + taxes, income + spouse_and_expenses + blank + taxes}) {
+      for (const auto& [ends, text] : WithBothLineEnds(lf)) {
+        SCOPED_TRACE(testing::PrintToString(lf) + " (" + ends + ")");
+        ASSERT_EQ(ResetBudget(), 0);
+        ASSERT_EQ(parse(text, 1), 0);
+        EXPECT_EQ(categories(), expected);
+        EXPECT_EQ(totals(), expected_totals);
+      }
+    }
+  }
+}
+
 TEST_F(MymBudgetTest, RunningMinorSumCarriesAcrossMajorsUntilALineWithoutMinor) {
   ASSERT_EQ(
       parse("Budget\r\nZ, , ,0\r\nCar:Gas, , ,5\r\nHome:Rent, , ,7\r\nFood, , ,1\r\nHome:Phone, , ,2\r\n", 0),

@@ -21,14 +21,7 @@ class QifBudgetTest : public MemberDbTest {
     ASSERT_EQ(ResetBudget(), 0);
   }
   // Parses a QIF text given with LF line ends (written as DOS text).
-  std::int16_t parse(const std::string& text) {
-    std::string dos;
-    for (char c : text) {
-      if (c == '\n') dos += '\r';
-      dos += c;
-    }
-    return parse_dos(dos);
-  }
+  std::int16_t parse(const std::string& text) { return parse_dos(WithCrLf(text)); }
   std::int16_t parse_dos(const std::string& dos) {
     scratch.write("qvbudget.qif", dos);
     TextLines t;
@@ -56,6 +49,155 @@ TEST_F(QifBudgetTest, WholeExportSumsOnlyTheTransactionsOfTheAccountSections) {
                      "41|Food|Other|100", "41|Food|Restaurants|37.5", "41|Housing|Housing:Rent|1200",
                      "41|Housing|Other|45", "50|Federal tax||800"}));
   EXPECT_EQ(totals(), "2500 0 75 1382.5 800 0 0");
+}
+
+const char* kFoodQif =
+    "!Type:Cat\n"
+    "NFood\nE\n^\n"
+    "NFood:Dining\nE\n^\n"
+    "!Type:Bank\n"
+    "D1/2/94\nT-20.00\nPGrocer\nLFood\n^\n"
+    "D1/3/94\nT-30.00\nPDiner\nLFood:Dining\n^\n";
+
+// Exports as personal-finance programs write them, each read with LF and
+// with CR LF line ends; the budgets are worked out by hand from the
+// transactions (amounts taken as absolute values).
+struct HandSummedExport {
+  std::string what;
+  std::string qif;  // with LF line ends
+  Strings categories;
+  std::string totals;
+};
+
+// A category list and two transactions, behind which the lists of the
+// cases below are put: Salary 2500 (member income), Rent 1200 (household).
+const char* const kRentAndSalary =
+    "!Type:Cat\nNRent\nE\n^\nNSalary\nI\n^\n"
+    "!Type:Bank\nD1/2/94\nT2,500.00\nPEmployer\nLSalary\n^\nD1/3/94\nT-1,200.00\nPLandlord\nLRent\n^\n";
+
+std::vector<HandSummedExport> HandSummedExports() {
+  std::vector<HandSummedExport> cases = {
+      {"tax-related categories without a description: N, T, R, then E or I",
+       "!Type:Cat\n"
+       "NCharity\nT\nR2\nE\nB25.00\n^\n"
+       "NMedical\nT\nR3\nE\n^\n"
+       "NSalary\nT\nR1\nI\n^\n"
+       "NTax:Fed\nT\nR256\nE\n^\n"
+       "!Type:Bank\n"
+       "D1/2/94\nT-40.00\nPRed Cross\nLCharity\n^\n"
+       "D1/3/94\nT-85.00\nPDr. Smith\nLMedical\n^\n"
+       "D1/15/94\nT2,000.00\nPEmployer\nLSalary\n^\n"
+       "D1/15/94\nT-250.00\nPIRS\nLTax:Fed\n^\n",
+       // Household 40 + 85 = 125; taxes 250; member income 2000.
+       {"10|Salary||2000", "40|Charity||40", "40|Medical||85", "50|Tax:Fed||250"},
+       "2000 0 0 125 250 0 0"},
+      {"L and S lines with a class after '/'",
+       "!Type:Class\nNFamily\nDFamily\n^\nNBusiness\nDBusiness\n^\n"
+       "!Type:Cat\nNOffice\nE\n^\nNSalary\nI\n^\nNUtilities\nE\n^\nNUtilities:Water\nE\n^\n"
+       "!Type:Bank\n"
+       "D1/5/94\nT-120.00\nPCity Power\nLUtilities/Family\n^\n"
+       "D1/6/94\nT-35.00\nPCity Water\nLUtilities:Water/Family\n^\n"
+       "D1/15/94\nT1,800.00\nPEmployer\nLSalary/Business\n"
+       "SSalary/Business\n$2,000.00\nSOffice/Business\n$-200.00\n^\n",
+       // Household: Office 200 + Utilities 120 + Water 35 = 355; Utilities
+       // holds its own 120 and its minor's 35, its own part going to Other.
+       {"10|Salary||2000", "40|Office||200", "40|Utilities||155", "41|Utilities|Other|120",
+        "41|Utilities|Utilities:Water|35"},
+       "2000 0 0 355 0 0 0"},
+      {"a whole export: descriptions, tax lines, budget amounts, classes, a split paycheck",
+       "!Type:Class\nNFamily\nDFamily\n^\nNBusiness\n^\n"
+       "!Type:Cat\n"
+       "NCharity\nT\nR2\nE\n^\n"
+       "NInt Inc\nDInterest Income\nT\nR25\nI\n^\n"
+       "NMedical\nT\nR3\nE\nB-20.00\n^\n"
+       "NSalary\nDSalary Income\nT\nR1\nI\n^\n"
+       "NTax\nDTaxes\nT\nE\n^\n"
+       "NTax:Fed\nDFederal Tax\nT\nR256\nE\n^\n"
+       "NTax:Soc Sec\nT\nR258\nE\n^\n"
+       "NUtilities\nDWater, Gas, Electric\nE\n^\n"
+       "NUtilities:Gas & Electric\nE\n^\n"
+       "!Type:Bank\n"
+       "D1/2/94\nT-40.00\nPRed Cross\nLCharity/Family\n^\n"
+       "D1/3/94\nT12.50\nPFirst Bank\nLInt Inc\n^\n"
+       "D1/4/94\nT-85.00\nPDr. Smith\nLMedical/Family\n^\n"
+       "D1/15/94\nT1,650.00\nPEmployer\nLSalary/Business\nSSalary/Business\n$2,000.00\n"
+       "STax:Fed/Business\n$-250.00\nSTax:Soc Sec/Business\n$-100.00\n^\n"
+       "D1/20/94\nT-64.25\nPCity Power\nLUtilities:Gas & Electric/Family\n^\n"
+       "D1/21/94\nT-30.00\nPWater Dept\nLUtilities\n^\n",
+       // Member income: the paycheck's Salary split 2000 (its T 1650 is
+       // carried by its splits); other income 12.50; household Charity 40 +
+       // Medical 85 + Utilities 30 + Gas & Electric 64.25 = 219.25; taxes
+       // the Fed split 250 + the Soc Sec split 100 = 350. Descriptions name
+       // the stored records; Utilities' own 30 is its minor Other.
+       {"10|Salary Income||2000", "30|Interest Income||12.5", "40|Charity||40", "40|Medical||85",
+        "40|Water, Gas, Electric||94.25", "41|Water, Gas, Electric|Other|30",
+        "41|Water, Gas, Electric|Utilities:Gas & Electric|64.25", "50|Federal Tax||250",
+        "50|Tax:Soc Sec||100", "50|Taxes||0"},
+       "2000 0 12.5 219.25 350 0 0"},
+  };
+  // Lists an export may write before its category list: passed over, so
+  // the budget is that of the list and transactions after them.
+  const char* const kListsBefore[] = {
+      "!Type:Security\nNAcme Growth Fund\nSACMGX\nTMutual Fund\n^\n",
+      "!Type:Prices\n\"ACMGX\",12.50,\" 1/ 3'94\"\n^\n",
+      "!Type:Invitem\nNAcme Growth Fund\nTMutual Fund\n^\n",
+      "!Type:Memorized\nKC\nT-1,200.00\nPLandlord\nLRent\n^\nKD\nT2,500.00\nPEmployer\nLSalary\n^\n",
+      "!Type:Class\nNFamily\n^\n!Type:Security\nNAcme\nSACM\nTStock\n^\n!Type:Prices\n\"ACM\",1.5,\"1/3/"
+      "94\"\n^\n"
+      "!Type:Memorized\nKC\nT-9.00\nLRent\n^\n",
+  };
+  for (const char* list : kListsBefore)
+    cases.push_back({std::string("a list before the category list: ") + list,
+                     list + std::string(kRentAndSalary),
+                     // The two transactions once each; memorized ones are no transactions.
+                     {"10|Salary||2500", "40|Rent||1200"},
+                     "2500 0 0 1200 0 0 0"});
+  return cases;
+}
+
+TEST_F(QifBudgetTest, ExportsAsProgramsWriteThemGiveTheirHandSums) {
+  for (const HandSummedExport& c : HandSummedExports()) {
+    for (const auto& [ends, text] : WithBothLineEnds(c.qif)) {
+      SCOPED_TRACE(c.what + " (" + ends + ")");
+      ASSERT_EQ(ResetBudget(), 0);
+      ASSERT_EQ(parse_dos(text), 0);
+      EXPECT_EQ(categories(), c.categories);
+      EXPECT_EQ(totals(), c.totals);
+    }
+  }
+}
+
+// Files without a category list and without transactions: neither the
+// import nor the rewrite takes them, and the budget and the file stay.
+const char* const kNoQifExport[] = {
+    "",
+    "Dear member,\nyour statement is enclosed.\n",
+    "\"Category\", , ,\"Jan\", ,\n\"Salary\", , ,3000, ,\n",
+    "!Type:Class\nNFamily\nDFamily\n^\n",
+    "!Type:Memorized\nKC\nT-5.00\nPGrocer\nLFood\n^\n",
+    "!Option:AutoSwitch\n!Account\nNChecking\nTBank\n^\n!Clear:AutoSwitch\n",
+    "!Type:Security\nNAcme\nSACM\nTStock\n^\n!Type:Prices\n\"ACM\",1.5,\"1/3/94\"\n^\n",
+};
+
+TEST_F(QifBudgetTest, AFileThatIsNoExportIsRefusedWith3AndLeavesTheBudget) {
+  ASSERT_EQ(parse(kFoodQif), 0);
+  const Strings before = budget();
+  int refused = 0;
+  for (const char* lf : kNoQifExport) {
+    for (const auto& [ends, text] : WithBothLineEnds(lf)) {
+      SCOPED_TRACE(testing::PrintToString(lf) + " (" + ends + ")");
+      EXPECT_EQ(parse_dos(text), kImportReadError);
+      EXPECT_EQ(budget(), before);
+      ++refused;
+    }
+  }
+  const std::string log = import_log();
+  std::size_t lines = 0;
+  for (std::size_t at = 0;
+       (at = log.find("Not a QIF export: no category list and no transactions\r\n", at)) != std::string::npos;
+       ++at)
+    ++lines;
+  EXPECT_EQ(lines, static_cast<std::size_t>(refused)) << log;
 }
 
 TEST(QifSectionTest, KindOfASectionLine) {
@@ -114,14 +256,6 @@ TEST_F(QifBudgetTest, AnEntryCutShortByASectionLineEndsTheList) {
   ASSERT_EQ(parse("!Type:Cat\nNFood\n!Type:Bank\nN1001\nT-5\nLFood\n^\n"), 0);
   EXPECT_EQ(categories(), Strings({"10|Food||5"}));
 }
-
-const char* kFoodQif =
-    "!Type:Cat\n"
-    "NFood\nE\n^\n"
-    "NFood:Dining\nE\n^\n"
-    "!Type:Bank\n"
-    "D1/2/94\nT-20.00\nPGrocer\nLFood\n^\n"
-    "D1/3/94\nT-30.00\nPDiner\nLFood:Dining\n^\n";
 
 TEST_F(QifBudgetTest, MajorSumsItsMinorsAndOtherTakesTheRest) {
   ASSERT_EQ(parse(kFoodQif), 0);
@@ -207,6 +341,57 @@ TEST_F(QifRewriteTest, CategoryListFromTheTransactions) {
                 "D1/2/94\r\nT-20.00\r\nLFood\r\n^\r\n"
                 "D1/3/94\r\nT500\r\nLSalary\r\n^\r\n"
                 "D1/4/94\r\nT-5\r\n^\r\n");
+}
+
+// A transaction export with an opening balance, a split, a category used
+// twice and a class, rewritten and then imported, with LF and CR LF.
+TEST_F(QifRewriteTest, EveryAmountOfARewrittenExportCountsOnce) {
+  const std::string lf =
+      "!Type:Bank\n"
+      "D1/1/94\nT1,000.00\nPOpening Balance\nL[Checking]\n^\n"
+      "D1/2/94\nT-100.00\nPSupermarket\nLFood\nSFood\nEGroceries\n$-60.00\nSHousehold\n$-40.00\n^\n"
+      "D1/3/94\nT-25.00\nPCorner Store\nLFood\n^\n"
+      "D1/4/94\nT-50.00\nPCity Power\nLUtilities/Family\n^\n"
+      "D1/15/94\nT1,500.00\nPEmployer\nLSalary\nSSalary\n$1,800.00\nSTax:Fed\n$-300.00\n^\n";
+  for (const auto& [ends, text] : WithBothLineEnds(lf)) {
+    SCOPED_TRACE(ends);
+    ASSERT_EQ(ResetBudget(), 0);
+    scratch.write("qvbudget.qif", text);
+    ASSERT_EQ(RewriteQifTransactions(scratch.path() + "/"), 0);
+    // Each category once: the split's categories in place of its L line
+    // (named by themselves, an expense when their amounts are below 0),
+    // Food not again for its second transaction, the class dropped.
+    const std::string rewritten = scratch.read("qvbudget.qif");
+    EXPECT_EQ(rewritten.substr(0, rewritten.find("!Type:Bank")),
+              WithCrLf("!Type:Cat\nNFood\nE\n^\nNHousehold\nE\n^\nNUtilities\nDCity Power\nE\n^\n"
+                       "NSalary\nI\n^\nNTax:Fed\nE\n^\n"));
+    TextLines t;
+    ASSERT_EQ(LoadTextLines("qvbudget.qif", &t), kImportDone);
+    ASSERT_EQ(ParseQifBudget(t), 0);
+    // Household: Food's split 60 and its own transaction 25, Household's
+    // split 40, Utilities 50 = 175; member income the Salary split 1800;
+    // taxes the Tax:Fed split 300. The opening balance counts nowhere.
+    EXPECT_EQ(categories(), Strings({"10|Salary||1800", "40|City Power||50", "40|Food||85",
+                                     "40|Household||40", "50|Tax:Fed||300"}));
+    EXPECT_EQ(totals(), "1800 0 0 175 300 0 0");
+  }
+}
+
+// The rewrite takes only a file with transactions: one with none (also a
+// category list alone) is refused with 3 and stays as it was.
+TEST_F(QifRewriteTest, AFileWithoutTransactionsIsRefusedWith3AndKept) {
+  std::vector<std::string> texts(std::begin(kNoQifExport), std::end(kNoQifExport));
+  texts.push_back("!Type:Cat\nNFood\nE\n^\n");
+  for (const std::string& lf : texts) {
+    for (const auto& [ends, text] : WithBothLineEnds(lf)) {
+      SCOPED_TRACE(testing::PrintToString(lf) + " (" + ends + ")");
+      scratch.write("qvbudget.qif", text);
+      EXPECT_EQ(RewriteQifTransactions(scratch.path() + "/"), kImportReadError);
+      EXPECT_EQ(scratch.read("qvbudget.qif"), text);
+      EXPECT_FALSE(scratch.exists("xxxx1234.txt"));
+    }
+  }
+  EXPECT_NE(import_log().find("Not a QIF transaction export: no transactions in "), std::string::npos);
 }
 
 TEST_F(QifRewriteTest, FailuresKeepTheUsersFile) {

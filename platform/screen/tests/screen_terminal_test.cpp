@@ -2,13 +2,18 @@
 // session of its own; keys and mouse reports go in with send-keys, the
 // screen comes back with capture-pane.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -25,15 +30,20 @@ std::string run(const std::string& command) {
 
 class Tmux {
  public:
-  Tmux(int columns, int rows, const std::string& command) {
+  // `before`: shell commands run before the program, in the same shell.
+  Tmux(int columns, int rows, const std::string& command, const std::string& before = "") {
     static int serial = 0;
     socket_ = "tess-screen-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     std::string demo = SCREEN_DEMO_PATH;
-    // A shell runs the program and then says how it ended, and stays, so
-    // that the terminal's state afterwards can be read.
+    // A shell runs the program and then says how it ended and whether the
+    // terminal's settings are as before, and stays, so that the terminal's
+    // state afterwards can be read. No core files from signals that make
+    // them.
     tmux("-f /dev/null new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-         " \"sh -c 'env TERM=xterm-256color TESS_SCREEN=terminal " + demo + " " + command +
-         "; echo EXIT=\\$?; sleep 60'\"");
+         " \"sh -c 'ulimit -c 0; " + before +
+         " S=\\$(stty -g); env TERM=xterm-256color TESS_SCREEN=terminal " + demo + " " + command +
+         "; echo EXIT=\\$?; if [ \\\"\\$(stty -g)\\\" = \\\"\\$S\\\" ]; then echo TTY=same; else echo "
+         "TTY=changed; fi; sleep 60'\"");
   }
   ~Tmux() { tmux("kill-server"); }
   std::string tmux(const std::string& args) const { return run("tmux -L " + socket_ + " " + args + " 2>&1"); }
@@ -118,17 +128,52 @@ TEST(ScreenTerminal, KeysAndClicksReachTheProgramAndTheTerminalIsRestored) {
   EXPECT_EQ(t.format("#{alternate_on}#{mouse_sgr_flag}#{mouse_button_flag}"), "000\n");
 }
 
+// Every signal whose default action ends a program, sent while the screen
+// is up: the program ends by that signal, and the terminal is as it was
+// (settings, main screen, mouse reports off, cursor shown). The faults that
+// the sanitizers of a test build report (SIGSEGV, SIGBUS, SIGFPE, SIGILL)
+// go through the same handler and are left out.
 TEST(ScreenTerminal, RestoredWhenASignalEndsTheProgram) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-  Tmux t(80, 25, "");
+  const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTRAP,   SIGABRT,  SIGUSR1,      SIGUSR2,
+                         SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,  SIGXFSZ,      SIGVTALRM,
+                         SIGPROF, SIGIO,   SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  // All sessions start at once; each is then ended by its signal.
+  std::vector<std::unique_ptr<Tmux>> sessions;
+  for (std::size_t i = 0; i < std::size(signals); ++i) sessions.push_back(std::make_unique<Tmux>(80, 25, ""));
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    const int sig = signals[i];
+    const Tmux& t = *sessions[i];
+    SCOPED_TRACE("signal " + std::to_string(sig) + " (" + strsignal(sig) + ")");
+    ASSERT_TRUE(t.wait_for("screen demo: type keys")) << t.screen();
+    std::string pid = t.program_pid();
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(system(("kill -" + std::to_string(sig) + " " + pid).c_str()), 0);
+  }
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    const int sig = signals[i];
+    const Tmux& t = *sessions[i];
+    SCOPED_TRACE("signal " + std::to_string(sig) + " (" + strsignal(sig) + ")");
+    EXPECT_EQ(t.wait_exit(), 128 + sig) << t.screen();
+    // What it wrote while its screen was up is not lost.
+    EXPECT_NE(t.history().find("screen_demo: screen up"), std::string::npos) << t.history();
+    EXPECT_NE(t.history().find("TTY=same"), std::string::npos) << t.history();
+    EXPECT_EQ(t.format("#{alternate_on}#{mouse_sgr_flag}#{mouse_button_flag}#{cursor_flag}"), "0001\n");
+  }
+}
+
+TEST(ScreenTerminal, ASignalTheProgramWasStartedWithIgnoredStaysIgnored) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Tmux t(80, 25, "", "trap \\\"\\\" USR1 PIPE;");
   ASSERT_TRUE(t.wait_for("screen demo: type keys")) << t.screen();
-  std::string pid = t.program_pid();
+  const std::string pid = t.program_pid();
   ASSERT_FALSE(pid.empty());
-  ASSERT_EQ(system(("kill -TERM " + pid).c_str()), 0);
-  ASSERT_EQ(t.wait_exit(), 128 + 15) << t.screen();
-  // What it wrote while its screen was up is not lost.
-  EXPECT_NE(t.history().find("screen_demo: screen up"), std::string::npos) << t.history();
-  EXPECT_EQ(t.format("#{alternate_on}#{mouse_sgr_flag}#{mouse_button_flag}"), "000\n");
+  ASSERT_EQ(system(("kill -USR1 " + pid + "; kill -PIPE " + pid).c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  t.tmux("send-keys -t t Down");
+  ASSERT_TRUE(t.wait_for("keys: 336")) << t.screen();
+  t.tmux("send-keys -t t Escape");
+  EXPECT_EQ(t.wait_exit(), 0) << t.screen();
 }
 
 TEST(ScreenTerminal, TooSmallATerminalGetsAClearMessage) {
