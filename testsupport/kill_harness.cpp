@@ -619,6 +619,9 @@ KillResult run_fault_test(const KillTest& t, const std::string& scratch) {
     if (t.extra_check) {
       EXPECT_EQ(t.extra_check(dir), "") << when;
     }
+    if (t.after_failed_call) {
+      EXPECT_EQ(t.after_failed_call(dir), "") << when;
+    }
     if (failed.exit_code == t.expected_exit) {
       // Ended as if nothing failed: then nothing may have.
       if (t.same_as_whole) {

@@ -129,6 +129,9 @@ struct KillTest {
   // Work files a run that ended with 0 may leave when their removal
   // failed: the next run removes them.
   std::vector<std::string> work_files;
+  // What the run whose call failed must have left, checked right after it
+  // besides the rest: faults or "".
+  std::function<std::string(const std::string& dir)> after_failed_call;
   // Rounds of run_fault_test: every step when there are no more, else this
   // many picked at random.
   int fault_rounds = 200;

@@ -60,7 +60,13 @@ TEST(DiskcheckKill, NextRunAnswersRightForANeedBeyondTheFreeSpace) {
 // the run still answers right and stores no factors it did not measure.
 TEST(DiskcheckFault, AFailedCallStoresNoWrongFactorsAndTheAnswerStays) {
   killtest::WorkDir scratch;
-  EXPECT_GT(killtest::run_fault_test(BeyondTheFreeSpace(scratch.path()), scratch.path()).rounds, 0);
+  killtest::KillTest t = BeyondTheFreeSpace(scratch.path());
+  // Every file call of a run is the calibration's or the check file's own.
+  t.after_failed_call = [](const std::string& dir) -> std::string {
+    return std::filesystem::exists(dir + "/d/VANTOSK.CHK") ? "factors were stored after a failed calibration"
+                                                           : "";
+  };
+  EXPECT_GT(killtest::run_fault_test(t, scratch.path()).rounds, 0);
 }
 
 }  // namespace
