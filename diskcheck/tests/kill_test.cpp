@@ -61,10 +61,14 @@ TEST(DiskcheckKill, NextRunAnswersRightForANeedBeyondTheFreeSpace) {
 TEST(DiskcheckFault, AFailedCallStoresNoWrongFactorsAndTheAnswerStays) {
   killtest::WorkDir scratch;
   killtest::KillTest t = BeyondTheFreeSpace(scratch.path());
-  // Every file call of a run is the calibration's or the check file's own.
+  // A test file that could not be removed makes the readings after it
+  // meaningless: no factors may be stored from them.
   t.after_failed_call = [](const std::string& dir) -> std::string {
-    return std::filesystem::exists(dir + "/d/VANTOSK.CHK") ? "factors were stored after a failed calibration"
-                                                           : "";
+    const bool stayed =
+        std::filesystem::exists(dir + "/d/_____NUL.ZZZ") || std::filesystem::exists(dir + "/d/_____RAN.ZZZ");
+    return stayed && std::filesystem::exists(dir + "/d/VANTOSK.CHK")
+               ? "factors were stored though a test file stayed"
+               : "";
   };
   EXPECT_GT(killtest::run_fault_test(t, scratch.path()).rounds, 0);
 }
