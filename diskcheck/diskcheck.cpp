@@ -187,7 +187,8 @@ int LoadDiskFactors(const std::string& path, std::string* err) {
     dos::Handle h;
     if (dos::create(work, &h) == dos::kOk) {
       const bool written = dos::text_write(h, line) == dos::kOk;
-      if (dos::close(h) != dos::kOk || !written || dos::rename(work, name) != dos::kOk) dos::remove(work);
+      if (dos::close(h) != dos::kOk || !written || dos::rename_synced(work, name) != dos::kOk)
+        dos::remove(work);
     }
     return 0;
   }

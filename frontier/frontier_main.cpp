@@ -87,6 +87,9 @@ int FrontierMain(int argc, const char* const* argv) {
   dos::close(in);
   // a close that fails may have lost written data: not a success
   if (dos::close(out) != dos::kOk && rc == kExitDone) rc = kExitWrite;
+  // The output is written in place: it is synced, name and all, before the
+  // run says it is done.
+  if (rc == kExitDone && dos::sync_file(argv[2]) != dos::kOk) rc = kExitWrite;
   return rc;
 }
 

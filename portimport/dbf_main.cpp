@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   return dbase::x_main(
       [&] {
         try {
-          return portimport::ImportMain(argc, argv, portimport::ImportDbfFiles);
+          return portimport::ImportMain(argc, argv, portimport::ImportDbfFiles, portimport::DbfImportFiles);
         } catch (const dbase::XException& e) {
           failure = e;
           throw;

@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
   portimport::InstallVerifyDialogs();
-  return portimport::ImportMain(argc, argv, portimport::ImportQuickenFiles);
+  return portimport::ImportMain(argc, argv, portimport::ImportQuickenFiles, portimport::QuickenImportFiles);
 }

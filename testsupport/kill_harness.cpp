@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -182,11 +183,103 @@ bool stop_at_file_calls() {
 int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 // One call that changes files: its number and first argument (the file
-// descriptor of the calls that write).
+// descriptor of the calls that write); for a write or a sync the file it
+// goes to, for a rename the two names (whole host paths).
 struct FileCall {
   long nr;
   long first_arg;
+  std::string path;
+  std::string to;
 };
+
+// What a stopped child's descriptor or working directory names ("" when
+// it names nothing).
+std::string proc_link(pid_t pid, const std::string& what) {
+  std::error_code ec;
+  const fs::path target = fs::read_symlink("/proc/" + std::to_string(pid) + "/" + what, ec);
+  return ec ? "" : target.string();
+}
+
+// A name the child passed to a call, as a whole path: read from its memory,
+// relative names taken from the directory descriptor or its working one.
+std::string child_path(pid_t pid, std::uint64_t address, long dirfd) {
+  std::string name;
+  const int mem = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (mem < 0) return "";
+  char buf[256];
+  for (std::uint64_t at = address; name.size() < 4096; at += sizeof buf) {
+    const ssize_t n = pread(mem, buf, sizeof buf, static_cast<off_t>(at));
+    if (n <= 0) break;
+    const char* nul = static_cast<const char*>(std::memchr(buf, 0, static_cast<std::size_t>(n)));
+    name.append(buf, nul ? static_cast<std::size_t>(nul - buf) : static_cast<std::size_t>(n));
+    if (nul) break;
+  }
+  ::close(mem);
+  if (!name.empty() && name[0] == '/') return fs::path(name).lexically_normal().string();
+  const std::string base =
+      dirfd == AT_FDCWD ? proc_link(pid, "cwd") : proc_link(pid, "fd/" + std::to_string(dirfd));
+  return (fs::path(base) / name).lexically_normal().string();
+}
+
+// The file a call of the program goes to, for the check of its syncs.
+void name_call(pid_t pid, const std::uint64_t* args, FileCall* call) {
+  const long nr = call->nr;
+  if (nr == SYS_renameat || nr == SYS_renameat2) {
+    call->path = child_path(pid, args[1], static_cast<long>(static_cast<int>(args[0])));
+    call->to = child_path(pid, args[3], static_cast<long>(static_cast<int>(args[2])));
+#ifdef SYS_rename
+  } else if (nr == SYS_rename) {
+    call->path = child_path(pid, args[0], AT_FDCWD);
+    call->to = child_path(pid, args[1], AT_FDCWD);
+#endif
+  } else if (nr == SYS_write || nr == SYS_pwrite64 || nr == SYS_writev || nr == SYS_pwritev ||
+             nr == SYS_pwritev2 || nr == SYS_ftruncate || nr == SYS_fsync || nr == SYS_fdatasync) {
+    call->path = proc_link(pid, "fd/" + std::to_string(static_cast<int>(args[0])));
+  }
+}
+
+bool is_sync(long nr) { return nr == SYS_fsync || nr == SYS_fdatasync; }
+
+// Faults of a whole run's syncs, one line each: a file written and renamed
+// into place whose data was not synced before the rename, or whose new
+// directory entry was not synced after it; an output written in place
+// (`in_place`, whole paths) whose data and directory were not synced after
+// its last write. A power cut could leave any of them short.
+std::string sync_faults(const std::vector<FileCall>& calls, const std::vector<std::string>& in_place) {
+  std::map<std::string, std::size_t> last_write, last_sync;
+  std::set<std::string> renamed_into;  // checked at their rename
+  std::string faults;
+  const auto synced_after = [&](const std::string& path, std::size_t from) {
+    for (std::size_t j = from; j < calls.size(); ++j)
+      if (is_sync(calls[j].nr) && calls[j].path == path) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const FileCall& c = calls[i];
+    if (is_sync(c.nr)) {
+      last_sync[c.path] = i;
+    } else if (!c.to.empty()) {
+      auto w = last_write.find(c.path);
+      if (w == last_write.end()) continue;  // not written by this run
+      auto sy = last_sync.find(c.path);
+      if (sy == last_sync.end() || sy->second < w->second)
+        faults += c.path + " was renamed to " + c.to + " before its data was synced\n";
+      if (!synced_after(fs::path(c.to).parent_path().string(), i + 1))
+        faults += c.path + " was renamed to " + c.to + ", and the directory was not synced after\n";
+      renamed_into.insert(c.to);
+    } else if (!c.path.empty()) {
+      last_write[c.path] = i;
+    }
+  }
+  for (const std::string& path : in_place) {
+    auto w = last_write.find(path);
+    if (w == last_write.end() || renamed_into.count(path)) continue;
+    if (!synced_after(path, w->second + 1)) faults += path + " was not synced after its last write\n";
+    if (!synced_after(fs::path(path).parent_path().string(), w->second + 1))
+      faults += path + ": its directory was not synced after its last write\n";
+  }
+  return faults;
+}
 
 // What happens at the chosen call of a traced run.
 enum class AtCall { kKill, kFail };
@@ -338,7 +431,11 @@ Outcome trace_run(const Program& p, const std::string& dir, long at, AtCall what
         result.failed_call = fail_call(pid, fault_errno(nr));
       }
       ++result.file_calls;
-      if (calls) calls->push_back(FileCall{nr, static_cast<long>(info.seccomp.args[0])});
+      if (calls) {
+        FileCall call{nr, static_cast<long>(info.seccomp.args[0]), "", ""};
+        name_call(pid, info.seccomp.args, &call);
+        calls->push_back(call);
+      }
     } else if (status >> 16 == 0 && WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP) {
       signal_to_pass = WSTOPSIG(status);  // the program's own signal
     }
@@ -431,9 +528,14 @@ bool reference_runs(const KillTest& t, const std::string& scratch, Reference* re
   for (const Output& o : t.outputs) {
     EXPECT_TRUE(ref->after.count(o.name)) << o.name << " is not made by a whole run";
   }
-  const Outcome counted =
-      trace_run(t.program, fresh_dir(t, scratch, "counted"), 0, AtCall::kKill, &ref->calls);
+  const std::string counted_dir = fresh_dir(t, scratch, "counted");
+  const Outcome counted = trace_run(t.program, counted_dir, 0, AtCall::kKill, &ref->calls);
   EXPECT_EQ(counted.exit_code, t.expected_exit) << "the traced whole run";
+  // What a whole run hands on lasts a power cut: every output is synced
+  // before the run ends, through a synced rename or in place.
+  std::vector<std::string> outputs;
+  for (const Output& o : t.outputs) outputs.push_back((fs::canonical(counted_dir) / o.name).string());
+  EXPECT_EQ(sync_faults(ref->calls, outputs), "") << "the traced whole run";
   EXPECT_GT(counted.file_calls, 0) << "no call of the program could be traced";
   ref->file_calls = counted.file_calls;
   return failures() == failed_before;

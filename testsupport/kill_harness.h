@@ -18,6 +18,10 @@
 //     output, a check file) is either absent or whole, never half-written;
 //   - a second run on what the kill left ends as a whole run ends and
 //     leaves those outputs whole.
+// Before the rounds, the calls of a whole run are checked for what a power
+// cut would need: every file written and renamed into place is synced
+// before its rename and its directory after it, and every output written
+// in place is synced, with its directory, after its last write.
 //
 // The same programs are also run with one of those calls failing instead
 // (ENOSPC from a write or an open that creates, EIO from a sync, rename,

@@ -345,9 +345,13 @@ std::int32_t FindObjectRecord(ObjectNumber object, std::int16_t index_id, int mo
     status = bt_get_ge(slot, key, buffer, kTempBufferSize, s.key_buffer, kBtKeyBufferSize);
   if (status != kBtStatusOk) return -1;
   position = s.record_position;
-  // A nearest record is another object's: its position is not this one's
-  // (a later write would overwrite that record).
-  if (!equal) return position;
+  // Only a record the key names alone is the object's own: a nearest
+  // record, or the first of the records an index with duplicates holds
+  // under this key, is another object's, and its position is not this one's
+  // (a later write would overwrite that record). A walk (modes 2 and 3)
+  // still goes on from where the file now stands; a locate for a write or
+  // a delete (modes 0 and 1) found no record of this object.
+  if (!equal || !entry.unique()) return mode >= 2 ? position : -1;
   SetObjectPosition(object, position);
   RecordNumberField rn;
   if (record_number_attribute(rec, &rn) && static_cast<std::size_t>(rn.offset + rn.size) <= record_length)

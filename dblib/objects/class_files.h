@@ -111,7 +111,11 @@ int CreateClassFileOf(std::int16_t cls);
 // when none. Modes: 0 locate only when no position is stored, 1 locate, 2
 // equal else nearest below, 3 equal else nearest above. A stored position
 // the record manager no longer holds is passed over and the record located
-// by its key instead.
+// by its key instead. Located by its key, the object takes the record's
+// position only when the key names that record alone (a unique index): the
+// first of equal keys on an index with duplicates, like a nearest record,
+// is another object's, so modes 0 and 1 then give -1 and modes 2 and 3 the
+// position the walk goes on from, without storing it in the object.
 std::int32_t FindObjectRecord(ObjectNumber object, std::int16_t index_id, int mode, std::int16_t cls,
                               const std::uint8_t* rec, int slot);
 

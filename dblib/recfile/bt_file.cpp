@@ -118,6 +118,8 @@ void set_bt_slot_closed_hook(std::function<void(int)> hook) { state().slot_close
 void bt_forget_presence_check() { state().presence_checked = false; }
 void bt_group_writes(bool on) { recmgr::set_write_grouping(on); }
 std::int16_t bt_commit_writes() { return recmgr::commit_writes(); }
+void bt_hold_writes(bool on) { recmgr::hold_writes(on); }
+void bt_discard_writes() { recmgr::discard_writes(); }
 
 int bt_init() {
   BtState& st = state();

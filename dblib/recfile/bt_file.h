@@ -121,6 +121,12 @@ void bt_group_writes(bool on);
 // Commits what grouped writes hold: 0, or the record manager's status of a
 // commit that failed (writes were lost).
 std::int16_t bt_commit_writes();
+// Held record-manager writes (platform/recmgr/recmgr.h): every write waits
+// for bt_commit_writes, which keeps them all or (after a failure) none;
+// bt_discard_writes takes them all back. For a run whose changes must
+// land together or not at all.
+void bt_hold_writes(bool on);
+void bt_discard_writes();
 
 // For tests: the presence check runs again at the next call.
 void bt_forget_presence_check();

@@ -13,6 +13,7 @@
 #include "dblib/pool/chunk.h"
 #include "dblib/pool/currents.h"
 #include "dblib/recfile/bt_file.h"
+#include "dblib/schema/key_compare.h"
 #include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
@@ -38,20 +39,51 @@ struct Selection {
   std::size_t record_length = 0;
   dblib::ObjectNumber current = dblib::kNoObject;
   std::int16_t last_changed = 0;
-  // New records of the selected class that were not stored.
-  long refused = 0;
+  // After an 'f': the object that followed the deleted one, read before the
+  // delete (kNoObject: none followed). The next 'f' or 'g' takes it, since
+  // the deleted record's place among records of equal keys is gone with it.
+  bool after_delete = false;
+  dblib::ObjectNumber successor = dblib::kNoObject;
+  // The current object is a new record stored into a flat class: its ".dat"
+  // holds it only after the rebuild, where it follows the records of equal
+  // key (as a new record does in the record manager).
+  bool new_in_flat = false;
+  // Writes of the selected class that were refused: new records, changes
+  // ('g', 'k') and deletes ('f', 'j').
+  long refused_new = 0;
+  long refused_changes = 0;
+  long refused_deletes = 0;
+  // What this file counted that went to the record manager: uncommitted
+  // until the file's writes are committed.
+  DeltaTotals record_manager;
 };
 
-// One line per class for the new records it did not take.
-void report_refused(Selection* s) {
-  if (s->refused == 0) return;
-  dblib::log_line("Process: %ld new records of class %d were not stored", s->refused, s->cls);
-  s->refused = 0;
+// One line per class for each kind of write it refused; true when there
+// was any.
+bool report_refused(Selection* s) {
+  const bool any = s->refused_new || s->refused_changes || s->refused_deletes;
+  if (s->refused_new)
+    dblib::log_line("Process: %ld new records of class %d were not stored", s->refused_new, s->cls);
+  if (s->refused_changes)
+    dblib::log_line("Process: %ld changed records of class %d were not stored", s->refused_changes, s->cls);
+  if (s->refused_deletes)
+    dblib::log_line("Process: %ld records of class %d were not deleted", s->refused_deletes, s->cls);
+  s->refused_new = s->refused_changes = s->refused_deletes = 0;
+  return any;
 }
 
 void release_current(Selection* s) {
   if (s->current != dblib::kNoObject) dblib::DMRelease(s->current);
   s->current = dblib::kNoObject;
+  if (s->successor != dblib::kNoObject) dblib::DMRelease(s->successor);
+  s->successor = dblib::kNoObject;
+  s->after_delete = false;
+  s->new_in_flat = false;
+}
+
+// The object's record is kept by the record manager (not in a flat file).
+bool record_manager_object(dblib::ObjectNumber o) {
+  return !dblib::IsFlatClass(dblib::DMObjectClass(o), dblib::GetObjectSubtype(o));
 }
 
 void drop_class(Selection* s) {
@@ -76,15 +108,61 @@ std::string today_text() {
   return date;
 }
 
+// Steps over records this run deleted, which a flat class's ".dat" still
+// holds until its rebuild: a search finds them no more than the record
+// manager does.
+dblib::ObjectNumber skip_deleted(dblib::ObjectNumber o, const Selection* s) {
+  while (o != dblib::kNoObject && flat_update_ops().RecordDeleted(o)) {
+    dblib::ObjectNumber n = dblib::DMNext(o, s->cls, s->index_id);
+    dblib::DMRelease(o);
+    o = n;
+  }
+  return o;
+}
+
+// The key of the object's record on the selected index (80 bytes).
+bool walk_key(const Selection* s, dblib::ObjectNumber o, std::uint8_t* key) {
+  const dblib::IndexHold ix(s->cls, s->index_id);
+  std::uint8_t* rec = ix ? dblib::DMObjectData(o) : nullptr;
+  if (!rec) return false;
+  std::memset(key, 0, dblib::schema::kMaxKeyBytes);
+  dblib::ExtractKey(rec, s->record_length, dblib::decode_index(ix.get()), key);
+  dblib::DMUnlockObject(o);
+  return true;
+}
+
+// From o on, the first object whose key on the selected index is not the
+// key of `after`.
+dblib::ObjectNumber past_equal_keys(const Selection* s, dblib::ObjectNumber after, dblib::ObjectNumber o) {
+  std::uint8_t own[dblib::schema::kMaxKeyBytes], other[dblib::schema::kMaxKeyBytes];
+  if (!walk_key(s, after, own)) return o;
+  while (o != dblib::kNoObject && walk_key(s, o, other) &&
+         dblib::DMCompareKeys(s->cls, s->index_id, own, other) == 0) {
+    dblib::ObjectNumber n = dblib::DMNext(o, s->cls, s->index_id);
+    dblib::DMRelease(o);
+    o = n;
+  }
+  return o;
+}
+
 // NextObject: the first object of the index, else the one after the current.
 // Past the last object none is current, so a further item starts from the
 // first object again (kept as the stored delta files expect).
 void next_object(Selection* s) {
-  if (s->current == dblib::kNoObject) {
-    s->current = dblib::DMFirst(s->cls, s->index_id);
+  if (s->after_delete) {
+    if (s->current != dblib::kNoObject) dblib::DMRelease(s->current);
+    s->current = s->successor;
+    s->successor = dblib::kNoObject;
+    s->after_delete = false;
     return;
   }
-  dblib::ObjectNumber n = dblib::DMNext(s->current, s->cls, s->index_id);
+  if (s->current == dblib::kNoObject) {
+    s->current = skip_deleted(dblib::DMFirst(s->cls, s->index_id), s);
+    return;
+  }
+  dblib::ObjectNumber n = skip_deleted(dblib::DMNext(s->current, s->cls, s->index_id), s);
+  if (s->new_in_flat) n = skip_deleted(past_equal_keys(s, s->current, n), s);
+  s->new_in_flat = false;
   if (n != s->current) {
     dblib::DMRelease(s->current);
     s->current = n;
@@ -114,46 +192,65 @@ bool class_in_schema(const Selection* s) {
 // must not be taken for items (a record's bytes could select a class and
 // delete or patch its records), so the caller stops reading it.
 // Only the records that were stored count as added; the others are counted
-// per class (report_refused) and make the run fail.
+// per class (report_refused) and make the run fail. So it is with every
+// write and delete of the items below.
 bool new_record(DeltaStream* d, Selection* s) {
   flat_update_ops().Spinner(3);
   release_current(s);
   if (!class_in_schema(s)) {
     dblib::log_line(
         "Process: NEW_RECORD of class %d of unknown length: the rest of the delta file is skipped", s->cls);
-    s->refused += 1;
+    s->refused_new += 1;
     return false;
   }
   s->current = dblib::DMNewObject(s->cls);
   std::uint8_t* rec = s->current != dblib::kNoObject ? dblib::DMObjectData(s->current) : nullptr;
   if (!rec) {
     skip_bytes(d, s->record_length);
-    s->refused += 1;
+    s->refused_new += 1;
     ProcMsg("New Record", s->cls, nullptr);
     return true;
   }
   // A record image cut short keeps zeros in the bytes not read.
   ReadDeltaBytes(d, rec, s->record_length);
   ComputeDerivedFields(s->cls, s->current, rec, s->record_length);
-  if (flat_update_ops().WriteObjectRecord(s->current))
+  if (flat_update_ops().WriteObjectRecord(s->current)) {
     delta_run_state().totals.added += 1;
-  else
-    s->refused += 1;
+    if (record_manager_object(s->current))
+      s->record_manager.added += 1;
+    else
+      s->new_in_flat = dblib::GetObjectPosition(s->current) == -1;
+  } else {
+    s->refused_new += 1;
+  }
   ProcMsg("New Record", s->cls, rec);
   dblib::DMUnlockObject(s->current);
   return true;
 }
 
+// The deleted object stays current; the walk goes on from the object that
+// followed it, read before the delete (the record manager keeps no place
+// for a deleted record, and a key shared by other records would place the
+// walk at the first of them). An 'f' that finds no object still counts, as
+// the stored delta files expect; a delete that was refused does not.
 void delete_record(Selection* s) {
   flat_update_ops().Spinner(3);
   next_object(s);
   std::uint8_t* rec = nullptr;
+  bool counted = true;
   if (s->current != dblib::kNoObject) {
-    flat_update_ops().DeleteObjectRecord(s->current);
+    s->successor = skip_deleted(dblib::DMNext(s->current, s->cls, s->index_id), s);
+    s->after_delete = true;
+    if (flat_update_ops().DeleteObjectRecord(s->current) == 0) {
+      if (record_manager_object(s->current)) s->record_manager.deleted += 1;
+    } else {
+      counted = false;
+      s->refused_deletes += 1;
+    }
     dblib::SetObjectPosition(s->current, -1);
     rec = dblib::DMObjectData(s->current);
   }
-  delta_run_state().totals.deleted += 1;
+  if (counted) delta_run_state().totals.deleted += 1;
   ProcMsg("Delete Record", s->cls, rec);
   if (rec) dblib::DMUnlockObject(s->current);
 }
@@ -170,7 +267,13 @@ void update_record(DeltaStream* d, Selection* s) {
       st.update_progress = 0;
       ProcMsg("Update Record", s->cls, rec);
     }
-    ProcessNonRecordCommands(&s->last_changed, d, s->cls, s->current, rec, s->class_record);
+    if (!ProcessNonRecordCommands(&s->last_changed, d, s->cls, s->current, rec, s->class_record)) {
+      // Neither updated nor skipped.
+      st.totals.updates -= 1;
+      s->refused_changes += 1;
+    } else if (st.unchanged == 0 && record_manager_object(s->current)) {
+      s->record_manager.updates += 1;
+    }
   } else {
     dblib::log_line("ProcessRecUpdateSkip(%ld, %d, %d): MISSING OBJECT", -1L, s->cls, s->index_id);
     SkipNonRecordCommands(d, s->cls);
@@ -194,7 +297,12 @@ dblib::ObjectNumber find_by_key(const Selection* s, const std::uint8_t* key) {
   std::uint8_t padded[dblib::schema::kMaxKeyBytes] = {};
   static_assert(sizeof padded >= kDeltaKeySize);
   std::memcpy(padded, key, kDeltaKeySize);
-  return dblib::DMFindByKey(s->cls, padded);
+  dblib::ObjectNumber o = dblib::DMFindByKey(s->cls, padded);
+  if (o != dblib::kNoObject && flat_update_ops().RecordDeleted(o)) {
+    dblib::DMRelease(o);
+    o = dblib::kNoObject;
+  }
+  return o;
 }
 
 void delete_by_key(DeltaStream* d, Selection* s, std::uint8_t* key) {
@@ -203,7 +311,7 @@ void delete_by_key(DeltaStream* d, Selection* s, std::uint8_t* key) {
   dblib::ObjectNumber o = find_by_key(s, key);
   release_current(s);
   if (o != dblib::kNoObject) {
-    flat_update_ops().DeleteObjectRecord(o);
+    if (flat_update_ops().DeleteObjectRecord(o) != 0) s->refused_deletes += 1;
     dblib::DMRelease(o);
   }
 }
@@ -220,7 +328,8 @@ void update_by_key(DeltaStream* d, Selection* s, std::uint8_t* key) {
   dblib::log_line("Obj# %ld", static_cast<long>(s->current));
   std::uint8_t* rec = s->current != dblib::kNoObject ? dblib::DMObjectData(s->current) : nullptr;
   if (rec) {
-    ProcessNonRecordCommands(&s->last_changed, d, s->cls, s->current, rec, s->class_record);
+    if (!ProcessNonRecordCommands(&s->last_changed, d, s->cls, s->current, rec, s->class_record))
+      s->refused_changes += 1;
   } else {
     SkipNonRecordCommands(d, s->cls);
   }
@@ -228,8 +337,7 @@ void update_by_key(DeltaStream* d, Selection* s, std::uint8_t* key) {
 
 // SET_CLASS_INDEX: the rebuild of the class before, then the new class.
 int set_class(DeltaStream* d, Selection* s, bool* whole_file) {
-  if (s->refused) *whole_file = false;
-  report_refused(s);
+  if (report_refused(s)) *whole_file = false;
   if (s->cls >= 0) {
     if (int r = flat_update_ops().RebuildFlatFile(s->cls)) return r;
   }
@@ -275,11 +383,22 @@ std::string number_at(const std::uint8_t* rec, std::size_t length, std::size_t o
 
 // The record-manager writes of the file are committed before its result
 // is given: false (logged) when they could not be.
-bool commit_writes(const std::string& name) {
+// The totals then leave out what the file counted of record-manager
+// changes: a failed commit takes writes back, so none of them is claimed
+// (some may have been committed in an earlier group; they are not
+// claimed either).
+bool commit_writes(const std::string& name, const DeltaTotals& uncommitted) {
   const std::int16_t st = dblib::bt_commit_writes();
   if (st == 0) return true;
   dblib::log_line("Delta File %s: the record-manager writes could not be committed (status %d)", name.c_str(),
                   st);
+  DeltaTotals& t = delta_run_state().totals;
+  t.added -= uncommitted.added;
+  t.deleted -= uncommitted.deleted;
+  t.updates -= uncommitted.updates;
+  dblib::log_line("Delta File %s: %ld added, %ld deleted and %ld updated records are not counted",
+                  name.c_str(), static_cast<long>(uncommitted.added), static_cast<long>(uncommitted.deleted),
+                  static_cast<long>(uncommitted.updates));
   return false;
 }
 
@@ -447,7 +566,7 @@ int Process(std::string_view file_name) {
     CloseDeltaStream(&d);
     FreeDeltaWorkArea();
     lib.bt_open_mode = saved_mode;
-    commit_writes(name);
+    commit_writes(name, s.record_manager);
     return r;
   };
 
@@ -469,8 +588,7 @@ int Process(std::string_view file_name) {
     }
   }
   if (!st.quiet) ProgressBox(kBoxRepaint, "Close Delta", "");
-  if (!in_step || s.refused) whole_file = false;
-  report_refused(&s);
+  if (report_refused(&s) || !in_step) whole_file = false;
   release_current(&s);
   if (s.cls >= 0) {
     if (int r = flat_update_ops().RebuildFlatFile(s.cls)) return finish_early(r);
@@ -480,6 +598,9 @@ int Process(std::string_view file_name) {
   drop_class(&s);
   flat_update_ops().ReleaseSelection();
   FreeDeltaWorkArea();
+  // Committed before the totals are written, so that they claim only what
+  // is stored.
+  const bool committed = commit_writes(name, s.record_manager);
 
   const DeltaTotals& t = st.totals;
   dblib::log_line("%s", std::string(40, '=').c_str());
@@ -490,7 +611,7 @@ int Process(std::string_view file_name) {
   dblib::log_line("Total Records Skipped: %ld", static_cast<long>(t.skipped));
   lib.bt_open_mode = saved_mode;
   if (!st.quiet) MsgBox(kBoxClose, "", {});
-  if (!commit_writes(name)) return kDeltaNotApplied;
+  if (!committed) return kDeltaNotApplied;
   if (!whole_file) {
     dblib::log_line("Delta File %s: not applied whole", name.c_str());
     return kDeltaNotApplied;

@@ -41,10 +41,12 @@ inline constexpr const char* kProgressFormat =
     "%6ld   %6ld";
 
 // Applies the file: 0; -1 (kDeltaNotApplied) when it cannot be opened, or
-// when it was applied only in part: a new record that was not stored (a
-// full flat class, a write the record manager refused; "Total Records
-// Added" counts only the stored ones), or the rest of the file skipped
-// after a NEW_RECORD of unknown length. Else the nonzero result of
+// when it was applied only in part: a new record, a change or a delete
+// that was refused (a full flat class, a key a unique index holds, a file
+// that cannot be written; the totals count only what was stored), the
+// rest of the file skipped after a NEW_RECORD of unknown length, or its
+// record-manager writes not committed (the totals then leave out what the
+// file counted of them). Else the nonzero result of
 // SetClassIndex or RebuildFlatFile, returned at once (the program then
 // shuts down). The delta file is closed and the work area freed on every
 // path.

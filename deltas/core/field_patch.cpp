@@ -311,17 +311,19 @@ void ShiftArrayElements(int command, std::uint8_t* field, int count, int n) {
   std::memmove(field + static_cast<std::size_t>(n) * w, field, static_cast<std::size_t>(count - n) * w);
 }
 
-void ProcessNonRecordCommands(std::int16_t* changed, DeltaStream* stream, std::int16_t cls,
+bool ProcessNonRecordCommands(std::int16_t* changed, DeltaStream* stream, std::int16_t cls,
                               dblib::ObjectNumber object, std::uint8_t* record,
                               const std::uint8_t* class_record) {
   const std::size_t length = class_record ? dblib::class_record_length(class_record) : 0;
   *changed = static_cast<std::int16_t>(command_run(stream, cls, record, length));
+  bool stored = true;
   if (*changed == 1 && record) {
     delta_run_state().unchanged = 0;
     ComputeDerivedFields(cls, object, record, length);
-    flat_update_ops().WriteObjectRecord(object);
+    stored = flat_update_ops().WriteObjectRecord(object);
   }
   if (record) dblib::DMUnlockObject(object);
+  return stored;
 }
 
 int SkipNonRecordCommands(DeltaStream* stream, std::int16_t cls) {

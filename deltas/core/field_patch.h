@@ -70,8 +70,9 @@ void ShiftArrayElements(int command, std::uint8_t* field, int count, int n);
 // ClassRecord). *changed := 1 when at least one command byte was read, else
 // 0. When something came: the update's unchanged flag is cleared, the
 // derived fields are computed and the record is written. The object is
-// unlocked once in every case.
-void ProcessNonRecordCommands(std::int16_t* changed, DeltaStream* stream, std::int16_t cls,
+// unlocked once in every case. false when the changed record was not
+// stored (the write was refused).
+bool ProcessNonRecordCommands(std::int16_t* changed, DeltaStream* stream, std::int16_t cls,
                               dblib::ObjectNumber object, std::uint8_t* record,
                               const std::uint8_t* class_record);
 

@@ -18,10 +18,14 @@ void InstallFlatUpdate() {
   FlatUpdateOps ops;
   ops.SelectClassIndex = SelectClassIndex;
   ops.WriteObjectRecord = [](dblib::ObjectNumber o) { return WriteObjectRecord(o) != dblib::kNoObject; };
-  ops.DeleteObjectRecord = DeleteObjectRecord;
+  // An object number is no 16-bit status: -1 is a refused delete, 0 a done one.
+  ops.DeleteObjectRecord = [](dblib::ObjectNumber o) -> std::int16_t {
+    return DeleteObjectRecord(o) == dblib::kNoObject ? -1 : 0;
+  };
   ops.RebuildFlatFile = RebuildFlatFile;
   ops.Spinner = Spinner;
   ops.KeepRecord = KeepFlatRecord;
+  ops.RecordDeleted = FlatRecordDeleted;
   ops.ReleaseSelection = EndClassSelection;
   InstallFlatUpdateOps(std::move(ops));
 }

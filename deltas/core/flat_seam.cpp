@@ -71,6 +71,7 @@ FlatUpdateOps RecordManagerOps() {
   ops.RebuildFlatFile = [](std::int16_t) { return 0; };
   ops.Spinner = [](int) {};
   ops.KeepRecord = [](dblib::ObjectNumber) {};
+  ops.RecordDeleted = [](dblib::ObjectNumber) { return false; };
   ops.ReleaseSelection = release_held;
   return ops;
 }
@@ -86,6 +87,7 @@ void InstallFlatUpdateOps(FlatUpdateOps ops) {
   if (!ops.RebuildFlatFile) ops.RebuildFlatFile = defaults.RebuildFlatFile;
   if (!ops.Spinner) ops.Spinner = defaults.Spinner;
   if (!ops.KeepRecord) ops.KeepRecord = defaults.KeepRecord;
+  if (!ops.RecordDeleted) ops.RecordDeleted = defaults.RecordDeleted;
   if (!ops.ReleaseSelection) ops.ReleaseSelection = defaults.ReleaseSelection;
   ops_store() = std::move(ops);
 }

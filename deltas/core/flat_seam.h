@@ -25,7 +25,8 @@ struct FlatUpdateOps {
   // Stores the object's record (record manager: DMWrite); false when it was
   // not stored (a full flat class, a write the record manager refused).
   std::function<bool(dblib::ObjectNumber object)> WriteObjectRecord;
-  // Deletes the object's stored record (record manager: DMDeleteObject).
+  // Deletes the object's stored record (record manager: DMDeleteObject):
+  // 0, or -1 when it was not deleted (the delete was refused).
   std::function<std::int16_t(dblib::ObjectNumber object)> DeleteObjectRecord;
   // Ends a class's items: 0, or the nonzero result that ends the run.
   std::function<int(std::int16_t cls)> RebuildFlatFile;
@@ -33,6 +34,9 @@ struct FlatUpdateOps {
   std::function<void(int kind)> Spinner;
   // A flat object that an update left unchanged stays in its class.
   std::function<void(dblib::ObjectNumber object)> KeepRecord;
+  // The object's record was deleted by this run (a flat class's ".dat"
+  // still holds it until the rebuild): searches must not find it.
+  std::function<bool(dblib::ObjectNumber object)> RecordDeleted;
   // The end of a delta file: releases the class record, index entry and
   // type record that the last selection locked, and forgets them, so that
   // the next file's first selection does not release them again.

@@ -282,6 +282,9 @@ int RunDeltas(int argc, const char* const argv[]) {
   ProgramState& ps = program_state();
   ps = {};
   reset_delta_run_state();
+  // A swap file that a killed run left holds member data and is of no use:
+  // it goes at once, also in a run that ends before it opens its own.
+  dos::remove(kSwapName);
   // A key wait that no key can end (no terminal, a used-up key script) ends
   // the program as a memory box would: with -1.
   screen::set_input_exhausted(255);

@@ -73,6 +73,8 @@ void DropFlatKeys(FlatKeys& k, std::int32_t slot) {
 std::int32_t FlatSlotOfFirstKey(const FlatKeys& k, const std::uint8_t* stored) {
   if (k.indexes.empty() || k.indexes.front().position != 0) return -1;
   const FlatKeys::Index& ix = k.indexes.front();
+  // A key an index with duplicates holds names no record alone.
+  if (!ix.unique) return -1;
   auto it = ix.slots_by_key.find(key_of(k, ix, stored));
   return it == ix.slots_by_key.end() ? -1 : it->second;
 }

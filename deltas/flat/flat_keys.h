@@ -39,7 +39,8 @@ void StartFlatKeys(FlatKeys& k, const std::vector<dblib::IndexEntry>& indexes, s
 void PutFlatKeys(FlatKeys& k, std::int32_t slot, const std::uint8_t* stored);
 // The slot holds no live record any more.
 void DropFlatKeys(FlatKeys& k, std::int32_t slot);
-// The slot whose live record has the first-index key of this record, or -1.
+// The slot whose live record has the first-index key of this record, or -1
+// (always -1 when the first index allows duplicates).
 std::int32_t FlatSlotOfFirstKey(const FlatKeys& k, const std::uint8_t* stored);
 // The class-record position of a unique index in which the record, stored
 // into `slot` (-1: a slot of its own), would repeat a key another record

@@ -182,7 +182,7 @@ int rebuild(UnDeltaState& s) {
   // existing name), so there is no moment without the class's file.
   flat_progress("Cleaning Up", "Deleting old file...");
   flat_progress("Cleaning Up", "Renaming new file...");
-  if (dos::rename(s.fresh_name, s.dat_name) != dos::kOk) {
+  if (dos::rename_synced(s.fresh_name, s.dat_name) != dos::kOk) {
     dblib::log_line("RebuildFlatFile: cannot rename %s to %s", s.fresh_name.c_str(), s.dat_name.c_str());
     return drop_new_file(s, kFlatNewFileFailed);
   }

@@ -52,6 +52,13 @@ bool object_is_flat(const UnDeltaState& s, dblib::ObjectNumber object) {
   return (s.flat_flag && cls == s.cls) || dblib::IsFlatClass(cls, object_subtype(object)) != 0;
 }
 
+// The ".dat" record an object found stands for was deleted by this run
+// (its slot may hold a new record since).
+bool deleted_from_dat(const UnDeltaState& s, std::int32_t slot) {
+  return slot >= 0 && static_cast<std::size_t>(slot) < s.deleted_from_dat.size() &&
+         s.deleted_from_dat[static_cast<std::size_t>(slot)];
+}
+
 // Takes the working counts from the header the first time a record of the
 // class is written or deleted.
 void lazy_start(UnDeltaState& s) {
@@ -121,6 +128,7 @@ void release_selection(UnDeltaState& s) {
   s.full_reported = false;
   s.keys = FlatKeys{};
   s.slot_state.clear();
+  s.deleted_from_dat.clear();
   s.indexes.clear();
   s.cls = -1;
 }
@@ -133,7 +141,7 @@ bool create_empty_flat_file(const UnDeltaState& s, const std::string& dat) {
   std::uint8_t header[dblib::flat::kHeaderSize];
   dblib::encode_flat_header(header, class_flat_header(s, 0, 0, 0, -1));
   const std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
-  if (dos::write_file(s.fresh_name, bytes) == dos::kOk && dos::rename(s.fresh_name, dat) == dos::kOk) {
+  if (dos::write_file(s.fresh_name, bytes) == dos::kOk && dos::rename_synced(s.fresh_name, dat) == dos::kOk) {
     dblib::log_line("SET_CLASS_INDEX: %s created empty", dat.c_str());
     return true;
   }
@@ -406,6 +414,7 @@ int SelectClassIndex(std::int16_t cls, std::int16_t index_id, std::int16_t mode,
   s.free_head = fs.header.free_head;
   s.data = fs.file;
   s.slot_state.assign(kMaxFlatRecords, SlotState::Live);
+  s.deleted_from_dat.assign(kMaxFlatRecords, false);
   StartFlatKeys(s.keys, s.indexes, s.record_length, kMaxFlatRecords);
   int rc = copy_into_work_file(s, class_file);
   if (rc != kFlatOk) s.header_slots = -1;
@@ -424,11 +433,14 @@ dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
   dblib::DMUnlockObject(object);
 
   std::int32_t n = object_slot(object);
+  bool replaces = false;
   if (n == -1) {
     // A new record whose first-index key a live record holds takes its
     // place, as the record manager's DMWrite finds and updates it.
     n = FlatSlotOfFirstKey(s.keys, s.record_buffer);
-  } else if (n < 0 || n >= s.working_slots || s.slot_state[static_cast<std::size_t>(n)] == SlotState::Free) {
+    replaces = n != -1;
+  } else if (n < 0 || n >= s.working_slots || s.slot_state[static_cast<std::size_t>(n)] == SlotState::Free ||
+             deleted_from_dat(s, n)) {
     dblib::log_line("WriteObjectRecord: record %ld of class %d is not in use", static_cast<long>(n), s.cls);
     return dblib::kNoObject;
   }
@@ -468,6 +480,9 @@ dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
     dblib::log_line("WriteObjectRecord: cannot write %s", kFlatWorkFile);
     return dblib::kNoObject;
   }
+  // The object is that record now, as DMWrite binds it in the record
+  // manager: a walk goes on from the record's place.
+  if (replaces && !deleted_from_dat(s, n)) dblib::SetObjectPosition(object, n);
   return object;
 }
 
@@ -478,7 +493,8 @@ dblib::ObjectNumber DeleteObjectRecord(dblib::ObjectNumber object) {
   lazy_start(s);
   std::int32_t p = object_slot(object);
   if (p == -1) return -1;
-  if (p < 0 || p >= s.working_slots || s.slot_state[static_cast<std::size_t>(p)] == SlotState::Free) {
+  if (p < 0 || p >= s.working_slots || s.slot_state[static_cast<std::size_t>(p)] == SlotState::Free ||
+      deleted_from_dat(s, p)) {
     dblib::log_line("DeleteObjectRecord: record %ld of class %d is not in use", static_cast<long>(p), s.cls);
     return -1;
   }
@@ -491,6 +507,7 @@ dblib::ObjectNumber DeleteObjectRecord(dblib::ObjectNumber object) {
   s.free_head = static_cast<std::int16_t>(p);
   ++s.working_free;
   s.slot_state[static_cast<std::size_t>(p)] = SlotState::Free;
+  if (p < s.header_slots) s.deleted_from_dat[static_cast<std::size_t>(p)] = true;
   DropFlatKeys(s.keys, p);
   return object;
 }
@@ -502,8 +519,17 @@ void KeepFlatRecord(dblib::ObjectNumber object) {
     return;
   lazy_start(s);
   std::int32_t p = object_slot(object);
-  if (p >= 0 && p < s.working_slots && s.slot_state[static_cast<std::size_t>(p)] != SlotState::Free)
+  if (p >= 0 && p < s.working_slots && s.slot_state[static_cast<std::size_t>(p)] != SlotState::Free &&
+      !deleted_from_dat(s, p))
     mark_kept(s, p);
+}
+
+bool FlatRecordDeleted(dblib::ObjectNumber object) {
+  const UnDeltaState& s = g_state;
+  if (!s.flat_flag || object == dblib::kNoObject || dblib::DMObjectClass(object) != s.cls ||
+      s.header_slots == -1)
+    return false;
+  return deleted_from_dat(s, object_slot(object));
 }
 
 void EndClassSelection() { release_selection(g_state); }

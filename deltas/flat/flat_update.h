@@ -86,6 +86,9 @@ dblib::ObjectNumber DeleteObjectRecord(dblib::ObjectNumber object);
 // A flat record that stays as it is ('g' without commands): its record
 // number joins the keep list. Nothing for record-manager classes.
 void KeepFlatRecord(dblib::ObjectNumber object);
+// The object's record is one of the selected flat class that this run
+// deleted (its ".dat" holds it until the rebuild).
+bool FlatRecordDeleted(dblib::ObjectNumber object);
 
 // Rebuilds the selected flat class into its ".dat" (once; later calls and
 // calls for a class that is not flat give 0). 0, -1 or -2.

@@ -69,6 +69,10 @@ struct UnDeltaState {
 
   // Per slot: live, kept (written or kept by an item) or free.
   std::vector<SlotState> slot_state;
+  // Per slot: its record in the class's ".dat" was deleted by this run. A
+  // new record may take the slot, but the ".dat" that searches read still
+  // shows the deleted one there, which must never reach the new record.
+  std::vector<bool> deleted_from_dat;
   // The class is full and that was logged.
   bool full_reported = false;
   // Keys of the live records (first and unique indexes).

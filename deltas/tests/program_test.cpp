@@ -8,6 +8,7 @@
 #include <string>
 
 #include "deltas/core/tests/delta_bytes.h"
+#include "testsupport/committed_rows.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
 
@@ -101,6 +102,23 @@ TEST_F(DeltasProgramTest, AMissingDeltaFileEndsWithMinusOne) {
   EXPECT_TRUE(LogHas("BT: closing: _Schema.btr (0)"));
 }
 
+// The swap file a killed run leaves ("deltas.tmp", member data) is removed
+// by the next run however that run ends.
+TEST_F(DeltasProgramTest, NextRunRemovesTheSwapFileOfAKilledRun) {
+  struct Case {
+    const char* args;
+    const char* env;
+    int exit_code;
+  } cases[] = {
+      {"", "", 0}, {"-quiet", "TESS_VIDEO=mono", 253}, {"-undelta nothere.dlt", "", 255}, {"-nolog", "", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    dir_.write("deltas.tmp", std::string(4096, 'm'));
+    EXPECT_EQ(Run(c.args, c.env), c.exit_code);
+    EXPECT_FALSE(dir_.exists("deltas.tmp"));
+  }
+}
+
 TEST_F(DeltasProgramTest, WithoutAGraphicsScreenTheExitIsMinusThree) {
   EXPECT_EQ(Run("-quiet", "TESS_VIDEO=mono"), 253);
   EXPECT_EQ(dir_.read("stdout.txt"), "Program Requires Graphics");
@@ -159,6 +177,23 @@ TEST_F(DeltasProgramTest, FlatClassesAreDeclaredAndCanBeUndeclared) {
   EXPECT_TRUE(dir_.exists("bond.btr"));
 }
 
+// A change the library refuses (here it would repeat a unique key) ends the
+// run with 255, and is not counted as updated.
+TEST_F(DeltasProgramTest, ARefusedChangeEndsTheRunWith255) {
+  dir_.write(
+      "seed.dlt",
+      DeltaBytes{}.select(3100).add(record_with(104, {{0, "B1"}})).add(record_with(104, {{0, "B2"}})).bytes);
+  ASSERT_EQ(Run("-quiet -undelta seed.dlt"), 0);
+  dir_.write("clash.dlt", DeltaBytes{}.select(3100).update().byte(190).i16(0).i16(2).raw("B2").bytes);
+  EXPECT_EQ(Run("-quiet -undelta clash.dlt"), 255);
+  EXPECT_TRUE(LogHas("Process: 1 changed records of class 3100 were not stored"));
+  std::string updated;
+  for (const std::string& l : Log())
+    if (l.rfind("Total Records Updated: ", 0) == 0) updated = l;
+  EXPECT_EQ(updated, "Total Records Updated: 0");
+  EXPECT_TRUE(LogHas("Delta File clash.dlt: not applied whole"));
+}
+
 // A database made from the raw schema alone has no ".dat" files: the flat
 // classes start empty and take their first records.
 TEST_F(DeltasProgramTest, AFreshDatabaseTakesRecordsOfEveryFlatClass) {
@@ -182,7 +217,8 @@ TEST_F(DeltasProgramTest, AFreshDatabaseTakesRecordsOfEveryFlatClass) {
 
 // The run's record-manager writes are grouped into transactions: one that
 // cannot be committed (here the files may not grow past 300 KB, and the
-// transaction of 5,000 records needs more) ends the run with 255, never 0.
+// transaction of 5,000 records needs more) ends the run with 255, never 0,
+// and the totals claim no record the failed commit took back.
 TEST_F(DeltasProgramTest, AFailedCommitEndsTheRunWith255) {
   DeltaBytes d;
   d.select(3100);
@@ -192,6 +228,12 @@ TEST_F(DeltasProgramTest, AFailedCommitEndsTheRunWith255) {
   std::filesystem::remove(dir_.file("bondrm.btr"));
   EXPECT_EQ(Run("-quiet -undelta big.dlt -stop", "", "trap '' XFSZ; ulimit -f 600;"), 255);
   EXPECT_TRUE(LogHas("Delta File big.dlt: the record-manager writes could not be committed (status 2)"));
+  long claimed = -1;
+  for (const std::string& l : Log())
+    if (l.rfind("  Total Records Added: ", 0) == 0) claimed = std::stol(l.substr(23));
+  const int stored = testsupport::committed_records(dir_.file("bondrm.btr"));
+  EXPECT_GE(claimed, 0);
+  EXPECT_LE(claimed, std::max(stored, 0));
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "dblib/base/host_hooks.h"
 #include "memberimport/session/import_result.h"
+#include "platform/dos/ascii.h"
+#include "platform/dos/dos_find.h"
 #include "platform/dos/le_bytes.h"
 
 namespace memberimport {
@@ -118,13 +121,36 @@ std::int16_t ExtractPortfolioFiles(dos::Handle file, const OldSessionImage& imag
     if (dos::is_dir(path) || dos::create(work, &out) != dos::kOk) continue;
     const std::int16_t r = CopyPieces(file, out, path, work, e.size);
     if (r != kImportDone) return r;
-    if (dos::close(out) != dos::kOk || dos::rename(work, path) != dos::kOk) {
+    if (dos::close(out) != dos::kOk || dos::rename_synced(work, path) != dos::kOk) {
       dblib::DebugMessage("Not enough space to open portfolio files");
       if (dos::remove(work) != dos::kOk) dblib::DebugMessage("error deleting file");
       return kImportExtractFailed;
     }
   }
   return kImportDone;
+}
+
+void RemoveStalePortfolioTables(const OldSessionImage& image, const std::string& target) {
+  const auto held = [&image](std::string_view table) {
+    for (int i = 0; i < embedded::kEntryCount; ++i) {
+      const EmbeddedFileEntry e = EmbeddedEntry(image, i);
+      if (e.size != 0 && dos::ascii_equal_nocase(e.name, table)) return true;
+    }
+    return false;
+  };
+  const auto stale = [&held](std::string_view name) {
+    for (const char* table : kPortfolioTables)
+      if (dos::ascii_equal_nocase(name, table)) return !held(table);
+    return false;
+  };
+  // The names as they stand in the directory, listed before any goes.
+  std::vector<std::string> gone;
+  dos::FindData found;
+  for (int st = dos::find_first(target + "\\*.*", 0, &found); st == dos::kOk; st = dos::find_next(&found))
+    if (stale(found.name)) gone.push_back(found.name);
+  for (const std::string& name : gone)
+    if (dos::remove(target + "\\" + name) != dos::kOk)
+      dblib::DebugMessage("error deleting file %s", name.c_str());
 }
 
 }  // namespace memberimport

@@ -61,4 +61,13 @@ bool IsPlainDosFileName(const std::string& name);
 // failure stay.
 std::int16_t ExtractPortfolioFiles(dos::Handle file, const OldSessionImage& image, const std::string& target);
 
+// The tables dbfimport reads from "workport.por".
+inline constexpr const char* kPortfolioTables[] = {"KDZSEC.DBF", "KDZPORT.DBF", "KDZTRANS.DBF"};
+
+// After a successful extraction into target: removes each table of
+// kPortfolioTables that no entry of the session holds (names compared
+// without regard to case), so that dbfimport reads no table an earlier
+// session left there. No other file of the directory is touched.
+void RemoveStalePortfolioTables(const OldSessionImage& image, const std::string& target);
+
 }  // namespace memberimport

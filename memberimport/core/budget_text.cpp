@@ -125,14 +125,20 @@ bool RewriteText(BudgetRewrite& rw, std::string_view text) {
 }
 
 std::int16_t FinishBudgetRewrite(BudgetRewrite& rw, std::int16_t result) {
+  // The rewritten text reaches the disk before it takes the budget file's
+  // name, and the rename replaces the old file in one step: the user has
+  // the old file or the new one, never only the work file.
+  if (rw.out >= 0 && result == kImportDone && dos::flush(rw.out) != dos::kOk) result = kImportWriteError;
   if (rw.out >= 0 && dos::close(rw.out) != dos::kOk && result == kImportDone) result = kImportWriteError;
   rw.out = -1;
   if (result != kImportDone) {
     dos::remove(rw.temp);
     return result;
   }
-  if (dos::remove(rw.target) != dos::kOk) return kImportDeleteFailed;
-  if (dos::rename(rw.temp, rw.target) != dos::kOk) return kImportRenameFailed;
+  if (dos::rename_synced(rw.temp, rw.target) != dos::kOk) {
+    dos::remove(rw.temp);
+    return kImportRenameFailed;
+  }
   return kImportDone;
 }
 

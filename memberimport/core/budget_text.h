@@ -62,9 +62,11 @@ std::int16_t BeginBudgetRewrite(const std::string& dir, const std::string& name,
 // for every write after it).
 bool RewriteText(BudgetRewrite& rw, std::string_view text);
 // Ends the rewrite with the result of the copying (0, 3 or 4): on 3 or 4
-// the temporary file is deleted and the budget file kept; on 0 the budget
-// file is deleted (16 when it cannot be) and the temporary file takes its
-// name (17 when it cannot). Returns the final result.
+// the temporary file is deleted and the budget file kept; on 0 the
+// temporary file is synced (4 when it cannot be) and renamed over the
+// budget file, which it replaces in one step (17 when it cannot: the
+// temporary file is deleted and the budget file kept). The budget file is
+// never deleted first. Returns the final result.
 std::int16_t FinishBudgetRewrite(BudgetRewrite& rw, std::int16_t result);
 
 }  // namespace memberimport

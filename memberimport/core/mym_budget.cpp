@@ -107,7 +107,7 @@ std::int16_t ParseMymBudget(TextLines& file, int month) {
   return WriteBudgetTotals(totals);
 }
 
-std::int16_t ImportMymBudget(const std::string& dir) {
+std::int16_t ImportMymBudget(const std::string& dir, const std::function<std::int16_t()>& begin_writes) {
   TextLines file;
   std::int16_t r = LoadTextLines(dir + "qvbudget.txt", &file);
   if (r == kImportInputMissing) return r;
@@ -118,6 +118,8 @@ std::int16_t ImportMymBudget(const std::string& dir) {
   if (month < 0 || month >= 12) return kImportCancelled;
   dialogs::ShowMessage(-1, dos::format("%-40s", "Importing MYM Budget ...").c_str());
   if (r != kImportDone) return r;
+  if (begin_writes)
+    if (const std::int16_t begun = begin_writes(); begun != kImportDone) return begun;
   return ParseMymBudget(file, month);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,10 @@ std::int16_t StoreMymCategory(float running_minor_sum, float amount, bool has_mi
 std::int16_t ParseMymBudget(TextLines& file, int month);
 
 // Opens "%sqvbudget.txt", lets the user choose the month and parses: 0, 1,
-// 3, 5, 6, 10 or 13 (the month choice cancelled).
-std::int16_t ImportMymBudget(const std::string& dir);
+// 3, 5, 6, 10 or 13 (the month choice cancelled). begin_writes, when
+// given, runs once the month is chosen and the file read, before the
+// first budget write; a nonzero result of it is returned.
+std::int16_t ImportMymBudget(const std::string& dir, const std::function<std::int16_t()>& begin_writes = {});
 
 // Rewrites the twelve-column layout into two columns per month: 0, 1, 3,
 // 4, 15, 16 or 17. The user's file is unchanged unless the rewrite got as

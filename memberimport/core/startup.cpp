@@ -1,6 +1,7 @@
 #include "memberimport/core/startup.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "dblib/base/host_hooks.h"
 #include "dblib/base/profile.h"
@@ -10,8 +11,10 @@
 #include "dblib/pool/currents.h"
 #include "dblib/pool/general_alloc.h"
 #include "dblib/pool/swap_file.h"
+#include "dblib/recfile/bt_file.h"
 #include "dblib/schema/schema_cache.h"
 #include "dblib/schema/startup.h"
+#include "memberimport/convert/portfolio_extract.h"
 #include "memberimport/convert/session_convert.h"
 #include "memberimport/core/budget_convert.h"
 #include "memberimport/core/budget_objects.h"
@@ -47,15 +50,60 @@ void FreeBuffers(StartupBuffers& b) {
   b = {};
 }
 
-std::int16_t ChooseAndConvertSession(const std::string& dir) {
+std::int16_t ChooseAndConvertSession(const std::string& dir,
+                                     const std::function<std::int16_t()>& begin_writes) {
   std::string chosen;
   SessionChoiceHost choice;
   choice.write_log = [](const std::string& text) { WriteImportLog(text); };
   std::int16_t r = ChooseOldSession(dir, &chosen, choice);
+  if (r == kImportNoSession) ImportLogf("No session file that opens: %s*.qv\n", dir.c_str());
   if (r != kImportDone) return r;
+  if (r = begin_writes(); r != kImportDone) return r;
   SessionConvertHost convert;
   convert.convert_budget = [](const OldSessionImage& image) { return ConvertOldBudget(image); };
   return ConvertOldSession(dir, chosen, convert);
+}
+
+// The member's data changes at the end of a run, all at once: from the
+// budget's reset on, the run's writes are held, and they are committed
+// only when the import succeeded. Any other result takes them all back,
+// so the budget, the balance sheet and the plans stay as they were.
+std::int16_t BeginMemberWrites() {
+  dblib::bt_hold_writes(true);
+  return ResetBudget();
+}
+
+// The dispatch on the mode; begin_writes runs before the first write.
+std::int16_t RunImportSteps(const std::string& import_dir, const std::string& mode,
+                            const std::string& sub_option,
+                            const std::function<std::int16_t()>& begin_writes) {
+  std::int16_t r = kImportDone;
+  if (mode == "w") return ChooseAndConvertSession(import_dir, begin_writes);
+  if (mode == "m") {
+    if (sub_option == "9") r = ReformatMymBudget(import_dir);
+    if (r == kImportDone) r = ImportMymBudget(import_dir, begin_writes);
+    return r;
+  }
+  if (mode == "q") {
+    if (sub_option == "w") r = RewriteQifTransactions(import_dir);
+    if (r == kImportDone) r = begin_writes();
+    if (r == kImportDone) r = ImportQuickenBudget(import_dir);
+    return r;
+  }
+  return kImportBadMode;
+}
+
+std::int16_t FinishMemberWrites(std::int16_t r) {
+  if (r == kImportDone) {
+    if (const std::int16_t st = dblib::bt_commit_writes(); st != 0) {
+      ImportLogf("The member's data cannot be written: status %d\n", st);
+      r = kImportWriteFailed;
+    }
+  } else {
+    dblib::bt_discard_writes();
+  }
+  dblib::bt_hold_writes(false);
+  return r;
 }
 
 }  // namespace
@@ -70,6 +118,13 @@ bool FileOpens(const std::string& path) {
 }
 
 }  // namespace
+
+std::string MemberDirectoryPath(const std::string& db_dir) {
+  if (db_dir.empty()) return db_dir;
+  const char last = db_dir.back();
+  if (last == '\\' || last == '/' || last == ':') return db_dir;
+  return db_dir + "\\";
+}
 
 std::int16_t CheckImportArguments(const std::string& import_dir, const std::string& mode) {
   if (import_dir.size() > kImportDirMax) {
@@ -95,19 +150,12 @@ std::int16_t CheckImportArguments(const std::string& import_dir, const std::stri
 
 std::int16_t RunImportMode(const std::string& import_dir, const std::string& mode,
                            const std::string& sub_option) {
-  std::int16_t r = kImportDone;
-  if (mode == "w") return ChooseAndConvertSession(import_dir);
-  if (mode == "m") {
-    if (sub_option == "9") r = ReformatMymBudget(import_dir);
-    if (r == kImportDone) r = ImportMymBudget(import_dir);
-    return r;
-  }
-  if (mode == "q") {
-    if (sub_option == "w") r = RewriteQifTransactions(import_dir);
-    if (r == kImportDone) r = ImportQuickenBudget(import_dir);
-    return r;
-  }
-  return kImportBadMode;
+  const std::int16_t r = FinishMemberWrites(RunImportSteps(import_dir, mode, sub_option, BeginMemberWrites));
+  // The portfolio tables of the session now in the database are the only
+  // ones left for dbfimport.
+  if (r == kImportDone && mode == "w")
+    RemoveStalePortfolioTables(TheSessionImage(), import_dir + kWorkportDirName);
+  return r;
 }
 
 int RunMemberImport(const std::vector<std::string>& args) {
@@ -153,22 +201,32 @@ int RunMemberImport(const std::vector<std::string>& args) {
   dblib::open_swap_file();
   const bool started = dblib::DMStartup() == 1;
   dblib::OpenCurrentsEx();
-  // The member database's file group; refused when the arguments do not
-  // fit, before anything could be written to another database. Without a
-  // schema there is nothing to point: the budget reset then fails (5).
-  const bool fits = db_dir.size() <= kMemberPathMax && db_name.size() <= kMemberNameMax;
-  const bool placed = fits && (!started || dblib::DMSetType(0, 1, db_name, db_dir, 0) != 0);
+  // The member database's file group: the directory named, with or
+  // without its trailing separator. Refused when it is no existing
+  // directory or the arguments do not fit, before anything could be
+  // written to another database. Without a schema there is nothing to
+  // point: the run ends as a budget object that cannot be made (5).
+  const std::string member_dir = MemberDirectoryPath(db_dir);
+  const bool is_dir = !db_dir.empty() && dos::is_dir(db_dir);
+  const bool fits = member_dir.size() <= kMemberPathMax && db_name.size() <= kMemberNameMax;
+  const bool placed = is_dir && fits && (!started || dblib::DMSetType(0, 1, db_name, member_dir, 0) != 0);
 
   OpenImportLog("qvbudget.out");
   std::int16_t r = kImportDone;
-  if (!started) ImportLogf("The database library cannot start\n");
-  if (!placed) {
+  if (!started) {
+    ImportLogf("The database library cannot start\n");
+    r = kImportCreateFailed;
+  } else if (!is_dir) {
+    ImportLogf("Member database directory not found: %s\n", db_dir.c_str());
+    r = kImportBadMode;
+  } else if (!placed) {
     ImportLogf("Member database cannot be set: %s %s\n", db_dir.c_str(), db_name.c_str());
     r = kImportBadMode;
   }
-  // A run refused for its arguments leaves the member's budget as it was.
+  // A run refused for its arguments leaves the member's budget as it was;
+  // the budget is emptied, with the rest of the run's writes held, once
+  // the dialogs and the pre-steps are through (RunImportMode).
   if (r == kImportDone) r = CheckImportArguments(import_dir, args[3]);
-  if (r == kImportDone) r = ResetBudget();
   if (r == kImportDone) {
     InitScreenAndMouse();
     r = RunImportMode(import_dir, args[3], args[4]);

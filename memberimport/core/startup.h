@@ -31,6 +31,11 @@ constexpr std::size_t kImportDirMax = 47;
 // The exit code of a run that cannot get more input from its dialogs.
 constexpr int kExitInputExhausted = 13;
 
+// The member database's directory as the file group's path: the
+// directory named, ending with its separator (a backslash is added to a
+// name without one).
+std::string MemberDirectoryPath(const std::string& db_dir);
+
 // The arguments checked before the member's budget is emptied: 0; 2 for an
 // import directory that is too long or an unknown mode; 1 when the budget
 // file of mode "m" or "q" cannot be opened; 12 when mode "w" finds no
@@ -38,6 +43,10 @@ constexpr int kExitInputExhausted = 13;
 std::int16_t CheckImportArguments(const std::string& import_dir, const std::string& mode);
 
 // The dispatch on the mode (the run's step 9): the result of the import.
+// The member's data changes only when it is 0: the budget is emptied
+// after the dialogs and pre-steps, and every write of the run is held
+// until the import succeeded, then committed at once; any other result
+// takes them back.
 std::int16_t RunImportMode(const std::string& import_dir, const std::string& mode,
                            const std::string& sub_option);
 

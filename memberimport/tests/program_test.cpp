@@ -8,11 +8,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "memberimport/convert/tests/embedded_session.h"
 #include "memberimport/session/session_layout.h"
 #include "memberimport/session/tests/session_file_builder.h"
+#include "memberimport/tests/member_data.h"
+#include "memberimport/tests/smith_session.h"
 #include "testsupport/sample_schema.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
@@ -21,8 +25,6 @@ namespace memberimport_test {
 namespace {
 
 std::string Bin(const char* name) { return testsupport::build_dir() + "/bin/" + name; }
-
-const char* kZeroTotals = "200|totals|0.00 0.00 0.00 0.00 0.00 0.00 0.00\n";
 
 const char* kMym =
     "MYM Budget\r\n"
@@ -41,14 +43,19 @@ class MemberImportProgramTest : public ::testing::Test {
   // Runs memberimport with the arguments; the exit code, -1 when it did
   // not exit normally.
   int Run(const std::string& args, const std::string& keys = "", const std::string& env = "") {
+    return RunIn(dir.path(), args, keys, env);
+  }
+  // The same in another directory laid out alike.
+  static int RunIn(const std::string& where, const std::string& args, const std::string& keys = "",
+                   const std::string& env = "") {
     std::string key_env = "env -u TESS_KEYS";
     if (!keys.empty()) {
-      dir.write("keys.txt", keys);
+      std::ofstream(where + "/keys.txt", std::ios::binary) << keys;
       key_env += " TESS_KEYS=keys.txt";
     }
-    const std::string cmd = "cd '" + dir.path() + "' && " + key_env +
-                            " TESS_SCREEN=headless TESS_CLOCK=virtual " + env + " '" + Bin("memberimport") +
-                            "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
+    const std::string cmd = "cd '" + where + "' && " + key_env + " TESS_SCREEN=headless TESS_CLOCK=virtual " +
+                            env + " '" + Bin("memberimport") + "' " + args +
+                            " </dev/null >stdout.txt 2>stderr.txt";
     const int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
@@ -125,7 +132,8 @@ TEST_F(MemberImportProgramTest, CancelAndNobodyToAnswerEndWith13) {
   dir.write("imp/qvbudget.txt", kMym);
   EXPECT_EQ(Run("db/ member imp/ m x", "ESC\n"), 13);
   EXPECT_EQ(Run("db/ member imp/ m x"), 13);
-  EXPECT_EQ(Budget(), kZeroTotals);
+  // Nothing was written: the member still has no budget.
+  EXPECT_EQ(Budget(), "");
 }
 
 TEST_F(MemberImportProgramTest, FailedPreStepsEndTheRunWithoutImport) {
@@ -136,7 +144,7 @@ TEST_F(MemberImportProgramTest, FailedPreStepsEndTheRunWithoutImport) {
   std::filesystem::create_directory(dir.file("imp/xxxx1234.txt"));
   EXPECT_EQ(Run("db/ member imp/ q w"), 15);
   EXPECT_EQ(dir.read("imp/qvbudget.qif"), "!Type:Bank\r\nT-5\r\nLFood\r\n^\r\n");
-  EXPECT_EQ(Budget(), kZeroTotals);
+  EXPECT_EQ(Budget(), "");
 }
 
 TEST_F(MemberImportProgramTest, QuickenTransactionsRewrittenAndImported) {
@@ -241,9 +249,9 @@ TEST_F(MemberImportProgramTest, OlderSessionBudgetIsConverted) {
       .F32(9, 14, 120.0f)
       .F32(7, 90, 360.0f);
   dir.write("imp/smith.qv", b.bytes);
+  dir.write("imp/smith.qv", convtest::EmbeddedSession({{"KDZSEC.DBF", "sec"}}, b.bytes));
   const int rc = Run("db/ member imp/ w x", "CTRL-ENTER \"wrong\" CTRL-ENTER ENTER \"s3cret\" CTRL-ENTER\n");
-  // The session lists no embedded portfolio file.
-  EXPECT_EQ(rc, 14) << dir.read("stderr.txt");
+  EXPECT_EQ(rc, 0) << dir.read("stderr.txt");
   const std::string budget = Budget();
   EXPECT_NE(budget.find("40|Housing||100.00\n"), std::string::npos) << budget;
   EXPECT_NE(budget.find("200|totals|0.00 0.00 0.00 20.00 10.00 0.00 0.00\n"), std::string::npos) << budget;
@@ -270,8 +278,164 @@ TEST_F(MemberImportProgramTest, WorkportThatIsAPlainFileEndsWith11) {
   EXPECT_NE(Log().find("Portfolio files cannot be written: imp/workport.por is not a directory"),
             std::string::npos)
       << Log();
-  // The session's budget was converted before the extraction.
-  EXPECT_NE(Budget().find("40|Housing||100.00\n"), std::string::npos) << Budget();
+  // The session's budget, converted before the extraction failed, was
+  // never committed.
+  EXPECT_EQ(Budget(), "");
+}
+
+// A session of a budget, a balance-sheet rate, one plan and a portfolio
+// table, as the exit-path runs find it; embedded: with its table.
+std::string SmithSession(bool embedded = true, float housing = 1200.0f) {
+  const std::string records = SmithSessionRecords(housing);
+  return embedded ? convtest::EmbeddedSession({{"KDZSEC.DBF", "securities"}}, records) : records;
+}
+
+// Every way a run can end other than 0, in each mode, after a good run:
+// the member's budget, balance sheet and plans are record for record what
+// they were before.
+TEST_F(MemberImportProgramTest, EveryFailingRunLeavesTheMemberDataAsItWas) {
+  namespace fs = std::filesystem;
+  const char* kSession = "CTRL-ENTER \"s3cret\" CTRL-ENTER\n";
+  dir.write("imp/smith.qv", SmithSession());
+  ASSERT_EQ(Run("db/ member imp/ w x", kSession), 0) << dir.read("stderr.txt");
+  dir.write("imp/qvbudget.txt", kMym);
+  ASSERT_EQ(Run("db/ member imp/ m x", "CTRL-ENTER\n"), 0);
+  const MemberData before = ReadMemberData(dir.file("db"));
+  ASSERT_EQ(before.count("budget.btr"), 1u);
+  ASSERT_EQ(before.count("setup.btr"), 1u);
+  // Another session, so that a conversion that got through would show.
+  const std::string other = SmithSession(true, 2400.0f);
+  const auto write = [](const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  struct Case {
+    std::string what, args, keys, env;
+    std::function<void(const std::string& at)> prepare;
+    int code;
+  } cases[] = {
+      {"no Quicken file", "db/ member imp/ q x", "", "", [](const std::string&) {}, 1},
+      {"no MYM file for the reformat", "db/ member imp/ m 9", "", "",
+       [](const std::string& at) { fs::remove(at + "/imp/qvbudget.txt"); }, 1},
+      {"unknown mode", "db/ member imp/ x x", "", "", [](const std::string&) {}, 2},
+      {"DBDIR not there", "nodb/ member imp/ m x", "CTRL-ENTER\n", "", [](const std::string&) {}, 2},
+      {"DBDIR a plain file", "plain member imp/ m x", "CTRL-ENTER\n", "",
+       [&](const std::string& at) { write(at + "/plain", "x"); }, 2},
+      {"workport.por cannot be made", "db/ member imp/ w x", kSession, "",
+       [&](const std::string& at) {
+         fs::remove_all(at + "/imp/workport.por");
+         fs::create_symlink(at + "/nowhere/none", at + "/imp/workport.por");
+         write(at + "/imp/smith.qv", other);
+       },
+       2},
+      {"one-line MYM file reformatted", "db/ member imp/ m 9", "CTRL-ENTER\n", "",
+       [&](const std::string& at) { write(at + "/imp/qvbudget.txt", "MYM Budget\r\n"); }, 3},
+      {"session cut inside its table", "db/ member imp/ w x", kSession, "",
+       [&](const std::string& at) { write(at + "/imp/smith.qv", other.substr(0, other.size() - 3)); }, 3},
+      {"rewrite that cannot be written", "db/ member imp/ q w", "", "",
+       [&](const std::string& at) {
+         write(at + "/imp/qvbudget.qif", "!Type:Bank\r\nT-5\r\nPShop\r\nLFood\r\n^\r\n");
+         fs::create_symlink("/dev/full", at + "/imp/xxxx1234.txt");
+       },
+       4},
+      {"no record manager", "db/ member imp/ m x", "CTRL-ENTER\n", "TESS_RECMGR_ABSENT=1",
+       [](const std::string&) {}, 5},
+      {"budget and setup files that cannot take the commit", "db/ member imp/ w x", kSession, "",
+       [&](const std::string& at) {
+         write(at + "/imp/smith.qv", other);
+         for (const char* f : {"/db/budget.btr-wal", "/db/setup.btr-wal"})
+           fs::create_symlink("/dev/full", at + f);
+       },
+       6},
+      {"no keyed text file", "db/ member imp/ m x", "CTRL-ENTER\n", "",
+       [](const std::string& at) { fs::remove(at + "/qv3.str"); }, 8},
+      {"empty MYM file", "db/ member imp/ m x", "CTRL-ENTER\n", "",
+       [&](const std::string& at) { write(at + "/imp/qvbudget.txt", ""); }, 10},
+      {"workport.por a plain file", "db/ member imp/ w x", kSession, "",
+       [&](const std::string& at) {
+         fs::remove_all(at + "/imp/workport.por");
+         write(at + "/imp/workport.por", "plain");
+         write(at + "/imp/smith.qv", other);
+       },
+       11},
+      {"session file name over 12 characters", "db/ member imp/ w x", kSession, "",
+       [&](const std::string& at) {
+         fs::remove(at + "/imp/smith.qv");
+         write(at + "/imp/smithfamily1.qv", other);
+       },
+       12},
+      {"Esc at the month list", "db/ member imp/ m x", "ESC\n", "", [](const std::string&) {}, 13},
+      {"nobody to answer the month list", "db/ member imp/ m x", "", "", [](const std::string&) {}, 13},
+      {"Esc at the session list", "db/ member imp/ w x", "ESC\n", "",
+       [&](const std::string& at) { write(at + "/imp/smith.qv", other); }, 13},
+      {"Esc at the password", "db/ member imp/ w x", "CTRL-ENTER ESC\n", "",
+       [&](const std::string& at) { write(at + "/imp/smith.qv", other); }, 13},
+      {"session without a table", "db/ member imp/ w x", kSession, "",
+       [&](const std::string& at) { write(at + "/imp/smith.qv", SmithSession(false, 2400.0f)); }, 14},
+      {"0-byte session file", "db/ member imp/ w x", "CTRL-ENTER CTRL-ENTER\n", "",
+       [&](const std::string& at) { write(at + "/imp/smith.qv", ""); }, 14},
+      {"Quicken rewrite without its work file", "db/ member imp/ q w", "", "",
+       [&](const std::string& at) {
+         write(at + "/imp/qvbudget.qif", "!Type:Bank\r\nT-5\r\nPShop\r\nLFood\r\n^\r\n");
+         fs::create_directory(at + "/imp/xxxx1234.txt");
+       },
+       15},
+      {"MYM reformat without its work file", "db/ member imp/ m 9", "CTRL-ENTER\n", "",
+       [&](const std::string& at) { fs::create_directory(at + "/imp/xxxx1234.txt"); }, 15},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string at = dir.file("case" + std::to_string(++n));
+    fs::create_directory(at);
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().filename().string().rfind("case", 0) != 0)
+        fs::copy(e.path(), at + "/" + e.path().filename().string(), fs::copy_options::recursive);
+    c.prepare(at);
+    EXPECT_EQ(RunIn(at, c.args, c.keys, c.env), c.code);
+    // A journal that stood for a full disk goes before the files are read.
+    for (const auto& e : fs::directory_iterator(at + "/db"))
+      if (e.is_symlink()) fs::remove(e.path());
+    EXPECT_EQ(FirstDifference(ReadMemberData(at + "/db"), before), "");
+  }
+}
+
+TEST_F(MemberImportProgramTest, DatabaseDirectoryWithOrWithoutItsSeparator) {
+  dir.write("imp/qvbudget.txt", kMym);
+  for (const char* db : {"db", "db/"}) {
+    SCOPED_TRACE(db);
+    std::filesystem::remove_all(dir.file("db"));
+    std::filesystem::create_directory(dir.file("db"));
+    ASSERT_EQ(Run(std::string(db) + " member imp/ m x", "CTRL-ENTER\n"), 0) << dir.read("stderr.txt");
+    EXPECT_NE(Budget().find("10|Salary||100.00\n"), std::string::npos) << Budget();
+    EXPECT_FALSE(dir.exists("dbbudget.btr"));
+  }
+  // One that is no directory is refused with one log line.
+  dir.write("plain", "x");
+  for (const char* db : {"nodb", "nodb/", "plain"}) {
+    SCOPED_TRACE(db);
+    EXPECT_EQ(Run(std::string(db) + " member imp/ m x", "CTRL-ENTER\n"), 2);
+    EXPECT_EQ(Log(), "Member database directory not found: " + std::string(db) + "\r\n");
+  }
+}
+
+TEST_F(MemberImportProgramTest, PortfolioTablesOfAnEarlierSessionGoAfterAGoodConversion) {
+  const std::string x_tables[] = {"KDZSEC.DBF", "KDZPORT.DBF", "kdztrans.dbf"};
+  std::filesystem::create_directory(dir.file("imp/workport.por"));
+  for (const std::string& t : x_tables) dir.write("imp/workport.por/" + t, "member X");
+  dir.write("imp/workport.por/NOTES.TXT", "kept");
+  SessionFileBuilder records;
+  records.Text(15, 5, memberimport::kSessionNameSize, "Member Y").F32(9, 1, 1200.0f);
+  const std::string session = convtest::EmbeddedSession({{"KDZSEC.DBF", "member Y"}}, records.bytes);
+  // A run that fails (the session file cut inside its table) leaves them.
+  dir.write("imp/y.qv", session.substr(0, session.size() - 2));
+  EXPECT_EQ(Run("db/ member imp/ w x", "CTRL-ENTER CTRL-ENTER\n"), 3);
+  for (const std::string& t : x_tables) EXPECT_EQ(dir.read("imp/workport.por/" + t), "member X") << t;
+  dir.write("imp/y.qv", session);
+  ASSERT_EQ(Run("db/ member imp/ w x", "CTRL-ENTER CTRL-ENTER\n"), 0) << dir.read("stderr.txt");
+  EXPECT_EQ(dir.read("imp/workport.por/KDZSEC.DBF"), "member Y");
+  EXPECT_FALSE(dir.exists("imp/workport.por/KDZPORT.DBF"));
+  EXPECT_FALSE(dir.exists("imp/workport.por/kdztrans.dbf"));
+  EXPECT_EQ(dir.read("imp/workport.por/NOTES.TXT"), "kept");
 }
 
 }  // namespace

@@ -187,6 +187,40 @@ int rename(std::string_view from, std::string_view to) {
   return ::rename(src.c_str(), dst.c_str()) == 0 ? kOk : open_error(src);
 }
 
+namespace {
+
+// fsync of an open of the host path (a file or a directory).
+int sync_host(const std::string& host) {
+  int fd;
+  do {
+    fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return open_error(host);
+  int rc = ::fsync(fd) == 0 ? kOk : from_errno(errno);
+  ::close(fd);
+  return rc;
+}
+
+std::string host_directory(const std::string& host) {
+  std::string::size_type slash = host.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+}  // namespace
+
+int sync_file(std::string_view path) {
+  const std::string host = host_path(path);
+  int rc = sync_host(host);
+  return rc ? rc : sync_host(host_directory(host));
+}
+
+int rename_synced(std::string_view from, std::string_view to) {
+  if (int rc = sync_host(host_path(from))) return rc;
+  if (int rc = rename(from, to)) return rc;
+  return sync_host(host_directory(host_path(to)));
+}
+
 int make_dir(std::string_view path) {
   std::string host = host_path(path);
   while (host.size() > 1 && host.back() == '/') host.pop_back();

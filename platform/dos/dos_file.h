@@ -80,6 +80,14 @@ int read_file(std::string_view path, std::string* out);
 // Writes a whole file (created or emptied).
 int write_file(std::string_view path, std::string_view data);
 
+// Makes a written file last a power cut: its data, then the directory entry
+// that names it.
+int sync_file(std::string_view path);
+// Puts a whole work file in the place of `to` so that after a power cut the
+// name holds the old file or the whole new one: the work file's data is
+// synced, the file renamed, and the directory of `to` synced.
+int rename_synced(std::string_view from, std::string_view to);
+
 // Syncs the file system that holds the path.
 int sync_fs(std::string_view path);
 

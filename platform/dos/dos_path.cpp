@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/dos/ascii.h"
 
@@ -116,6 +117,22 @@ int path_drive(std::string_view path) {
 
 int current_drive() { return g_current_drive; }
 void set_current_drive(int drive) { g_current_drive = drive; }
+
+bool same_file(std::string_view a, std::string_view b) {
+  const std::string ha = host_path(a), hb = host_path(b);
+  struct stat sa, sb;
+  if (::stat(ha.c_str(), &sa) == 0 && ::stat(hb.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  // One of them does not exist: the places are compared, each spelled out
+  // from the root with its links, "." and ".." resolved as far as it exists.
+  std::error_code ec;
+  const auto place = [&ec](const std::string& host) {
+    std::filesystem::path p = std::filesystem::absolute(host, ec);
+    std::filesystem::path w = std::filesystem::weakly_canonical(p, ec);
+    return (ec ? p.lexically_normal() : w).string();
+  };
+  return ascii_equal_nocase(place(ha), place(hb));
+}
 
 std::string join(std::string_view dir, std::string_view name) {
   std::string out(dir);

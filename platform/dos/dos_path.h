@@ -43,6 +43,11 @@ void set_current_drive(int drive);
 // True when the character separates DOS path components.
 inline bool is_sep(char c) { return c == '\\' || c == '/'; }
 
+// True when two DOS paths name one file as this platform finds names: the
+// same existing file (also through another spelling, a link or "..\"), or
+// the same place, without regard to case, for a name that does not exist.
+bool same_file(std::string_view a, std::string_view b);
+
 // Joins a directory and a file name with one backslash between them.
 std::string join(std::string_view dir, std::string_view name);
 

@@ -63,6 +63,10 @@ bool text_gets(TextReader* r, std::string* line, std::size_t max_chars) {
   return true;
 }
 
+void text_skip_line(TextReader* r) {
+  for (int c = next_char(r); c >= 0 && c != '\n'; c = next_char(r)) {}
+}
+
 bool text_read_line(TextReader* r, std::string* line) {
   line->clear();
   bool any = false;

@@ -24,6 +24,9 @@ int text_open(std::string_view path, TextReader* r);
 bool text_read_line(TextReader* r, std::string* line);
 // Reads up to n characters as fgets would (keeping the '\n', dropping CR).
 bool text_gets(TextReader* r, std::string* line, std::size_t max_chars);
+// Skips the rest of the current line, its line end included (for a reader
+// that keeps only the first part of an over-long line).
+void text_skip_line(TextReader* r);
 void text_close(TextReader* r);
 
 // Writes text to a file, turning every '\n' into CR LF. Returns 0 or a DOS

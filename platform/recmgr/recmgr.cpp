@@ -1,5 +1,6 @@
 #include "platform/recmgr/recmgr.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -29,6 +30,9 @@ struct OpenFile {
 
 struct Service {
   std::vector<std::unique_ptr<OpenFile>> files;  // index + 1 is the handle
+  // Files closed while they hold writes (hold_writes): kept open, with
+  // their paths, until the writes are committed or discarded.
+  std::vector<std::pair<std::string, std::shared_ptr<StoreFile>>> held;
   std::uint32_t next_serial = 1;
   std::optional<bool> present;
 };
@@ -38,7 +42,16 @@ Service& service() {
   return s;
 }
 
-void close_all() { service().files.clear(); }
+// A file given up while it holds writes stays open in the held list.
+void keep_held(const OpenFile& f) {
+  if (store_hold() && store_pending(*f.file)) service().held.emplace_back(f.canonical_path, f.file);
+}
+
+void close_all() {
+  for (const auto& f : service().files)
+    if (f) keep_held(*f);
+  service().files.clear();
+}
 
 std::string canonical(const std::string& host) {
   std::error_code ec;
@@ -90,7 +103,10 @@ std::int16_t op_open(std::uint8_t* pb, std::uint8_t* key_buffer) {
   std::string name;
   if (!name_of(key_buffer, &name)) return kStatusInvalidFileName;
   // A position block still naming an open file gives that file up first.
-  if (file_of(pb)) service().files[get_u32(pb + posblock::kHandle) - 1].reset();
+  if (OpenFile* given_up = file_of(pb)) {
+    keep_held(*given_up);
+    service().files[get_u32(pb + posblock::kHandle) - 1].reset();
+  }
   const std::string host = dos::host_path(name);
   const std::string canon = canonical(host);
   Service& s = service();
@@ -99,6 +115,8 @@ std::int16_t op_open(std::uint8_t* pb, std::uint8_t* key_buffer) {
   std::shared_ptr<StoreFile> store;
   for (const auto& o : s.files)
     if (o && o->canonical_path == canon) store = o->file;
+  for (const auto& [path, held] : s.held)
+    if (!store && path == canon) store = held;
   if (!store) {
     StoreFilePtr opened;
     if (std::int16_t st = store_open(host, &opened)) return st;
@@ -226,7 +244,11 @@ std::int16_t dispatch(std::uint16_t op, std::uint8_t* pb, void* data, std::uint1
     case kOpClose:
       if (!f) return kStatusFileNotOpen;
       // A failed commit is kept for commit_writes; the file is closed.
-      store_commit(*f->file);
+      // Held writes stay held.
+      if (store_hold())
+        keep_held(*f);
+      else
+        store_commit(*f->file);
       service().files[get_u32(pb + posblock::kHandle) - 1].reset();
       clear_block(pb);
       return kStatusOk;
@@ -274,9 +296,55 @@ void set_write_grouping(bool on) {
 bool write_grouping() { return store_grouping(); }
 
 std::int16_t commit_writes() {
-  for (const auto& f : service().files)
+  Service& s = service();
+  if (store_hold()) {
+    // A held write that was lost takes the others with it: all or nothing.
+    if (const std::int16_t st = store_take_failure()) {
+      discard_writes();
+      return st;
+    }
+  }
+  if (store_hold()) {
+    // Held writes of several files commit as one (store_commit_held).
+    std::vector<StoreFile*> files;
+    for (const auto& f : s.files)
+      if (f && std::find(files.begin(), files.end(), f->file.get()) == files.end())
+        files.push_back(f->file.get());
+    for (const auto& h : s.held)
+      if (std::find(files.begin(), files.end(), h.second.get()) == files.end())
+        files.push_back(h.second.get());
+    const std::int16_t st = store_commit_held(files);
+    s.held.clear();
+    return st;
+  }
+  for (const auto& f : s.files)
     if (f) store_commit(*f->file);
+  for (const auto& h : s.held) store_commit(*h.second);
+  s.held.clear();
   return store_take_failure();
+}
+
+void hold_writes(bool on) {
+  // What was pending before is committed first; a failure of it stays for
+  // commit_writes to report.
+  if (on != store_hold()) {
+    for (const auto& f : service().files)
+      if (f) store_commit(*f->file);
+    for (const auto& h : service().held) store_commit(*h.second);
+    service().held.clear();
+  }
+  store_set_hold(on);
+}
+
+bool writes_held() { return store_hold(); }
+
+void discard_writes() {
+  Service& s = service();
+  for (const auto& f : s.files)
+    if (f) store_rollback(*f->file);
+  for (const auto& h : s.held) store_rollback(*h.second);
+  s.held.clear();
+  store_take_failure();
 }
 
 bool present() {

@@ -126,6 +126,18 @@ bool write_grouping();
 // lost, so the program must not report success).
 std::int16_t commit_writes();
 
+// Held writes, for a program whose run must change the files all at once
+// or not at all: every write joins its file's transaction as with
+// grouping, but no bound commits it. Only commit_writes does (0, or the
+// status of a write or commit that failed: then nothing held is kept when
+// the failure came before the commits); discard_writes takes back every
+// file's held writes. A file closed meanwhile keeps its held writes for
+// them; a process that ends or is killed without commit_writes keeps none.
+// Commits of several files follow each other, one file at a time.
+void hold_writes(bool on);  // switching commits what is pending first
+bool writes_held();
+void discard_writes();
+
 // File operations outside the call, on files that are not open. A
 // record-manager file has journal files beside it; these take them along,
 // and a moved file never inherits the journal an older file of the target

@@ -3,12 +3,15 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_path.h"
@@ -22,11 +25,14 @@ constexpr int kApplicationId = 0x524D4752;  // "RMGR"
 constexpr int kFormatVersion = 1;
 // A lock another process holds is waited for this long, then reported.
 constexpr int kBusyTimeoutMs = 2000;
+// SQLite's own checkpoint bound of the write-ahead log, in pages.
+constexpr int kWalAutocheckpointPages = 1000;
 // Positions are 32-bit and the layer above keeps them signed, -1 for none.
 constexpr std::int64_t kLastPosition = 0x7FFFFFFF;
 
 Journal g_journal = Journal::WalNormal;
 bool g_grouping = false;
+bool g_hold = false;
 std::int16_t g_group_failure = kStatusOk;
 
 std::int16_t status_of(int rc) {
@@ -65,6 +71,11 @@ struct StoreFile {
   // The open transaction: one write's, or (grouped) a group's.
   bool in_transaction = false;
   bool grouped = false;
+  // Held writes: the file's write-ahead log held nothing else when they
+  // began (so that removing the log takes them back), and the log is not
+  // checkpointed until the held commit is through.
+  bool held_undoable = false;
+  std::string path;
   int group_writes = 0;
   std::chrono::steady_clock::time_point group_start;
   // The counters as the open transaction has them; written into it before
@@ -90,8 +101,11 @@ struct StoreFile {
 
   ~StoreFile() {
     // Closing commits what is grouped (a process that ends normally keeps
-    // every write it was told was done).
-    store_commit(*this);
+    // every write it was told was done); held writes were never told done.
+    if (g_hold)
+      store_rollback(*this);
+    else
+      store_commit(*this);
     for (auto& a : seek)
       for (sqlite3_stmt* s : a) sqlite3_finalize(s);
     for (sqlite3_stmt* s : {direct, insert, update, remove, begin, commit, rollback, get_sequence,
@@ -107,6 +121,8 @@ void set_journal(Journal j) { g_journal = j; }
 
 void store_set_grouping(bool on) { g_grouping = on; }
 bool store_grouping() { return g_grouping; }
+void store_set_hold(bool on) { g_hold = on; }
+bool store_hold() { return g_hold; }
 
 namespace {
 
@@ -294,11 +310,35 @@ std::int16_t finish_transaction(StoreFile& f) {
   return st;
 }
 
+// Held writes begin on a file: everything committed before is moved from
+// the write-ahead log into the file, and the log stays uncheckpointed, so
+// that the log holds only the held transaction once it is committed.
+void begin_hold(StoreFile& f) {
+  f.held_undoable = false;
+  if (g_journal != Journal::WalNormal && g_journal != Journal::WalFull) return;
+  int log = -1, done = -1;
+  if (sqlite3_wal_checkpoint_v2(f.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &done) != SQLITE_OK) return;
+  // Neither a full log nor the close may move the commit into the file
+  // before every file has committed.
+  sqlite3_wal_autocheckpoint(f.db, 0);
+  sqlite3_db_config(f.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  f.held_undoable = log == 0;
+}
+
+void end_hold(StoreFile& f) {
+  if (g_journal == Journal::WalNormal || g_journal == Journal::WalFull) {
+    sqlite3_wal_autocheckpoint(f.db, kWalAutocheckpointPages);
+    sqlite3_db_config(f.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  }
+  f.held_undoable = false;
+}
+
 // A write begins: in the file's open group, else in a transaction of its
 // own (grouped: one that the next writes join). The counters are read
 // once per transaction.
 int begin_write(StoreFile& f) {
   if (f.in_transaction) return SQLITE_DONE;
+  if (g_hold) begin_hold(f);
   int rc = run(f.begin);
   if (rc != SQLITE_DONE) return rc;
   rc = read_sequence(f, &f.next_sequence);
@@ -310,7 +350,7 @@ int begin_write(StoreFile& f) {
     return rc;
   }
   f.in_transaction = true;
-  f.grouped = g_grouping;
+  f.grouped = g_grouping || g_hold;
   f.group_writes = 0;
   f.group_start = std::chrono::steady_clock::now();
   f.counters_changed = false;
@@ -339,6 +379,7 @@ std::int16_t fail(StoreFile& f, int rc) {
 // commits when it reached its bound.
 std::int16_t end_write(StoreFile& f) {
   if (!f.grouped) return finish_transaction(f);
+  if (g_hold) return kStatusOk;
   if (++f.group_writes < kGroupWrites &&
       std::chrono::steady_clock::now() - f.group_start < std::chrono::milliseconds(kGroupMilliseconds))
     return kStatusOk;
@@ -387,6 +428,123 @@ void take_counters(StoreFile& f, std::int64_t next_sequence, std::vector<std::in
 }  // namespace
 
 std::int16_t store_commit(StoreFile& f) { return finish_transaction(f); }
+
+bool store_pending(const StoreFile& f) { return f.in_transaction; }
+
+void store_rollback(StoreFile& f) {
+  if (!f.in_transaction) return;
+  run(f.rollback);
+  f.in_transaction = false;
+  f.counters_changed = false;
+  end_hold(f);
+}
+
+namespace {
+
+constexpr const char* kCommitMarkSuffix = "-commit";
+
+// The files of an interrupted held commit, as its mark lists them.
+std::vector<std::string> marked_files(const std::string& mark) {
+  std::vector<std::string> out;
+  std::FILE* in = std::fopen(mark.c_str(), "rb");
+  if (!in) return out;
+  std::string text;
+  char buf[512];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
+  std::fclose(in);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+bool write_mark(const std::string& mark, const std::string& text) {
+  std::FILE* out = std::fopen(mark.c_str(), "wb");
+  if (!out) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0 &&
+            ::fsync(fileno(out)) == 0;
+  ok = std::fclose(out) == 0 && ok;
+  return ok;
+}
+
+// A held commit of several files that a killed process left unfinished:
+// each file's log holds only that commit (or nothing), so removing the
+// logs takes the files back to what they held before it. The marks go
+// last, so that an interrupted recovery is done again.
+void recover_held_commit(const std::string& host_path) {
+  const std::string mark = host_path + kCommitMarkSuffix;
+  std::error_code ec;
+  if (!std::filesystem::exists(mark, ec)) return;
+  const std::vector<std::string> files = marked_files(mark);
+  for (const std::string& file : files)
+    for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(file + suffix, ec);
+  for (const std::string& file : files) std::filesystem::remove(file + kCommitMarkSuffix, ec);
+  std::filesystem::remove(mark, ec);
+}
+
+}  // namespace
+
+namespace {
+std::function<void(int)>& held_commit_hook() {
+  static std::function<void(int)> hook;
+  return hook;
+}
+}  // namespace
+
+void store_set_held_commit_hook(std::function<void(int committed)> hook) {
+  held_commit_hook() = std::move(hook);
+}
+
+std::int16_t store_commit_held(const std::vector<StoreFile*>& files) {
+  std::vector<StoreFile*> pending;
+  for (StoreFile* f : files)
+    if (f->in_transaction) pending.push_back(f);
+  // Several files: each carries a mark naming them all while they commit,
+  // so that a process killed between two commits leaves every file as it
+  // was (recover_held_commit). The files whose logs cannot be taken back
+  // commit last.
+  bool marked = false;
+  if (pending.size() > 1) {
+    std::stable_partition(pending.begin(), pending.end(),
+                          [](const StoreFile* f) { return f->held_undoable; });
+    std::string list;
+    for (const StoreFile* f : pending)
+      if (f->held_undoable) list += f->path + "\n";
+    marked = true;
+    for (const StoreFile* f : pending)
+      if (f->held_undoable && !write_mark(f->path + kCommitMarkSuffix, list)) marked = false;
+    if (!marked) {
+      std::error_code ec;
+      for (const StoreFile* f : pending) std::filesystem::remove(f->path + kCommitMarkSuffix, ec);
+      for (StoreFile* f : pending) store_rollback(*f);
+      record_group_failure(kStatusIoError);
+      return store_take_failure();
+    }
+  }
+  std::int16_t st = kStatusOk;
+  bool committed = false;
+  int count = 0;
+  for (StoreFile* f : pending) {
+    if (st != kStatusOk) {
+      store_rollback(*f);
+      continue;
+    }
+    st = finish_transaction(*f);
+    committed = committed || st == kStatusOk;
+    if (marked && st == kStatusOk && held_commit_hook()) held_commit_hook()(++count);
+  }
+  // Some committed and one failed: the marks stay, and the logs stay out
+  // of the files, so that the next open takes them all back.
+  if (marked && committed && st != kStatusOk) return st;
+  std::error_code ec;
+  if (marked)
+    for (const StoreFile* f : pending) std::filesystem::remove(f->path + kCommitMarkSuffix, ec);
+  for (StoreFile* f : pending) end_hold(*f);
+  return st != kStatusOk ? st : store_take_failure();
+}
 
 std::int16_t store_take_failure() {
   const std::int16_t st = g_group_failure;
@@ -440,8 +598,7 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
   }
   // A journal of the old file must not be applied to the new one.
   remove_journals(host_path);
-  std::filesystem::rename(temp, host_path, ec);
-  if (ec) {
+  if (dos::rename_synced(temp, host_path) != dos::kOk) {
     std::filesystem::remove(temp, ec);
     return kStatusIoError;
   }
@@ -453,7 +610,13 @@ std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
   if (!std::filesystem::exists(host_path, ec)) return kStatusFileNotFound;
   if (std::filesystem::is_directory(host_path, ec)) return kStatusIoError;
 
+  if (writable(host_path)) recover_held_commit(host_path);
   StoreFilePtr f(new StoreFile);
+  // Marks of a held commit name the files for any process, whatever its
+  // current directory.
+  std::error_code path_ec;
+  f->path = std::filesystem::absolute(host_path, path_ec).string();
+  if (path_ec) f->path = host_path;
   f->read_only = !writable(host_path);
   int rc = f->read_only ? open_read_only(host_path, &f->db)
                         : sqlite3_open_v2(host_path.c_str(), &f->db, SQLITE_OPEN_READWRITE, nullptr);
@@ -653,7 +816,7 @@ int move_file(std::string_view from, std::string_view to) {
   std::string src = dos::host_path(from);
   std::string dst = dos::host_path(to);
   remove_journals(dst);
-  int rc = dos::rename(from, to);
+  int rc = dos::rename_synced(from, to);
   if (rc != dos::kOk) return rc;
   std::error_code ec;
   for (const char* suffix : {"-journal", "-wal", "-shm"})

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,29 @@ inline constexpr int kGroupMilliseconds = 500;
 std::int16_t store_commit(StoreFile& f);
 // The first commit failure since the last call (0 for none), forgotten.
 std::int16_t store_take_failure();
+// Held writes (store_set_hold): grouped like store_set_grouping, but no
+// bound commits them; only store_commit does, and store_rollback takes
+// them back. A file closed (destroyed) while it holds writes takes them
+// back too: a held run that does not end by its commit leaves nothing.
+void store_set_hold(bool on);
+bool store_hold();
+// Whether the file has writes in an open transaction.
+bool store_pending(const StoreFile& f);
+// Takes back the file's open transaction.
+void store_rollback(StoreFile& f);
+// Commits the held writes of several files as one: 0, or the failure
+// status (then none of them is kept: those committed before the failure
+// are taken back at the next open of any of them). Each file carries a mark ("-commit" beside it) naming
+// them all while they commit; a file opened with such a mark beside it is
+// taken back, with the others named, to what it held before (its
+// write-ahead log held only that commit), so a process killed between two
+// commits leaves every file as it was. A file whose log held other
+// commits when its writes were first held (a reader kept them from the
+// file) cannot be taken back; it commits last.
+std::int16_t store_commit_held(const std::vector<StoreFile*>& files);
+// For tests: called after each file's commit within store_commit_held of
+// several files, with the number of files committed so far.
+void store_set_held_commit_hook(std::function<void(int committed)> hook);
 
 // Creates (replacing) the file; def holds the accepted definition bytes.
 // fail_if_exists: answer kStatusFileExists instead of replacing.

@@ -181,6 +181,7 @@ int BuildSecurityInfo(const std::string& directory, int* count) {
       return kImportInputMissing;
     }
   }
+  ImportNoteWorkFile(draft);
   if (SecInfoOpen(draft) != 0) {
     ImportLogPrintf("Unable to open %s\n", draft.c_str());
     CloseTable(t);
@@ -220,12 +221,18 @@ void WriteDbfSecurityRecord(const SecurityInfoRecord& rec) {
   ImpPrintf(".END\n\n");
 }
 
+// A table without a live record gives nothing to import: it is said so in
+// the log, so that an empty import is not taken for a good one.
+void LogNoRows(const std::string& path) { ImportLogPrintf("Import file %s has no rows\n", path.c_str()); }
+
 // The records 2, from KDZPORT.DBF.
 int ImportPortfolios(const std::string& directory) {
-  DbTable* t = OpenTable(WorkportFile(directory, "KDZPORT.DBF"), img::kPortfolioNeeds,
-                         std::size(img::kPortfolioNeeds));
+  const std::string path = WorkportFile(directory, "KDZPORT.DBF");
+  DbTable* t = OpenTable(path, img::kPortfolioNeeds, std::size(img::kPortfolioNeeds));
   if (!t) return kImportInputMissing;
+  int rows = 0;
   ForEachLiveRecord(t, [&](const std::uint8_t* image, std::uint32_t) {
+    ++rows;
     const std::string description = TrimmedAt(image, img::port::kDescription);
     const std::string name = TrimmedAt(image, img::port::kName);
     const char flag = image[img::port::kFlag] == 'D' ? 'Y' : 'N';
@@ -240,6 +247,7 @@ int ImportPortfolios(const std::string& directory) {
     ImpPrintf("N \" \" \" \" \" \" \" \"\n");
     ImpPrintf(".END\n\n");
   });
+  if (rows == 0) LogNoRows(path);
   return kImportOk;
 }
 
@@ -248,7 +256,9 @@ int ImportTransactions(const std::string& directory) {
   const std::string path = WorkportFile(directory, "KDZTRANS.DBF");
   DbTable* t = OpenTable(path, img::kTransactionNeeds, std::size(img::kTransactionNeeds));
   if (!t) return kImportInputMissing;
+  int rows = 0;
   ForEachLiveRecord(t, [&](const std::uint8_t* image, std::uint32_t record) {
+    ++rows;
     const std::string memo = TrimmedAt(image, img::trans::kMemo);
     const char code = static_cast<char>(image[img::trans::kCode]);
     const int kind = code == '0' ? 3 : code == '2' ? 4 : 0;
@@ -295,11 +305,13 @@ int ImportTransactions(const std::string& directory) {
     ImpPrintf("N\n");
     ImpPrintf(".END\n\n");
   });
+  if (rows == 0) LogNoRows(path);
   return kImportOk;
 }
 
 int RunPass(const std::string& directory) {
   char none[kFfstorSlotSize] = {};
+  ImportNoteWorkFile(kFfstorFile);
   if (FfstorAccess(none, 0, 0, kFfstorOpen) != 0) {
     ImportLogPrintf("Unable to open %s\n", kFfstorFile);
     return kImportInputMissing;
@@ -364,6 +376,13 @@ DbfTypeClass DbfTypeOfLetter(char letter) {
     case 'p': return {kTypeMutualFund, 14};  // PMET
     default: return {kTypeOther, kClassOther};
   }
+}
+
+ImportFiles DbfImportFiles(const std::string& directory) {
+  const std::string list = dos::format("%s\\QSEC2SI", directory.c_str());
+  return {{WorkportFile(directory, "KDZSEC.DBF"), WorkportFile(directory, "KDZPORT.DBF"),
+           WorkportFile(directory, "KDZTRANS.DBF")},
+          {list, SecInfoDraftPath(list), kFfstorFile}};
 }
 
 int ImportDbfFiles(const std::string& directory) {

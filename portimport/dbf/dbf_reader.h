@@ -7,12 +7,16 @@
 #include <string>
 
 #include "dbase/table/exceptions.h"
+#include "portimport/framework/import_framework.h"
 
 namespace portimport {
 
 // The reader pass: 0, 1, 5 or 7. Errors of the dBASE library (a damaged
 // table, a missing date field) leave it as exceptions.
 int ImportDbfFiles(const std::string& directory);
+// The three tables in workport.por; QSEC2SI, its work name and the scratch
+// file.
+ImportFiles DbfImportFiles(const std::string& directory);
 
 // The reader's own clean-up for a run that ends early: the security-info
 // file it built and the scratch file "_ffstor.age" are removed. Also runs

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_text.h"
 
 namespace portimport {
@@ -25,6 +26,8 @@ struct ImportState {
   bool finished = false;
   int final_result = 0;
   ImportCleanup cleanup = nullptr;
+  dos::Handle work_list = -1;
+  bool work_listed = false;  // this run wrote the work list
 };
 
 ImportState g_state;
@@ -43,13 +46,62 @@ std::string VFormat(const char* format, va_list ap) {
   return out;
 }
 
+// The file of the run that the import file or its work name would replace,
+// or "".
+std::string ReplacedFile(const std::string& imp_name, const std::vector<std::string>& files) {
+  for (const std::string& f : files)
+    if (dos::same_file(imp_name, f) || dos::same_file(imp_name + kWorkSuffix, f)) return f;
+  return "";
+}
+
+// The work files a killed run left, as its work list names them, go first.
+void RemoveLeftoverWorkFiles() {
+  std::string list;
+  if (dos::read_file(kWorkListFile, &list) != dos::kOk) return;
+  // Only whole lines: a name cut short by the kill could be another file's.
+  for (std::size_t at = 0, end; (end = list.find('\n', at)) != std::string::npos; at = end + 1)
+    if (end > at) dos::remove(list.substr(at, end - at));
+  dos::remove(kWorkListFile);
+}
+
+// An input that is there but cannot be read is not an empty portfolio: the
+// run ends as for a missing one. 0 or 1.
+int RefuseUnreadableInputs(const std::vector<std::string>& inputs) {
+  for (const std::string& path : inputs) {
+    const int there = dos::access(path, dos::AccessTest::Exists);
+    if (there == dos::kErrFileNotFound || there == dos::kErrPathNotFound) continue;
+    dos::Handle h = -1;
+    if (dos::open(path, dos::Access::Read, &h) != dos::kOk) {
+      ImportLogPrintf("Cannot open file %s.\n", path.c_str());
+      return kImportInputMissing;
+    }
+    dos::close(h);
+  }
+  return kImportOk;
+}
+
 }  // namespace
 
-int ImportStart(int argc, char** argv, std::string* directory) {
+int ImportStart(int argc, char** argv, std::string* directory, ImportFileList files) {
   g_state = ImportState{};
+  RemoveLeftoverWorkFiles();
   if (dos::create(kImportLogFile, &g_state.log) != dos::kOk) g_state.log = -1;
 
   if (argc >= 3) g_state.imp_name = argv[2];
+  if (argc >= 2 && files) {
+    ImportFiles f = files(argv[1]);
+    std::vector<std::string> all = f.inputs;
+    all.insert(all.end(), f.own.begin(), f.own.end());
+    all.push_back(kImportLogFile);
+    all.push_back(kWorkListFile);
+    const std::string replaced = ReplacedFile(g_state.imp_name, all);
+    if (!replaced.empty()) {
+      ImportLogPrintf("Cannot open file %s. It is %s, which the import needs.\n", g_state.imp_name.c_str(),
+                      replaced.c_str());
+      return kImportCannotCreate;
+    }
+  }
+  if (!dos::is_dir(g_state.imp_name)) ImportNoteWorkFile(g_state.imp_name + kWorkSuffix);
   if (dos::is_dir(g_state.imp_name) ||
       dos::create(g_state.imp_name + kWorkSuffix, &g_state.imp) != dos::kOk) {
     g_state.imp = -1;
@@ -79,7 +131,14 @@ int ImportFinish(int result) {
   // be created may belong to someone else.
   if (g_state.imp_created) {
     const std::string work = g_state.imp_name + kWorkSuffix;
-    if (result == kImportOk && !write_failed) write_failed = dos::rename(work, g_state.imp_name) != dos::kOk;
+    if (result == kImportOk && !write_failed) {
+      // A rename whose sync fails may have put the file in place: it goes
+      // with the work file (the run already removed an earlier one).
+      if (dos::rename_synced(work, g_state.imp_name) != dos::kOk) {
+        write_failed = true;
+        dos::remove(g_state.imp_name);
+      }
+    }
     if (result == kImportOk && write_failed) {
       ImportLogPrintf("Cannot write file %s.\n", g_state.imp_name.c_str());
       result = kImportCannotCreate;
@@ -94,13 +153,18 @@ int ImportFinish(int result) {
     dos::Handle h = -1;
     if (dos::create(kCancelMarkerFile, &h) == dos::kOk) dos::close(h);
   }
+  // Every work file is renamed or removed by now.
+  if (g_state.work_list >= 0) dos::close(g_state.work_list);
+  g_state.work_list = -1;
+  if (g_state.work_listed) dos::remove(kWorkListFile);
   g_state.final_result = result;
   return result;
 }
 
-int ImportMain(int argc, char** argv, ImportReaderPass pass) {
+int ImportMain(int argc, char** argv, ImportReaderPass pass, ImportFileList files) {
   std::string directory;
-  int result = ImportStart(argc, argv, &directory);
+  int result = ImportStart(argc, argv, &directory, files);
+  if (result == kImportOk && files) result = RefuseUnreadableInputs(files(directory).inputs);
   if (result == kImportOk) result = pass(directory);
   return ImportFinish(result);
 }
@@ -121,6 +185,19 @@ void ImpPrintf(const char* format, ...) {
   std::string text = VFormat(format, ap);
   va_end(ap);
   if (dos::text_write(g_state.imp, text) != dos::kOk) g_state.imp_write_failed = true;
+}
+
+void ImportNoteWorkFile(const std::string& path) {
+  if (g_state.work_list < 0) {
+    if (dos::create(kWorkListFile, &g_state.work_list) != dos::kOk) {
+      g_state.work_list = -1;
+      return;
+    }
+    g_state.work_listed = true;
+  }
+  // On the disk before the file it names is made.
+  if (dos::write(g_state.work_list, (path + "\n").data(), path.size() + 1, nullptr) == dos::kOk)
+    dos::flush(g_state.work_list);
 }
 
 void SetImportCleanup(ImportCleanup cleanup) { g_state.cleanup = cleanup; }

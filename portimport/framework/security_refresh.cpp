@@ -27,6 +27,7 @@ int BuildAndVerify(const std::string& directory, const SecurityListSource& src) 
   const std::string draft = SecInfoDraftPath(src.info_path);
   SecInfoClose();
   dos::remove(draft);
+  ImportNoteWorkFile(draft);
   if (dos::access(draft, dos::AccessTest::Exists) == dos::kOk || SecInfoOpen(draft) != 0) {
     ImportLogPrintf("Unable to open %s\n", draft.c_str());
     return kImportInputMissing;
@@ -46,7 +47,7 @@ int BuildAndVerify(const std::string& directory, const SecurityListSource& src) 
     DiscardSecurityInfo();
     return kImportCannotCreate;
   }
-  if (dos::rename(draft, src.info_path) != dos::kOk || SecInfoOpen(src.info_path) != 0) {
+  if (dos::rename_synced(draft, src.info_path) != dos::kOk || SecInfoOpen(src.info_path) != 0) {
     ImportLogPrintf("Unable to open %s\n", src.info_path.c_str());
     dos::remove(draft);
     return kImportInputMissing;

@@ -26,6 +26,10 @@ std::string Field(const std::string& line, int n, std::size_t max) {
   return v;
 }
 
+// An export that holds nothing to import is said so in the log, so that an
+// empty import is not taken for a good one.
+void LogNoRows(const std::string& path) { ImportLogPrintf("Import file %s has no rows\n", path.c_str()); }
+
 }  // namespace
 
 bool ReadTextLine(dos::TextReader* in, std::string* line) {
@@ -36,10 +40,7 @@ bool ReadTextLine(dos::TextReader* in, std::string* line) {
   }
   // A longer line: its rest up to the line end is skipped rather than read
   // as a line of its own.
-  std::string rest;
-  while (dos::text_gets(in, &rest, 512)) {
-    if (!rest.empty() && rest.back() == '\n') break;
-  }
+  dos::text_skip_line(in);
   return true;
 }
 
@@ -104,6 +105,7 @@ int ReadMymSecurities(const std::string& directory) {
     SecInfoWrite(n, rec);
     ++n;
   }
+  if (n == 0) LogNoRows(path);
   dos::text_close(&in);
   return 0;
 }
@@ -142,12 +144,14 @@ int ImportMymPositions(const std::string& directory, const char* format, int kin
   std::string line;
   for (int lines = 0; lines < kHeaderLinesMax; ++lines) {
     if (!ReadTextLine(&in, &line)) {
+      LogNoRows(path);
       dos::text_close(&in);
       return -1;
     }
     if (line.empty()) break;
   }
   if (!ReadTextLine(&in, &line)) {
+    LogNoRows(path);
     dos::text_close(&in);
     return -1;
   }
@@ -155,10 +159,12 @@ int ImportMymPositions(const std::string& directory, const char* format, int kin
   std::string name2 = Field(line, 2, kAccountNameMax);
   WriteMymAccountRecord(name1, name2);
 
+  int rows = 0;
   while (ReadTextLine(&in, &line)) {
     std::string first = Field(line, 0, kMymFieldMax);
     if (first.empty()) continue;
     if (StartsWithNoCase(first, "TOTALS:")) break;
+    ++rows;
     std::string symbol = Field(line, 1, kSymbolMax);
     bool matched = false;
     SecurityInfoRecord rec;
@@ -193,9 +199,17 @@ int ImportMymPositions(const std::string& directory, const char* format, int kin
     }
     if (!matched) ImportLogPrintf("No security matches position %s in %s\n", symbol.c_str(), path.c_str());
   }
+  if (rows == 0) LogNoRows(path);
   WriteYearRecord();
   dos::text_close(&in);
   return 0;
+}
+
+ImportFiles MymImportFiles(const std::string& directory) {
+  const char* d = directory.c_str();
+  const std::string list = dos::format("%s\\MSEC2SI", d);
+  return {{dos::format("%s\\MSEC", d), dos::format("%s\\MPORT", d), dos::format("%s\\MSHORT", d)},
+          {list, SecInfoDraftPath(list)}};
 }
 
 int ImportMymFiles(const std::string& directory) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos/dos_text.h"
+#include "portimport/framework/import_framework.h"
 #include "portimport/framework/security_info.h"
 
 namespace portimport {
@@ -21,6 +22,8 @@ struct MymPosition {
 
 // The reader pass: 0, 1 or 5.
 int ImportMymFiles(const std::string& directory);
+// MSEC, MPORT and MSHORT; the kept list MSEC2SI and its work name.
+ImportFiles MymImportFiles(const std::string& directory);
 
 // Fills the open security-info file from MSEC: 0, 1 (missing) or 2 (cannot
 // be opened).

@@ -24,11 +24,24 @@ std::string Cut(std::string s, std::size_t max) {
 
 bool AllBlank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
 
+// A report that holds nothing to import (random bytes, another report) is
+// said so in the log, so that an empty import is not taken for a good one.
+void LogNoRuler(const std::string& path) {
+  ImportLogPrintf("Import file %s has no ruler line\n", path.c_str());
+}
+void LogNoRows(const std::string& path) { ImportLogPrintf("Import file %s has no rows\n", path.c_str()); }
+
 }  // namespace
 
 bool ReadReportLine(dos::TextReader* in, std::string* line) {
   if (!dos::text_gets(in, line, kReportLineMax)) return false;
-  if (!line->empty() && line->back() == '\n') line->back() = ' ';
+  if (!line->empty() && line->back() == '\n')
+    line->back() = ' ';
+  else
+    // The rest of a longer line (a row printed wider, or padded with
+    // blanks) is skipped: read as a line of its own, its blank name would
+    // end the portfolio, or make a security of its own in the list.
+    dos::text_skip_line(in);
   if (line->size() < kReportWidth) line->resize(kReportWidth, ' ');
   return true;
 }
@@ -141,6 +154,7 @@ int ReadQuickenSecurities(const std::string& directory) {
   ReportColumn cols[kReportColumnsMax];
   int c = FindReportColumns(&in, cols);
   if (c <= 0) {
+    LogNoRuler(path);
     dos::text_close(&in);
     return 0;
   }
@@ -159,6 +173,7 @@ int ReadQuickenSecurities(const std::string& directory) {
     SecInfoWrite(n, rec);
     ++n;
   }
+  if (n == 0) LogNoRows(path);
   dos::text_close(&in);
   return 0;
 }
@@ -196,13 +211,16 @@ int ImportQuickenPortfolio(const std::string& directory) {
 
   ReportColumn cols[kReportColumnsMax];
   int c = FindReportColumns(&in, cols);
+  if (c <= 0) LogNoRuler(path);
   if (c > 0) {
     ReportColumn none;
     auto column = [&](int k) -> const ReportColumn& { return k < c ? cols[k] : none; };
+    int rows = 0;
     while (ReadReportLine(&in, &line)) {
       QuickenPosition pos;
       pos.name = Cut(ReportCell(line, column(0), true), kPositionNameMax);
       if (pos.name.empty() || StartsWithNoCase(pos.name, "-Cash-")) break;
+      ++rows;
       SecurityInfoRecord rec;
       if (MatchQuickenSecurity(pos.name, &rec) < 0) {
         ImportLogPrintf("No security matches position %s in %s\n", pos.name.c_str(), path.c_str());
@@ -215,10 +233,17 @@ int ImportQuickenPortfolio(const std::string& directory) {
       QuickenHoldingArithmetic(rec.type, price, &pos);
       WriteQuickenHoldingRecord(title, pos, rec);
     }
+    if (rows == 0) LogNoRows(path);
   }
   WriteYearRecord();
   dos::text_close(&in);
   return 0;
+}
+
+ImportFiles QuickenImportFiles(const std::string& directory) {
+  const char* d = directory.c_str();
+  const std::string list = dos::format("%s\\QSEC2SI", d);
+  return {{dos::format("%s\\QSEC", d), dos::format("%s\\QPORT", d)}, {list, SecInfoDraftPath(list)}};
 }
 
 int ImportQuickenFiles(const std::string& directory) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos/dos_text.h"
+#include "portimport/framework/import_framework.h"
 #include "portimport/framework/security_info.h"
 
 namespace portimport {
@@ -29,6 +30,8 @@ struct QuickenPosition {
 };
 
 int ImportQuickenFiles(const std::string& directory);
+// QSEC and QPORT; the kept list QSEC2SI and its work name.
+ImportFiles QuickenImportFiles(const std::string& directory);
 int ReadQuickenSecurities(const std::string& directory);
 int ImportQuickenPortfolio(const std::string& directory);
 void WriteQuickenAccountRecord(const std::string& title);
@@ -36,7 +39,8 @@ void WriteQuickenHoldingRecord(const std::string& title, const QuickenPosition& 
                                const SecurityInfoRecord& rec);
 
 // One report line: at most 81 characters, its line feed turned into a blank,
-// padded with blanks to 80. False at the end of the file.
+// padded with blanks to 80; the rest of a longer line is skipped. False at
+// the end of the file.
 bool ReadReportLine(dos::TextReader* in, std::string* line);
 
 // Reads up to and including the ruler and fills the 16 columns; the number

@@ -4,10 +4,14 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 
+#include "portimport/tests/sample_inputs.h"
 #include "testsupport/picture_reader.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
@@ -34,6 +38,33 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override { std::filesystem::create_directory(dir_.file("in")); }
   testsupport::ScratchDir dir_;
 };
+
+// Every file below the scratch directory but the run's log and console
+// output: relative path -> bytes (a directory or a link as a mark).
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().lexically_relative(dir).string();
+    if (name == "import.log" || name == "stdout.txt" || name == "stderr.txt") continue;
+    if (it->is_symlink(ec))
+      out[name] = "link";
+    else if (it->is_directory(ec))
+      out[name] = "directory";
+    else
+      out[name] = std::string(
+          std::istreambuf_iterator<char>(std::ifstream(it->path(), std::ios::binary).rdbuf()), {});
+  }
+  return out;
+}
+
+// A DOS name as host path below the scratch directory.
+std::string HostName(const char* dos_name) {
+  std::string s = dos_name;
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
 
 const char* kMsec = "MYM Security List\r\n\r\nSymbol,Name\r\n\r\nXYZ,Example Industries\r\n";
 const char* kMport =
@@ -166,6 +197,62 @@ TEST_F(ProgramTest, ImportFileThatCannotBeWrittenWholeIsResult6) {
   EXPECT_FALSE(dir_.exists("{pmcl}.imp"));
   EXPECT_FALSE(dir_.exists("{pmcl}.esc"));
   EXPECT_NE(dir_.read("import.log").find("Cannot write file {pmcl}.imp."), std::string::npos);
+}
+
+// An input that is there but cannot be opened (a directory of its name, a
+// link that loops) ends every importer with 1 and the log line naming it,
+// before any dialog, and leaves every file as it was.
+TEST_F(ProgramTest, InputThatCannotBeOpenedEndsWith1) {
+  for (const sample::Importer& imp : sample::kImporters) {
+    for (const char* input : imp.inputs) {
+      for (bool loop : {false, true}) {
+        SCOPED_TRACE(std::string(imp.program) + " " + input + (loop ? " a looping link" : " a directory"));
+        std::filesystem::remove_all(dir_.file("in"));
+        std::filesystem::create_directory(dir_.file("in"));
+        imp.write(dir_);
+        const std::string host = dir_.file(HostName(input));
+        std::filesystem::remove(host);
+        if (loop)
+          std::filesystem::create_symlink(std::filesystem::path(host).filename(), host);
+        else
+          std::filesystem::create_directory(host);
+        const auto before = Snapshot(dir_.path());
+        EXPECT_EQ(RunProgram(imp.program, "in", ""), 1) << dir_.read("stderr.txt");
+        EXPECT_NE(dir_.read("import.log").find(std::string("Cannot open file ") + input + ".\r\n"),
+                  std::string::npos)
+            << dir_.read("import.log");
+        EXPECT_EQ(Snapshot(dir_.path()), before);
+      }
+    }
+  }
+}
+
+// An import file that names one of the importer's inputs or of the files
+// it keeps or works in, as the platform finds names (another case, another
+// way there, missing or not), is refused with 6 and a log line before
+// anything is removed or written.
+TEST_F(ProgramTest, ImportFileNamingAFileOfTheRunIsRefusedWith6) {
+  for (const sample::Importer& imp : sample::kImporters) {
+    std::vector<const char*> names = imp.inputs;
+    names.insert(names.end(), imp.own.begin(), imp.own.end());
+    for (const char* name : names) {
+      std::string lower = name, other_way = std::string(".\\in\\..\\") + name;
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+      for (const std::string& spelling : {lower, other_way}) {
+        SCOPED_TRACE(std::string(imp.program) + " " + spelling);
+        std::filesystem::remove_all(dir_.file("in"));
+        std::filesystem::create_directory(dir_.file("in"));
+        imp.write(dir_);
+        const auto before = Snapshot(dir_.path());
+        EXPECT_EQ(RunProgram(imp.program, "in '" + spelling + "'", ""), 6) << dir_.read("stderr.txt");
+        EXPECT_NE(dir_.read("import.log").find("Cannot open file " + spelling + ". It is "),
+                  std::string::npos)
+            << dir_.read("import.log");
+        EXPECT_EQ(Snapshot(dir_.path()), before);
+      }
+    }
+  }
 }
 
 }  // namespace portimport

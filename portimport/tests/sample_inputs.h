@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "testsupport/dbf_fixture.h"
 #include "testsupport/dbf_writer.h"
@@ -18,6 +19,9 @@ struct Importer {
   void (*write)(const testsupport::ScratchDir& dir);
   const char* first_row;  // the first line of the verify list
   const char* list_file;  // the security-info file it keeps in "in", or none
+  // Its inputs, then the files it keeps or works in, as DOS names.
+  std::vector<const char*> inputs;
+  std::vector<const char*> own;
 };
 
 inline void PrintTo(const Importer& i, std::ostream* os) { *os << i.program; }
@@ -47,9 +51,24 @@ inline void WriteDbf(const testsupport::ScratchDir& dir) {
 }
 
 inline const Importer kImporters[] = {
-    {"mymimport", WriteMym, "  Example Industries   XYZ          OTH      OTHR  ", "MSEC2SI"},
-    {"quickenimport", WriteQuicken, "  Acme Corp            ACM          STK      MCGE  ", "QSEC2SI"},
-    {"dbfimport", WriteDbf, "  Example Industries   XYZ          STK      MCGE  ", nullptr},
+    {"mymimport",
+     WriteMym,
+     "  Example Industries   XYZ          OTH      OTHR  ",
+     "MSEC2SI",
+     {"in\\MSEC", "in\\MPORT", "in\\MSHORT"},
+     {"in\\MSEC2SI", "in\\MSEC2SI.TMP", "import.log", "import.wrk"}},
+    {"quickenimport",
+     WriteQuicken,
+     "  Acme Corp            ACM          STK      MCGE  ",
+     "QSEC2SI",
+     {"in\\QSEC", "in\\QPORT"},
+     {"in\\QSEC2SI", "in\\QSEC2SI.TMP", "import.log", "import.wrk"}},
+    {"dbfimport",
+     WriteDbf,
+     "  Example Industries   XYZ          STK      MCGE  ",
+     nullptr,
+     {"in\\workport.por\\KDZSEC.DBF", "in\\workport.por\\KDZPORT.DBF", "in\\workport.por\\KDZTRANS.DBF"},
+     {"in\\QSEC2SI", "in\\QSEC2SI.TMP", "_ffstor.age", "import.log", "import.wrk"}},
 };
 
 }  // namespace sample

@@ -360,6 +360,53 @@ TEST_F(DuplicateKeySearchTest, FlatFilesAnswerAsTheRecordManager) {
   EXPECT_TRUE(errors.empty());
 }
 
+// A walk from an object never stored never binds it to a record of another
+// object: after next or previous from it (an equal key on the index with
+// duplicates, a nearest key, no key on either side), its write adds a
+// record and every earlier record stays as it was.
+TEST_F(DuplicateKeySearchTest, AWalkFromANewObjectLeavesEveryRecordItsOwn) {
+  auto records = [&] {
+    std::vector<std::string> out;
+    for (ObjectNumber n = DMFirst(kCd, 1); n >= 0;) {
+      out.push_back(text_at(n, 0, 10) + "/" + std::to_string(i16_at(n, 10)));
+      ObjectNumber next = DMNext(n, kCd, 1);
+      DMRelease(n);
+      n = next;
+    }
+    return out;
+  };
+  const std::vector<std::string> before = records();
+  ASSERT_EQ(before.size(), std::size(kTypes));
+  for (int direction : {kSearchNext, kSearchPrevious})
+    for (int value : {1, 3, 5, 2, 4, 0, 6}) {
+      SCOPED_TRACE(std::string(search_type_name(direction)) + " from a new " + std::to_string(value));
+      const std::string bank = "NEW" + std::to_string(direction) + std::to_string(value);
+      ObjectNumber fresh = DMNewObject(kCd);
+      fill(fresh, [&](std::uint8_t* p) {
+        std::memcpy(p, bank.data(), bank.size());
+        put_i16(p + 10, static_cast<std::int16_t>(value));
+      });
+      ObjectNumber n = DMSearch(kRecordManager, kCd, 2, direction, fresh, -1, {});
+      if (n >= 0) DMRelease(n);
+      EXPECT_EQ(GetObjectPosition(fresh), -1);
+      ASSERT_EQ(DMWrite(fresh), fresh);
+      DMRelease(fresh);
+      // Every earlier record, and the new one besides.
+      std::vector<std::string> expected = before, now = records();
+      expected.push_back(bank + "/" + std::to_string(value));
+      std::sort(expected.begin(), expected.end());
+      std::sort(now.begin(), now.end());
+      EXPECT_EQ(now, expected);
+      // The new record is removed again, so that each case starts alike.
+      ObjectNumber again = DMFind(kCd, 1, {KeyArg(bank.c_str()), KeyArg(value)});
+      ASSERT_GE(again, 0);
+      ASSERT_EQ(DMDeleteObject(again), again);
+      DMRelease(again);
+    }
+  EXPECT_EQ(records(), before);
+  EXPECT_TRUE(errors.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, SearchTest, ::testing::Values(kRecordManager, kFlat),
                          [](const auto& param_info) {
                            return param_info.param == kFlat ? std::string("Flat")

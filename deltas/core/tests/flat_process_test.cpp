@@ -119,11 +119,11 @@ TEST_F(FlatProcessTest, ANewRecordOfAKeyThatIsHeldReplacesItsRecord) {
     ASSERT_EQ(Apply(d), 0);  // the same file again
     ASSERT_EQ(Apply(DeltaBytes{}.select(c.cls).add(c.record(3, "drei"))), 0);
     EXPECT_EQ(Walk(c.cls, 1, c.name_offset, 40), (std::vector<std::string>{"one", "two", "drei"}));
-    // Record 1 patched to key 2: refused.
+    // Record 1 patched to key 2: refused, and the run fails.
     const std::string k2 = c.key(2);
     ASSERT_EQ(
         Apply(DeltaBytes{}.select(c.cls).update().byte(190).i16(0).i16(static_cast<int>(k2.size())).raw(k2)),
-        0);
+        kDeltaNotApplied);
     EXPECT_EQ(Walk(c.cls, 1, c.name_offset, 40), (std::vector<std::string>{"one", "two", "drei"}));
     if (c.cls == 3090) {
       EXPECT_EQ(dblib::check_flat_file(scratch.read("bond.dat"),

@@ -159,11 +159,13 @@ TEST_F(HostileDeltaTest, RecordImagesOfAnUnknownLengthAreNeverReadAsItems) {
 }
 
 TEST_F(HostileDeltaTest, OddClassesAndIndexIdsSelectNothingOrTheirClass) {
-  // A class the schema lacks cannot take the record image: -1.
+  // A class the schema lacks cannot take the record image: -1. The 'k' of
+  // the first 3100 case leaves a record "Q"; the later ones patch "O" to
+  // that key too, which is refused: -1.
   struct Case {
     int cls, index_id, result;
-  } const cases[] = {{0, -1, -1},  {-1, -1, -1},    {-32768, -1, -1}, {32767, -1, -1}, {3100, 9999, 0},
-                     {3100, 0, 0}, {3100, -500, 0}, {9040, -1, -1},   {9000, -1, -1},  {13100, 1, -1}};
+  } const cases[] = {{0, -1, -1},   {-1, -1, -1},     {-32768, -1, -1}, {32767, -1, -1}, {3100, 9999, 0},
+                     {3100, 0, -1}, {3100, -500, -1}, {9040, -1, -1},   {9000, -1, -1},  {13100, 1, -1}};
   int n = 0;
   for (const Case& c : cases) {
     DeltaBytes d;
@@ -346,6 +348,22 @@ TEST_F(HostileFlatTest, KeyItemsOnTheSameFlatRecordTwice) {
   EXPECT_EQ(ApplyBytes(d.bytes, 1), 0);
   EXPECT_EQ(Check(), "");
   EXPECT_EQ(Walk(3090, 1, 2, 40), (std::vector<std::string>{"Gamma"}));
+}
+
+// A new record takes the slot that a deleted record left: the deleted
+// record, which the ".dat" still shows there until the rebuild, is found
+// no more, so neither a key item nor the walk reaches the new record
+// through it.
+TEST_F(HostileFlatTest, ADeletedRecordsSlotTakenByANewRecordIsNotReachedThroughIt) {
+  const std::string fresh = WriteBonds(false);
+  const std::string k10 = std::string("\x0a\0", 2);
+  DeltaBytes d;
+  d.select(3090).del_key(k10).add(fresh).upd_key(k10).byte(190).i16(2).i16(4).raw("Zeta").del_key(k10);
+  // The walk: its first record is 10's place, which is passed over.
+  d.select(3090).update().byte(190).i16(2).i16(4).raw("Beth");
+  EXPECT_EQ(ApplyBytes(d.bytes, 1), 0);
+  EXPECT_EQ(Check(), "");
+  EXPECT_EQ(Walk(3090, 1, 2, 40), (std::vector<std::string>{"Beth", "Gamma", "Delta"}));
 }
 
 // A new record with the key of record 10 replaces it.

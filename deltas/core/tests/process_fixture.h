@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,18 @@ class ProcessTest : public objtest::ObjectsTest {
     while (o != dblib::kNoObject) {
       out.push_back(text_at(o, offset, length));
       dblib::ObjectNumber n = dblib::DMNext(o, cls, index_id);
+      dblib::DMRelease(o);
+      o = n;
+    }
+    return out;
+  }
+  // The records of a class whose first field is a 16-bit number: by that
+  // number, the text at an offset (walked on index 1).
+  std::map<int, std::string> TextsByNumber(std::int16_t cls, int offset, int length) {
+    std::map<int, std::string> out;
+    for (dblib::ObjectNumber o = dblib::DMFirst(cls, 1); o != dblib::kNoObject;) {
+      out[i16_at(o, 0)] = text_at(o, offset, length);
+      dblib::ObjectNumber n = dblib::DMNext(o, cls, 1);
       dblib::DMRelease(o);
       o = n;
     }

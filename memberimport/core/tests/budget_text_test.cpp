@@ -62,13 +62,24 @@ TEST(BudgetRewriteTest, ReplacesTheFileOnlyAfterACompleteRewrite) {
   EXPECT_EQ(dir.read("b.txt"), "new\r\n");
   EXPECT_FALSE(dir.exists("xxxx1234.txt"));
 
-  // The budget file gone before the end: it cannot be deleted, the
-  // rewritten text stays in the temporary file.
+  // The budget file gone before the end: the rewritten text takes its
+  // name all the same (nothing is deleted first).
   dir.write("gone.txt", "x");
   ASSERT_EQ(BeginBudgetRewrite(prefix, "gone.txt", &rw, &in), kImportDone);
+  ASSERT_TRUE(RewriteText(rw, "new\n"));
   std::filesystem::remove(dir.file("gone.txt"));
-  EXPECT_EQ(FinishBudgetRewrite(rw, kImportDone), kImportDeleteFailed);
-  EXPECT_TRUE(dir.exists("xxxx1234.txt"));
+  EXPECT_EQ(FinishBudgetRewrite(rw, kImportDone), kImportDone);
+  EXPECT_EQ(dir.read("gone.txt"), "new\r\n");
+  // A name that cannot be taken over (a directory holding a file came in
+  // the file's place): 17, that place untouched and the work file gone.
+  dir.write("busy.txt", "x");
+  ASSERT_EQ(BeginBudgetRewrite(prefix, "busy.txt", &rw, &in), kImportDone);
+  std::filesystem::remove(dir.file("busy.txt"));
+  std::filesystem::create_directory(dir.file("busy.txt"));
+  dir.write("busy.txt/kept", "k");
+  EXPECT_EQ(FinishBudgetRewrite(rw, kImportDone), kImportRenameFailed);
+  EXPECT_EQ(dir.read("busy.txt/kept"), "k");
+  EXPECT_FALSE(dir.exists("xxxx1234.txt"));
 }
 
 }  // namespace

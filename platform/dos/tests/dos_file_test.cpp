@@ -139,6 +139,23 @@ TEST(DosClock, FixedNowAndDosWords) {
   EXPECT_GE(dos::now().year, 2024);
 }
 
+// A synced rename puts the whole work file in place of an old one; a work
+// file that is not there is reported and changes nothing. (That the data
+// and the directory are synced is checked on the programs' calls by the
+// kill tests.)
+TEST(DosFile, RenameSyncedReplacesTheOldFile) {
+  testsupport::ScratchDir dir;
+  dir.write("OUT.IMP", "old");
+  dir.write("OUT.IMP.TMP", "new and whole");
+  ASSERT_EQ(dos::rename_synced(dir.path() + "\\out.imp.tmp", dir.path() + "\\out.imp"), dos::kOk);
+  EXPECT_EQ(dir.read("OUT.IMP"), "new and whole");
+  EXPECT_FALSE(dir.exists("OUT.IMP.TMP"));
+  EXPECT_EQ(dos::rename_synced(dir.path() + "/gone.tmp", dir.path() + "/OUT.IMP"), dos::kErrFileNotFound);
+  EXPECT_EQ(dir.read("OUT.IMP"), "new and whole");
+  EXPECT_EQ(dos::sync_file(dir.path() + "/out.imp"), dos::kOk);
+  EXPECT_EQ(dos::sync_file(dir.path() + "/gone.tmp"), dos::kErrFileNotFound);
+}
+
 TEST(DosFile, FileTimeWordsRoundTrip) {
   testsupport::ScratchDir dir;
   dos::Handle h;

@@ -96,3 +96,35 @@ TEST(DosPath, DriveOfAPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two names of one file, as the programs may spell them, and names of two.
+TEST(DosPath, SameFileAsTheProgramsFindNames) {
+  testsupport::ScratchDir dir;
+  std::filesystem::create_directories(dir.file("in/sub"));
+  dir.write("in/MSEC", "list");
+  dir.write("in/MPORT", "positions");
+  std::filesystem::create_hard_link(dir.file("in/MSEC"), dir.file("in/Linked"));
+  const std::string d = dir.path();
+  struct Case {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {d + "/in/MSEC", d + "\\IN\\msec", true},              // case folded
+      {d + "/in/MSEC", d + "\\in\\sub\\..\\.\\MSEC", true},  // another way there
+      {d + "/in/MSEC", d + "/in/Linked", true},              // a second link
+      {d + "/in/MSHORT", d + "\\IN\\mshort", true},          // neither exists
+      {d + "/in/MSHORT", d + "/in/sub/../mshort", true},
+      {d + "/in/MSEC", d + "/in/MPORT", false},
+      {d + "/in/MSEC", d + "/in/MSEC.TMP", false},
+      {d + "/in/MSHORT", d + "/in/sub/MSHORT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(dos::same_file(c.a, c.b), c.same);
+    EXPECT_EQ(dos::same_file(c.b, c.a), c.same);
+  }
+}
+
+}  // namespace

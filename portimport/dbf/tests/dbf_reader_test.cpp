@@ -392,4 +392,33 @@ TEST_F(DbfReaderTest, LibraryErrorsLeaveThePassAndAreTidied) {
 
 }  // namespace
 
+// A portfolio or transaction table without a live record (none at all, or
+// every one deleted) is imported as before, and one log line names it.
+TEST_F(DbfReaderTest, TableWithoutRowsIsLoggedByName) {
+  std::vector<dbffix::Portfolio> deleted_ports = dbffix::SamplePortfolios();
+  for (auto& p : deleted_ports) p.deleted = true;
+  std::vector<dbffix::Transaction> deleted_trans = dbffix::SampleTransactions();
+  for (auto& tr : deleted_trans) tr.deleted = true;
+  struct Case {
+    const char* what;
+    std::vector<dbffix::Portfolio> port;
+    std::vector<dbffix::Transaction> trans;
+    const char* named;
+  } cases[] = {
+      {"no portfolio", {}, dbffix::SampleTransactions(), "KDZPORT.DBF"},
+      {"every portfolio deleted", deleted_ports, dbffix::SampleTransactions(), "KDZPORT.DBF"},
+      {"no transaction", dbffix::SamplePortfolios(), {}, "KDZTRANS.DBF"},
+      {"every transaction deleted", dbffix::SamplePortfolios(), deleted_trans, "KDZTRANS.DBF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteTables(dbffix::SampleSecurities(), c.port, c.trans);
+    EXPECT_EQ(RunDbf(), kImportOk);
+    const std::string log = Read("import.log");
+    const std::string line = std::string("Import file in\\workport.por\\") + c.named + " has no rows\r\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(" has no rows"), log.rfind(" has no rows")) << log;
+  }
+}
+
 }  // namespace portimport
