@@ -552,10 +552,14 @@ std::vector<long> pick(std::vector<long> points, int rounds, unsigned seed) {
 
 // The second run on what a stopped run left: it ends as a whole run ends.
 void check_second_run(const KillTest& t, const Reference& ref, const std::string& dir,
-                      const std::string& when) {
+                      const std::string& when, bool any_exit = false) {
   const Outcome second = run(t.program, dir);
-  EXPECT_EQ(second.exit_code, t.expected_exit)
-      << "the second run, " << when << ": " << read_all(dir + ".err");
+  if (any_exit) {
+    EXPECT_GE(second.exit_code, 0) << "the second run, " << when << ": " << read_all(dir + ".err");
+  } else {
+    EXPECT_EQ(second.exit_code, t.expected_exit)
+        << "the second run, " << when << ": " << read_all(dir + ".err");
+  }
   EXPECT_EQ(check_stored_files(dir), "") << "after the second run, " << when;
   check_outputs(t, dir, ref.after, "after the second run, " + when);
   for (const Output& o : t.outputs) {
@@ -754,7 +758,7 @@ KillResult run_fault_test(const KillTest& t, const std::string& scratch) {
             << name << " is not as it was before the run, " << when;
       }
     }
-    check_second_run(t, ref, dir, when);
+    check_second_run(t, ref, dir, when, t.second_run_repeats_items && failed.exit_code != t.expected_exit);
     if (!t.same_as_whole) {
       EXPECT_EQ(different_results(t, dir, ref, false), "") << "after the second run, " << when;
     }

@@ -130,6 +130,10 @@ struct KillTest {
   // with its next item after a refused write does (its log names what was
   // not stored): they pass the stored-file checks, no more.
   std::vector<std::string> applied_item_by_item;
+  // A second run after a failed call meets what the first stored (a delta
+  // file applied again finds its new records there): it must end by itself
+  // and leave sound files, whatever its exit code.
+  bool second_run_repeats_items = false;
   // Work files a run that ended with 0 may leave when their removal
   // failed: the next run removes them.
   std::vector<std::string> work_files;

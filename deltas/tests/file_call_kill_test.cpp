@@ -90,15 +90,16 @@ TEST_F(DeltasKill, StoredFilesOpenAndTheDatIsOldOrNew) {
 }
 
 // Each call of a whole run made to fail: the run ends with 255 and logs
-// what it could not store, every file it leaves opens and reads, and the
-// next run applies the delta file to the end. Items go in one by one, so a
-// refused write leaves the others stored; and a delta file applied twice is
-// not applied alike (a delete takes the next record), so nothing is
-// compared with a whole run's files.
+// what it could not store, and every file it leaves opens and reads, also
+// after the next run. Items go in one by one, so a refused write leaves the
+// others stored; and a delta file applied twice is not applied alike (a
+// delete takes the next record, a key change meets the key it made), so
+// nothing is compared with a whole run's files.
 TEST_F(DeltasKill, AFailedCallEndsWith255AndTheFilesOpen) {
   killtest::WorkDir work;
   killtest::KillTest t = SampleRun(work.path());
   t.applied_item_by_item = {"bond.dat"};
+  t.second_run_repeats_items = true;
   t.work_files = {"deltas.tmp", "deltas.zzz"};
   t.same_as_whole = [](const std::string&, const std::string&) { return std::string(); };
   EXPECT_GT(killtest::run_fault_test(t, work.path()).rounds, 0);
