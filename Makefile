@@ -13,7 +13,7 @@ FUZZ_SECONDS ?= 60
 CODEMODEL_QUERY = .cmake/api/v1/query/client-tess/codemodel-v2
 query = @mkdir -p $(1)/$(dir $(CODEMODEL_QUERY)) && touch $(1)/$(CODEMODEL_QUERY)
 
-.PHONY: all setup configure build layers demo test test-plain test-asan bench fuzz clean
+.PHONY: all setup configure build layers format-check demo test test-plain test-shuffled test-asan bench fuzz clean
 
 all: build
 
@@ -32,13 +32,23 @@ build: configure
 layers: configure
 	@python3 scripts/check_layers.py $(BUILD)
 
+# Every C++ file is as clang-format (.clang-format) leaves it.
+format-check: setup
+	@bash scripts/format_check.sh
+
 demo: build
 	@bash scripts/demo.sh $(BUILD)
 
-test: test-plain test-asan
+test: format-check test-plain test-asan
 
 test-plain: layers build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+	@bash scripts/shuffled_tests.sh $(BUILD) $(JOBS)
+
+# Each test program once more, whole in one process, its tests shuffled
+# (the seed printed; SHUFFLE_SEED=N repeats an order).
+test-shuffled: build
+	@bash scripts/shuffled_tests.sh $(BUILD) $(JOBS)
 
 test-asan: setup
 	$(call query,$(ASAN_BUILD))

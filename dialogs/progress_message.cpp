@@ -24,14 +24,6 @@ std::vector<std::string> split_lines(const char* text) {
   return lines;
 }
 
-void open_common(Window* w, const char* title) {
-  WinColours(w);
-  w->shadow = 1;
-  w->title = title;
-  w->frame_type = 4;
-  w->save_flag = 0;
-}
-
 }  // namespace
 
 const Window& ProgressWindow() { return progress_window; }
@@ -45,11 +37,8 @@ int ShowProgress(int percent, const char* text) {
   if (percent == -1) {
     const std::vector<std::string> lines = split_lines(text);
     const int n = static_cast<int>(lines.size());
-    open_common(w, "Progress");
-    w->x = 20;
-    w->width = 40;
-    w->height = static_cast<std::int16_t>(n + 6);
-    w->y = static_cast<std::int16_t>(6 - n);
+    WinColours(w);
+    set_up_window(w, 20, 6 - n, 40, n + 6, "Progress");
     WinOpen(w);
     for (int i = 0; i < n; ++i) {
       const std::string line = lines[static_cast<std::size_t>(i)].substr(0, 80);
@@ -78,11 +67,8 @@ int ShowMessage(int mode, const char* text) {
     int longest = 0;
     for (const std::string& l : lines) longest = std::max(longest, static_cast<int>(l.size()));
     const int n = static_cast<int>(lines.size());
-    open_common(w, "Message");
-    w->width = static_cast<std::int16_t>(longest + 8);
-    w->x = static_cast<std::int16_t>(std::max(0, (72 - longest) / 2));
-    w->height = static_cast<std::int16_t>(n + 4);
-    w->y = static_cast<std::int16_t>(8 - n);
+    WinColours(w);
+    set_up_window(w, std::max(0, (72 - longest) / 2), 8 - n, longest + 8, n + 4, "Message");
     WinOpen(w);
   }
   const int keep = std::min(w->width - 8, 80);

@@ -28,14 +28,7 @@ void SampleDialogOpen(SampleDialog* d) {
   for (int y = 0; y < kScreenRows; ++y) ScrPutRepeat(0, y, MakeCell(176, 0x17), kScreenColumns);
   Window& w = d->window;
   WinColours(&w);
-  w.x = 14;
-  w.y = 4;
-  w.width = 50;
-  w.height = 16;
-  w.shadow = 1;
-  w.title = "Choose an asset class";
-  w.frame_type = 4;
-  w.save_flag = 0;
+  set_up_window(&w, 14, 4, 50, 16, "Choose an asset class");
   InitList(&w, &d->items[0], &d->list, 4, 3, "", kClasses, 8);
   d->list.width = 24;
   InitEdit(&w, &d->items[1], &d->note_field, 32, 4, "", d->note, 12);

@@ -17,6 +17,17 @@ int WinColours(Window* w) {
   return colour;
 }
 
+void set_up_window(Window* w, int x, int y, int width, int height, const char* title) {
+  w->x = static_cast<std::int16_t>(x);
+  w->y = static_cast<std::int16_t>(y);
+  w->width = static_cast<std::int16_t>(width);
+  w->height = static_cast<std::int16_t>(height);
+  w->shadow = 1;
+  w->title = title;
+  w->frame_type = kFrameBlankUnderlined;
+  w->save_flag = 0;
+}
+
 void WinOpen(Window* w) {
   // A window has no place for the blinking text cursor.
   hide_text_cursor();

@@ -32,6 +32,10 @@ constexpr int kAttrFrame = 0x3F;
 // Asks the program's DetectScreen and sets the window's attributes for the
 // screen; returns the DetectScreen result (nonzero: colour).
 int WinColours(Window* w);
+// Places the system's dialog window at (x, y), width x height cells, with
+// a shadow and the title centred on a blank, underlined frame, and no saved
+// background; its attributes are left as they are.
+void set_up_window(Window* w, int x, int y, int width, int height, const char* title);
 void WinOpen(Window* w);
 // Writes back the background that WinOpen saved.
 void WinClose(Window* w);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/dates/day_number.h"
 #include "dblib/member/config_records.h"
 #include "dblib/member/library_seams.h"
@@ -20,6 +19,7 @@
 #include "platform/dos/dos_clock.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_heap.h"
+#include "platform/dos/le_bytes.h"
 #include "platform/recmgr/recmgr.h"
 #include "testsupport/library_reset.h"
 #include "testsupport/sample_schema.h"
@@ -27,9 +27,7 @@
 namespace fuzz {
 
 void prepare_library(dblib::Profile profile, int* log_handle) {
-  dblib::reset_object_layer();
   testsupport::reset_database_library();
-  dblib::reset_general_allocator();
   // As the programs start the library: the profile and every seam.
   dblib::install_library_seams(profile);
   dblib::set_today(dblib::day_number(3, 14, 1995));
@@ -42,12 +40,8 @@ void prepare_library(dblib::Profile profile, int* log_handle) {
 
 void stop_library(int* log_handle) {
   testsupport::stop_database_library();
-  dblib::reset_general_allocator();
-  dblib::set_host_hooks({});
-  dblib::clear_today();
   if (*log_handle >= 0) dos::close(*log_handle);
   *log_handle = -1;
-  dblib::reset_object_layer();
 }
 
 const std::string& sample_schema_file() {
@@ -80,7 +74,7 @@ int store_config_record(std::int16_t kind, std::string_view payload) {
   }
   std::memset(rec, 0, cr::kRecordSize);
   std::memcpy(rec + cr::kKeyTextOff, cr::kKeyText.data(), cr::kKeyText.size());
-  dblib::put_i16(rec + cr::kKindOff, kind);
+  le::put_i16(rec + cr::kKindOff, kind);
   std::memcpy(rec + cr::kPayloadOff, payload.data(), std::min(payload.size(), cr::kPayloadCap));
   dblib::DMUnlockObject(n);
   const bool written = dblib::DMWrite(n) == n;

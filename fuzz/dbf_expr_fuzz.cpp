@@ -1,10 +1,13 @@
 // dBASE expressions: the input is an expression text, evaluated on each
 // record of a small table of every field type, once as a whole and once
 // ending quietly where the expression ends. Every text gives a value or
-// raises a library exception.
+// raises a library exception. Checked here: the value is one of a field's
+// types (a character value with its text), and the end it reports lies in
+// the text.
 #include <string>
 
 #include "dbase/expr/expr_parse.h"
+#include "dbase/expr/expr_value.h"
 #include "dbase/table/exceptions.h"
 #include "dbase/table/table.h"
 #include "fuzz/dbf_support.h"
@@ -14,14 +17,26 @@ using namespace dbase;
 
 namespace {
 
+void check_value(const ExValue* v, const std::string& text, const char* end, bool with_end) {
+  if (!v) fuzz::fail("dbf_expr", "no value and no exception");
+  if (v->type != kDbNumeric && v->type != kDbDate && v->type != kDbLogical && v->type != kDbCharacter &&
+      v->type != kDbMemo)
+    fuzz::fail("dbf_expr", "a value of type " + std::to_string(v->type));
+  if (v->type == kDbCharacter && !v->text) fuzz::fail("dbf_expr", "a character value without its text");
+  if (with_end && (!end || end < text.c_str() || end > text.c_str() + text.size()))
+    fuzz::fail("dbf_expr", "the end of the expression lies outside its text");
+}
+
 void evaluate(const std::string& text, DbTable* t) {
   for (bool with_end : {false, true}) {
+    const ExValue* v = nullptr;
+    const char* end = nullptr;
     try {
-      const char* end = nullptr;
-      ex_eval(text.c_str(), with_end ? &end : nullptr, t);
+      v = ex_eval(text.c_str(), with_end ? &end : nullptr, t);
     } catch (const XException&) {
-      // an expression that does not evaluate: the documented answer
+      continue;  // an expression that does not evaluate: the documented answer
     }
+    check_value(v, text, end, with_end);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "fuzz/dbf_support.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "dbase/table/field.h"
@@ -11,7 +13,29 @@ using namespace dbase;
 
 namespace fuzz {
 
+namespace {
+
+constexpr std::uint8_t kCanary = 0xA5;
+
+// A field the table opened with lies inside its record, and its name ends
+// inside its room.
+void check_field(const DbTable* t, const DbField& field) {
+  if (!std::memchr(field.name, 0, sizeof field.name)) fail("dbf_table", "a field name without its end");
+  if (field.offset + field.length > db_reclen(t))
+    fail("dbf_table", std::string("field ") + field.name + " reaches past its record");
+}
+
+// A character value is the field's bytes and no more.
+void check_value(const DbField& field, const DbFieldValue* v) {
+  if (!v || v->type != kDbCharacter) return;
+  if (!v->text || std::strlen(v->text) > field.length || v->length != field.length)
+    fail("dbf_table", std::string("the text of field ") + field.name + " is not its field's");
+}
+
+}  // namespace
+
 void read_whole_table(DbTable* t, unsigned max_records) {
+  // A canary byte after the scatter layout: nothing is written past it.
   std::vector<std::uint8_t> image(db_scatter_size(t) + 1);
   const std::uint32_t count = db_reccount(t);
   for (std::uint32_t r = 1; r <= count && r <= max_records; ++r) {
@@ -19,11 +43,15 @@ void read_whole_table(DbTable* t, unsigned max_records) {
     db_deleted(t);
     for (int f = 0; f < db_fields(t); ++f) {
       const DbField field = db_field(t, f);
+      check_field(t, field);
       db_fieldnum(t, field.name);
       const char type = field.type;
-      if (type == 'C' || type == 'N' || type == 'D' || type == 'L' || type == 'M') db_fieldval(t, f, 0);
+      if (type == 'C' || type == 'N' || type == 'D' || type == 'L' || type == 'M')
+        check_value(field, db_fieldval(t, f, 0));
     }
-    db_scatter(t, image.data(), image.size());
+    image.back() = kCanary;
+    db_scatter(t, image.data(), image.size() - 1);
+    if (image.back() != kCanary) fail("dbf_table", "db_scatter wrote past its layout");
   }
   if (count == 0) return;
   db_go(t, 0, kDbGoFromEnd);

@@ -11,7 +11,9 @@ namespace fuzz {
 
 // Reads every field of up to `max_records` records of an open table, by
 // value and by scatter, and moves about it with every positioning mode.
-// Raises what the library raises.
+// Raises what the library raises; fails (fuzz::fail) when a field lies
+// outside its record, a character value is not its field's bytes, or the
+// scatter writes past its layout.
 void read_whole_table(dbase::DbTable* t, unsigned max_records);
 
 // Writes "names.dbf": NAME C 10, PRICE N 8.2, PDATE D 8, OK L 1, NOTE M 10,

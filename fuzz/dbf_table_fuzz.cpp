@@ -1,7 +1,8 @@
 // dBASE III tables and their memo files: the input is the table, then
 // (after the file separator) its ".DBT". Opening either refuses the table
 // with a library exception or gives one whose every record and field reads
-// without leaving it.
+// without leaving it (checked by fuzz::read_whole_table: fields inside the
+// record, texts their field's, a canary after the scatter layout).
 #include "dbase/table/exceptions.h"
 #include "dbase/table/table.h"
 #include "fuzz/dbf_support.h"

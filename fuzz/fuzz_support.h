@@ -40,3 +40,9 @@ std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 
 }  // namespace fuzz
+
+// libFuzzer's entry points: each target defines the first; fuzz_support
+// defines the second for all of them. The replay driver of the ordinary
+// builds calls both as libFuzzer does.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);

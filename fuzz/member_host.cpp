@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/member/keyed_text.h"
 #include "dblib/member/research_check.h"
 #include "dblib/objects/object_instance.h"
@@ -15,6 +14,7 @@
 #include "memberimport/core/budget_convert.h"
 #include "memberimport/core/budget_objects.h"
 #include "memberimport/core/mi_host.h"
+#include "platform/dos/le_bytes.h"
 
 namespace fuzz {
 namespace {
@@ -31,16 +31,16 @@ std::string plan_names_file() {
   const std::size_t count = sizeof texts / sizeof texts[0];
   std::string out(4 + 16 * count, '\0');
   auto* p = reinterpret_cast<std::uint8_t*>(out.data());
-  dblib::put_u32(p, static_cast<std::uint32_t>(16 * count));
+  le::put_u32(p, static_cast<std::uint32_t>(16 * count));
   std::string body;
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t* e = p + 4 + 16 * i;
-    dblib::put_i16(e, texts[i].k1);
-    dblib::put_i16(e + 2, texts[i].k2);
-    dblib::put_i16(e + 4, texts[i].k3);
-    dblib::put_i16(e + 6, 1);
-    dblib::put_i32(e + 8, static_cast<std::int32_t>(out.size() + body.size()));
-    dblib::put_u16(e + 12, static_cast<std::uint16_t>(std::string(texts[i].text).size()));
+    le::put_i16(e, texts[i].k1);
+    le::put_i16(e + 2, texts[i].k2);
+    le::put_i16(e + 4, texts[i].k3);
+    le::put_i16(e + 6, 1);
+    le::put_i32(e + 8, static_cast<std::int32_t>(out.size() + body.size()));
+    le::put_u16(e + 12, static_cast<std::uint16_t>(std::string(texts[i].text).size()));
     body += texts[i].text;
   }
   return out + body;

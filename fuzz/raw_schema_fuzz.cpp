@@ -2,13 +2,15 @@
 // input holds the three, between file separators), built into the schema
 // by a full start-up. Whatever they hold, the start builds the schema or
 // refuses it, and the schema it builds can be read: every class it holds,
-// its attributes and indexes, its dump and its class file.
+// its attributes and indexes, its dump and its class file. Checked here: a
+// refused build leaves no schema file; a built one opens again from its
+// schema file alone, and its classes read again.
 #include <array>
+#include <cstdio>
 #include <set>
 #include <string>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/object_table.h"
 #include "dblib/objects/search.h"
@@ -18,6 +20,7 @@
 #include "dblib/schema/startup.h"
 #include "fuzz/database_host.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/sample_schema.h"
 
 namespace {
@@ -31,7 +34,7 @@ std::set<std::int16_t> classes_named(const std::string& class_file) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(class_file.data());
   for (std::size_t at = 0; at + schema::kClassRecordSize <= class_file.size() && out.size() < 64;
        at += schema::kClassRecordSize)
-    out.insert(get_i16(p + at + schema::kClsClassOff));
+    out.insert(le::get_i16(p + at + schema::kClsClassOff));
   return out;
 }
 
@@ -53,6 +56,22 @@ void read_class(std::int16_t cls) {
   }
 }
 
+// One start of the library in the work directory; when it is in service,
+// the classes read. What DMStartup answered.
+int start_and_read(const std::set<std::int16_t>& classes) {
+  int log = -1;
+  std::array<std::uint8_t, 2048> temp{};
+  fuzz::prepare_library(Profile::Deltas, &log);
+  library_settings().dmTempBuffer = temp.data();
+  const int started = DMStartup();
+  if (started == 1) {
+    reset_object_table();
+    for (std::int16_t cls : classes) read_class(cls);
+  }
+  fuzz::stop_library(&log);
+  return started;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -61,14 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_file("_Class.raw", files[0]);
   fuzz::write_file("_Attribu.raw", files[1]);
   fuzz::write_file("_Index.raw", files[2]);
-  int log = -1;
-  std::array<std::uint8_t, 2048> temp{};
-  fuzz::prepare_library(Profile::Deltas, &log);
-  library_settings().dmTempBuffer = temp.data();
-  if (DMStartup() == 1) {
-    reset_object_table();
-    for (std::int16_t cls : classes_named(files[0])) read_class(cls);
+  const std::set<std::int16_t> classes = classes_named(files[0]);
+  if (start_and_read(classes) != 1) {
+    if (fuzz::file_exists("_Schema.btr")) fuzz::fail("raw_schema", "a refused build left _Schema.btr");
+    return 0;
   }
-  fuzz::stop_library(&log);
+  // The schema file alone, as the next start of a program finds it.
+  for (const char* raw : {"_Class.raw", "_Attribu.raw", "_Index.raw"}) std::remove(raw);
+  const int reopened = start_and_read(classes);
+  if (reopened != 1) fuzz::fail("raw_schema", "the schema file a build wrote does not open again");
   return 0;
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Keeps the layers one-way: every project header a file includes must belong
 to the file's own target or to a target that target links (directly or
-through others), and the targets must not link one another in a circle.
+through others), the targets must not link one another in a circle, no
+target links or includes one listed above it in the README's table of
+layers, and only platform/ includes the operating system's, SQLite's,
+ncurses' or libpng's headers.
 
     check_layers.py BUILD_DIR [SOURCE_DIR]
 
@@ -15,6 +18,13 @@ Who owns what:
   - a header belongs to the targets that list it or that compile the source
     of the same name beside it, else to the targets of its folder (those
     that compile a source there).
+The order of the layers is the README's table under "## The layers" (its
+`targets` column, bottom to top: a row's targets may use those of the rows
+above it, never those of a row below). Every library and program must be
+in it (a name spelled with NAME, as `NAME_fuzz`, stands for any name there);
+test and benchmark programs (NAME_tests, NAME_bench) need not be, and are
+ranked by nothing but what they link.
+
 Each file's includes are checked against the targets it belongs to, and the
 headers that a target's sources reach, through other headers too, against
 that target. A header-only header of test support (in testsupport/ or a
@@ -35,6 +45,17 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*(["<])([^">]+)[">]')
 SOURCE_EXT = (".cpp", ".cc", ".c")
 HEADER_EXT = (".h", ".hpp")
 SKIP_DIRS = {".git", "demo-work"}
+
+# Headers of the operating system, SQLite, the terminal and libpng, and the
+# standard library's own files and folders: only platform/ includes them
+# (tests, benchmarks, test support, tools and fuzz hosts may, where they
+# drive processes or files themselves).
+OS_HEADER = re.compile(r"^(unistd\.h|fcntl\.h|dirent\.h|sys/.*|signal\.h|csignal|termios\.h|poll\.h"
+                       r"|sqlite3\.h|png\.h|pngconf\.h|(ncursesw/)?n?curses[a-z_]*\.h|term\.h"
+                       r"|filesystem|fstream)$")
+SEAM_FOLDERS = ("platform",)
+SEAM_EXEMPT_FOLDERS = ("testsupport", "tools", "fuzz")
+LAYERS_HEADING = "## The layers"
 
 
 def fail_setup(text):
@@ -203,22 +224,66 @@ def project_files(source_dir, build_dir):
     return sorted(found)
 
 
+def read_layer_order(source_dir):
+    """The README's table of layers: a list of (rank, target name or
+    pattern), a row's rank being its place from the bottom."""
+    readme = os.path.join(source_dir, "README.md")
+    try:
+        with open(readme, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        fail_setup(f"cannot read the order of the layers from {readme}: {e}")
+    order, in_section, column = [], False, None
+    for line in lines:
+        if line.startswith("## "):
+            in_section = line.strip() == LAYERS_HEADING
+            continue
+        if not in_section or not line.startswith("|"):
+            continue
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if column is None:
+            if "targets" in cells:
+                column = cells.index("targets")
+            continue
+        if set(line) <= set("|-: ") or len(cells) <= column:
+            continue
+        rank = len({r for r, _ in order})
+        for name in re.findall(r"`([^`]+)`", cells[column]):
+            if re.fullmatch(r"[a-z0-9_]+", name):
+                order.append((rank, name))
+            elif re.fullmatch(r"[A-Za-z0-9_]+", name):
+                pattern = re.escape(name).replace("NAME", "[a-z0-9_]+")
+                order.append((rank, re.compile(f"^{pattern}$")))
+    if not order:
+        fail_setup(f"{readme} has no table of layers (a `targets` column under \"{LAYERS_HEADING}\")")
+    return order
+
+
+def rank_of(order, name):
+    for rank, entry in order:
+        if entry == name if isinstance(entry, str) else entry.match(name):
+            return rank
+    return None
+
+
+def include_lines(source_dir, path):
+    """Every #include of `path`: (line, '"' or '<', the name)."""
+    try:
+        with open(os.path.join(source_dir, path), encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return []
+    return [(number, m.group(1), m.group(2)) for number, m in
+            ((n, INCLUDE.match(line)) for n, line in enumerate(lines, 1)) if m]
+
+
 def includes_of(source_dir, path):
     """The project files that `path` includes, as (line, the name as
     spelled, the file it names, whether it is named from the project root);
     names of files outside the project (the system's, GoogleTest's) are left
     out."""
     result = []
-    try:
-        with open(os.path.join(source_dir, path), encoding="utf-8", errors="replace") as f:
-            lines = f.read().splitlines()
-    except OSError:
-        return result
-    for number, line in enumerate(lines, 1):
-        m = INCLUDE.match(line)
-        if not m:
-            continue
-        kind, name = m.groups()
+    for number, kind, name in include_lines(source_dir, path):
         from_root = os.path.normpath(name)
         beside = os.path.normpath(os.path.join(os.path.dirname(path), name))
         # A quoted name is looked up beside the including file first, as
@@ -228,6 +293,13 @@ def includes_of(source_dir, path):
         elif os.path.isfile(os.path.join(source_dir, from_root)) and not from_root.startswith(".."):
             result.append((number, name, from_root, True))
     return result
+
+
+def os_includes_of(source_dir, path):
+    """The operating system's and libraries' headers that `path` includes:
+    (line, the name)."""
+    return [(number, name, kind) for number, kind, name in include_lines(source_dir, path)
+            if OS_HEADER.match(os.path.normpath(name)) and not os.path.isfile(os.path.join(source_dir, name))]
 
 
 def main(argv):
@@ -244,6 +316,38 @@ def main(argv):
         violations.append(f"link cycle: {', '.join(cycle)} link one another in a circle "
                           "(a target_link_libraries that points to a layer above)")
     closure = closure_of(targets, cycles)
+
+    order = read_layer_order(source_dir)
+    rank = {}
+    for t in sorted(targets.values(), key=lambda x: x["name"]):
+        if t["type"] not in LIBRARY_TYPES + ("EXECUTABLE",):
+            continue
+        r = rank_of(order, t["name"])
+        if r is None and not re.search(r"_(tests|bench)$", t["name"]):
+            violations.append(f"target {t['name']}: not in the README's table of layers "
+                              f"(\"{LAYERS_HEADING}\"); add it to the row of its folder")
+        rank[t["name"]] = r
+    for t in sorted(targets.values(), key=lambda x: x["name"]):
+        mine = rank.get(t["name"])
+        if mine is None:
+            continue
+        linked = {targets[w]["name"] for w in t["links"] if w in targets}
+        for w in sorted(linked):
+            if rank.get(w) is None or rank[w] <= mine:
+                continue
+            # Reached through another target it links, whose own link is
+            # reported where it is made: each link that points up is named once.
+            if any(u != w and w in closure.get(u, ()) for u in linked):
+                continue
+            violations.append(f"target {t['name']} links {w}, a layer above it in the README's table of layers")
+
+    def above_in_order(owners, target):
+        """An owner listed above `target` in the README's order, or None."""
+        mine = rank.get(target)
+        if mine is None:
+            return None
+        higher = sorted(o for o in owners if rank.get(o) is not None and rank[o] > mine)
+        return higher[0] if len(higher) == len(owners) and higher else None
 
     compiled_by = {}      # source or listed header -> names of the targets that have it
     folder_targets = {}   # folder -> names of the targets that compile a source there
@@ -287,10 +391,16 @@ def main(argv):
         if not owners and not test_support:
             return (f"{header} belongs to no target (no target compiles a source in "
                     f"{os.path.dirname(header) or '.'}/)")
-        if owners & closure.get(target, {target}):
-            return None
         names = ", ".join(sorted(owners))
         above = sorted(o for o in owners if o != target and target in closure.get(o, ()))
+        # A header-only header of test support is ranked by what it
+        # includes, checked for each includer below.
+        if not test_support and above_in_order(owners, target):
+            if above:
+                return f"{header} belongs to {names} ({how}), a layer above {target}: {above[0]} links {target}"
+            return f"{header} belongs to {names} ({how}), a layer above {target} in the README's table of layers"
+        if owners & closure.get(target, {target}):
+            return None
         if above:
             return f"{header} belongs to {names} ({how}), a layer above {target}: {above[0]} links {target}"
         # A header-only header of test support has no code to link: the
@@ -331,6 +441,19 @@ def main(argv):
             failing = [r for t, r in reasons if r]
             if failing and (need_all or len(failing) == len(reasons)):
                 report(path, line, name, failing[0])
+
+    # The seam to the operating system: only platform/ includes its headers.
+    def seam_exempt(path):
+        parts = path.split(os.sep)
+        return (parts[0] in SEAM_FOLDERS + SEAM_EXEMPT_FOLDERS or "tests" in parts or "bench" in parts)
+
+    for path in files:
+        if seam_exempt(path):
+            continue
+        for line, name, kind in os_includes_of(source_dir, path):
+            spelled = f"<{name}>" if kind == "<" else f'"{name}"'
+            violations.append(f"{path}:{line}: #include {spelled}: only platform/ touches the operating "
+                              "system, the terminal, SQLite, libpng and files; use its services")
 
     # The headers each target's sources reach, through other headers too,
     # must belong to that target or to one it links.

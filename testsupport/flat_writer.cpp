@@ -48,10 +48,11 @@ std::string build_flat_file(std::uint16_t record_length, const std::vector<Index
     });
     std::uint8_t* block = bytes + flat_index_block_offset(h, static_cast<int>(i));
     for (std::size_t k = 0; k < order.size(); ++k)
-      put_i16(block + 2 * k, static_cast<std::int16_t>(order[k]));
+      le::put_i16(block + 2 * k, static_cast<std::int16_t>(order[k]));
     std::uint8_t* map = block + 2 * order.size();
-    for (std::size_t r = 0; r < slots.size(); ++r) put_i16(map + 2 * r, -1);
-    for (std::size_t k = 0; k < order.size(); ++k) put_i16(map + 2 * order[k], static_cast<std::int16_t>(k));
+    for (std::size_t r = 0; r < slots.size(); ++r) le::put_i16(map + 2 * r, -1);
+    for (std::size_t k = 0; k < order.size(); ++k)
+      le::put_i16(map + 2 * order[k], static_cast<std::int16_t>(k));
   }
   for (std::size_t i = 0; i < slots.size(); ++i) {
     std::uint8_t* at = bytes + flat_record_offset(h, static_cast<std::int64_t>(i));
@@ -59,7 +60,7 @@ std::string build_flat_file(std::uint16_t record_length, const std::vector<Index
       std::memcpy(at, slots[i]->data(), std::min(stored, slots[i]->size()));
     } else {
       auto next = std::upper_bound(free_slots.begin(), free_slots.end(), static_cast<int>(i));
-      put_i16(at, next == free_slots.end() ? -1 : static_cast<std::int16_t>(*next));
+      le::put_i16(at, next == free_slots.end() ? -1 : static_cast<std::int16_t>(*next));
     }
   }
   return out;

@@ -352,13 +352,13 @@ int fault_errno(long nr) {
 }
 
 // At a stop before a call: the call is skipped and answers -err.
-bool fail_call(pid_t pid, int err) {
+bool fail_call(pid_t tid, int err) {
 #if defined(__x86_64__)
   user_regs_struct regs{};
-  if (ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0) return false;
+  if (ptrace(PTRACE_GETREGS, tid, nullptr, &regs) != 0) return false;
   regs.orig_rax = static_cast<unsigned long long>(-1);
   regs.rax = static_cast<unsigned long long>(-static_cast<long long>(err));
-  return ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
+  return ptrace(PTRACE_SETREGS, tid, nullptr, &regs) == 0;
 #else
 #error "failing a traced call is written for x86-64 only"
 #endif
@@ -393,6 +393,14 @@ class Watchdog {
   std::thread thread_;
 };
 
+// Ends a traced program: every thread killed and reaped.
+void kill_traced(pid_t pid) {
+  kill(pid, SIGKILL);
+  int status = 0;
+  for (pid_t t; (t = waitpid(-1, &status, __WALL)) > 0;)
+    if (t == pid && (WIFEXITED(status) || WIFSIGNALED(status))) break;
+}
+
 Outcome trace_run(const Program& p, const std::string& dir, long at, AtCall what,
                   std::vector<FileCall>* calls) {
   std::fflush(nullptr);  // the child must not write out the parent's buffers
@@ -407,41 +415,52 @@ Outcome trace_run(const Program& p, const std::string& dir, long at, AtCall what
   };
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return ended(exit_code_of(status));
-  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
-  int signal_to_pass = 0;
+  // The program's threads are traced too (a thread that is not would have
+  // its file calls refused by the filter).
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+         PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC | PTRACE_O_TRACECLONE);
+  if (ptrace(PTRACE_CONT, pid, nullptr, 0) != 0) {
+    kill_traced(pid);
+    return result;
+  }
   for (;;) {
-    if (ptrace(PTRACE_CONT, pid, nullptr, signal_to_pass) != 0) break;
-    signal_to_pass = 0;
-    if (waitpid(pid, &status, 0) != pid) break;
-    if (WIFEXITED(status) || WIFSIGNALED(status)) return ended(exit_code_of(status));
+    const pid_t tid = waitpid(-1, &status, __WALL);
+    if (tid < 0) break;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      if (tid != pid) continue;  // one of its threads ended
+      return ended(exit_code_of(status));
+    }
     if (!WIFSTOPPED(status)) continue;
-    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8))) {
+    int signal_to_pass = 0;
+    const int event = status >> 16;
+    if (event == PTRACE_EVENT_SECCOMP) {
       __ptrace_syscall_info info{};
-      if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) continue;
-      if (info.op != PTRACE_SYSCALL_INFO_SECCOMP) continue;
-      const long nr = static_cast<long>(info.seccomp.nr);
-      if (!changes_files(nr, info.seccomp.args)) continue;
-      if (at > 0 && result.file_calls + 1 == at) {
-        if (what == AtCall::kKill) {
-          kill(pid, SIGKILL);
-          waitpid(pid, &status, 0);
-          result.killed = true;
-          return result;
+      if (ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info) > 0 &&
+          info.op == PTRACE_SYSCALL_INFO_SECCOMP) {
+        const long nr = static_cast<long>(info.seccomp.nr);
+        if (changes_files(nr, info.seccomp.args)) {
+          if (at > 0 && result.file_calls + 1 == at) {
+            if (what == AtCall::kKill) {
+              kill_traced(pid);
+              result.killed = true;
+              return result;
+            }
+            result.failed_call = fail_call(tid, fault_errno(nr));
+          }
+          ++result.file_calls;
+          if (calls) {
+            FileCall call{nr, static_cast<long>(info.seccomp.args[0]), "", ""};
+            name_call(tid, info.seccomp.args, &call);
+            calls->push_back(call);
+          }
         }
-        result.failed_call = fail_call(pid, fault_errno(nr));
       }
-      ++result.file_calls;
-      if (calls) {
-        FileCall call{nr, static_cast<long>(info.seccomp.args[0]), "", ""};
-        name_call(pid, info.seccomp.args, &call);
-        calls->push_back(call);
-      }
-    } else if (status >> 16 == 0 && WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP) {
+    } else if (event == 0 && WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP) {
       signal_to_pass = WSTOPSIG(status);  // the program's own signal
     }
+    if (ptrace(PTRACE_CONT, tid, nullptr, signal_to_pass) != 0 && tid == pid) break;
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
+  kill_traced(pid);
   return ended(-1);
 }
 

@@ -1,8 +1,6 @@
 #include "testsupport/library_reset.h"
 
-#include "dblib/base/host_hooks.h"
-#include "dblib/base/profile.h"
-#include "dblib/pool/pool_reset.h"
+#include "dblib/member/library_seams.h"
 #include "dblib/recfile/bt_file.h"
 #include "dblib/schema/schema_cache.h"
 #include "dblib/schema/startup.h"
@@ -13,13 +11,10 @@
 namespace testsupport {
 
 void reset_database_library() {
+  // The library first: its state may point into the heaps below it.
+  dblib::reset_library_state();
   for (const char* v : kCacheVariables) dos::set_env(v, "");
   recmgr::set_present(true);
-  dblib::reset_pool_library();
-  dblib::reset_library_settings();
-  dblib::set_profile(dblib::Profile::Deltas);
-  dblib::schema_state() = {};
-  dblib::schema_seams() = {};
   dos::heap_reset_capacities();
 }
 

@@ -9,9 +9,10 @@ namespace testsupport {
 inline const char* const kCacheVariables[] = {"VKCH", "VKCT", "VKCC", "VKCI", "VKCA",
                                               "VKCS", "VKCL", "VKCG", "VKCM"};
 
-// No cache settings in the environment, the record manager present, no
-// pools, the default settings and the deltas profile, no schema and its
-// seams cleared, the heaps at their full capacities.
+// The library's own reset (dblib::reset_library_state: every layer from the
+// object layer down to the settings, today's date and the deltas profile),
+// then the platform below it: no cache settings in the environment, the
+// record manager present, the heaps at their full capacities.
 void reset_database_library();
 
 // The library shut down (when started), every record-manager file closed,

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/profile.h"
 #include "dblib/member/library_seams.h"
 #include "dblib/objects/class_files.h"
@@ -21,6 +20,7 @@
 #include "dblib/recfile/bt_ops.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/schema_test_support.h"
 
 namespace ext2test {
@@ -127,14 +127,6 @@ class Ext2Test : public schematest::SchemaTest {
     reset_object_table();
     errors.clear();
     boxes.clear();
-  }
-  void SetUp() override {
-    reset_object_layer();
-    SchemaTest::SetUp();
-  }
-  void TearDown() override {
-    SchemaTest::TearDown();
-    reset_object_layer();
   }
 
   // The record of an object as bytes (nullptr-safe: empty when none).

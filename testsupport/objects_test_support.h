@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/object_table.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/schema_test_support.h"
 
 namespace objtest {
@@ -17,16 +17,11 @@ namespace objtest {
 class ObjectsTest : public schematest::SampleSchemaTest {
  protected:
   void SetUp() override {
-    dblib::reset_object_layer();
     schematest::SampleSchemaTest::SetUp();
     // The object layer's part of the library's start-up.
     dblib::install_object_seams();
     dblib::library_settings().dmTempBuffer = temp.data();
     dblib::reset_object_table();
-  }
-  void TearDown() override {
-    schematest::SampleSchemaTest::TearDown();
-    dblib::reset_object_layer();
   }
 
   // The record of a locked object, written through a callback.
@@ -47,7 +42,7 @@ class ObjectsTest : public schematest::SampleSchemaTest {
   int i16_at(dblib::ObjectNumber n, int offset) {
     std::uint8_t* p = dblib::DMObjectData(n);
     if (!p) return -99999;
-    int v = dblib::get_i16(p + offset);
+    int v = le::get_i16(p + offset);
     dblib::DMUnlockObject(n);
     return v;
   }

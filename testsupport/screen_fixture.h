@@ -26,6 +26,9 @@ struct InputExhausted : std::runtime_error {
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The screen as a new process finds it: an earlier test may have left
+    // pixels on the graphics screen or another video mode.
+    screen::reset_screen_state();
     screen::start_headless("");
     screen::set_input_exhausted(1, [] { throw InputExhausted(); });
     bios::use_virtual_clock(1000, 1);

@@ -416,109 +416,58 @@ void ex_applycall(int index, int argc) {
   ex_stackcut(base + 1);
 }
 
-void ex_callfunc(ExValue* args, int argc, int index) {
-  if (index < 0 || index >= F_COUNT || !kFuncs[index].computed) x_raise_code(kExNotComputed);
+namespace {
+
+// The functions of texts and of their characters; false for any other.
+bool call_text_function(Func f, ExValue* args, int argc) {
   ExValue* a = &args[0];
-  DbTable* table = ex_table();
-  switch (static_cast<Func>(index)) {
-    case F_ABS: *a = ex_number(std::fabs(a->number)); return;
-    case F_ASC: *a = ex_number(a->length ? static_cast<unsigned char>(a->text[0]) : 0); return;
+  switch (f) {
+    case F_ASC: *a = ex_number(a->length ? static_cast<unsigned char>(a->text[0]) : 0); return true;
     case F_AT: {
       ex_checktype(a, C);
       const auto* hay = reinterpret_cast<const std::uint8_t*>(args[1].text);
       const auto* found =
           find_bytes(hay, args[1].length, reinterpret_cast<const std::uint8_t*>(a->text), a->length);
       *a = ex_number(found ? static_cast<double>(found - hay + 1) : 0.0);
-      return;
+      return true;
     }
-    case F_CDOW: set_text(a, a->day == 0 ? kUnknown : kDays[weekday(a->day)]); return;
     case F_CHR: {
       const char c = static_cast<char>(static_cast<std::uint32_t>(ex_toint(a->number)) & 0xFF);
       set_text(a, &c, 1);
-      return;
+      return true;
     }
-    case F_CMONTH: {
-      int y, m, d;
-      set_text(a, ex_datesplit(a->day, &y, &m, &d) ? kMonths[m - 1] : kUnknown);
-      return;
-    }
-    case F_CTOD: *a = ex_date(ex_ctod(ex_cstr(a))); return;
-    case F_DATE: *a = ex_date(x_today()); return;
-    case F_DAY: date_part(a, a, 0); return;
-    case F_MONTH: date_part(a, a, 1); return;
-    case F_YEAR: date_part(a, a, 2); return;
-    case F_DELETED: *a = ex_logical(table && db_deleted(table)); return;
-    case F_DOW: *a = ex_number(a->day == 0 ? 0 : weekday(a->day) + 1); return;
-    case F_DTOC: {
-      ExText t = ex_valtostr(a, -1, -1);
-      set_text(a, t.text, t.length);
-      return;
-    }
-    case F_DTOS: {
-      int y = 0, m = 0, d = 0;
-      ex_datesplit(a->day, &y, &m, &d);
-      char buf[32];
-      int n = std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-      set_text(a, buf, static_cast<std::size_t>(n));
-      return;
-    }
-    case F_EVAL: eval_text(a); return;
-    case F_FIELD: {
-      const long n = count_of(a);
-      if (!table || n < 1 || n > db_fields(table)) return set_text(a, "", 0);
-      DbField f = db_field(table, static_cast<int>(n - 1));
-      set_text(a, f.name, std::strlen(f.name));
-      return;
-    }
-    case F_GETENV: {
-      std::string name(a->text, a->length);
-      upcase_bytes(reinterpret_cast<std::uint8_t*>(name.data()), name.size());
-      auto value = dos::get_env(name);
-      set_text(a, value ? std::string_view(*value) : std::string_view());
-      return;
-    }
-    case F_IIF: *a = a->flag ? args[1] : args[2]; return;
-    case F_INT: *a = ex_number(std::trunc(a->number)); return;
-    case F_ISALPHA: first_char_class(a, a, ascii_alpha); return;
-    case F_ISDIGIT: first_char_class(a, a, ascii_digit); return;
-    case F_ISLOWER: first_char_class(a, a, ascii_lower); return;
-    case F_ISUPPER: first_char_class(a, a, ascii_upper); return;
-    case F_ISCOLOR: *a = ex_logical(video::get_mode() != video::kModeMonoText); return;
+    case F_ISALPHA: first_char_class(a, a, ascii_alpha); return true;
+    case F_ISDIGIT: first_char_class(a, a, ascii_digit); return true;
+    case F_ISLOWER: first_char_class(a, a, ascii_lower); return true;
+    case F_ISUPPER: first_char_class(a, a, ascii_upper); return true;
     case F_LEFT: {
       const long n = count_of(&args[1]);
       set_part(a, a, 0, n < 1 ? 0 : (n >= a->length ? a->length : static_cast<std::size_t>(n)));
-      return;
+      return true;
     }
     case F_RIGHT: {
       const long n = count_of(&args[1]);
       const std::size_t k = n < 1 ? 0 : (n >= a->length ? a->length : static_cast<std::size_t>(n));
       set_part(a, a, a->length - k, k);
-      return;
+      return true;
     }
-    case F_LEN: *a = ex_number(a->length); return;
-    case F_LOWER: change_case(a, a, false); return;
-    case F_UPPER: change_case(a, a, true); return;
+    case F_LEN: *a = ex_number(a->length); return true;
+    case F_LOWER: change_case(a, a, false); return true;
+    case F_UPPER: change_case(a, a, true); return true;
     case F_LTRIM: {
       std::size_t i = 0;
       while (i < a->length && is_blank(a->text[i])) ++i;
       set_part(a, a, i, a->length - i);
-      return;
+      return true;
     }
     case F_RTRIM:
     case F_TRIM: {
       std::size_t n = a->length;
       while (n > 0 && is_blank(a->text[n - 1])) --n;
       set_part(a, a, 0, n);
-      return;
+      return true;
     }
-    case F_MAX: *a = ex_number(args[1].number > a->number ? args[1].number : a->number); return;
-    case F_MIN: *a = ex_number(args[1].number < a->number ? args[1].number : a->number); return;
-    case F_MOD: *a = ex_number(std::fmod(a->number, args[1].number)); return;
-    case F_RECCOUNT: *a = ex_number(table ? db_reccount(table) : 0); return;
-    case F_RECNO: *a = ex_number(table ? static_cast<double>(table->current) : 0); return;
-    case F_RECSIZE: *a = ex_number(table ? db_reclen(table) : 0); return;
-    case F_REPLICATE: replicate_of(args); return;
-    case F_ROUND: round_of(args); return;
+    case F_REPLICATE: replicate_of(args); return true;
     case F_SPACE: {
       const long n = count_of(a);
       if (n < 0 || n > 0xFFFF) x_raise_code(kExNoSpace);
@@ -526,33 +475,123 @@ void ex_callfunc(ExValue* args, int argc, int index) {
       std::memset(p, ' ', static_cast<std::size_t>(n));
       p[n] = '\0';
       *a = ex_text(p, static_cast<std::uint16_t>(n));
-      return;
+      return true;
     }
     case F_SPAN: {
       std::size_t n = 0;
       while (n < a->length && args[1].length && std::memchr(args[1].text, a->text[n], args[1].length)) ++n;
       *a = ex_number(static_cast<double>(n));
-      return;
+      return true;
     }
-    case F_STR: str_of(args, argc); return;
-    case F_STUFF: stuff_of(args); return;
-    case F_SUBSTR: substr_of(args, argc); return;
+    case F_STUFF: stuff_of(args); return true;
+    case F_SUBSTR: substr_of(args, argc); return true;
+    default: return false;
+  }
+}
+
+// The functions of numbers and the conversions between numbers and texts; false for any other.
+bool call_number_function(Func f, ExValue* args, int argc) {
+  ExValue* a = &args[0];
+  switch (f) {
+    case F_ABS: *a = ex_number(std::fabs(a->number)); return true;
+    case F_INT: *a = ex_number(std::trunc(a->number)); return true;
+    case F_MAX: *a = ex_number(args[1].number > a->number ? args[1].number : a->number); return true;
+    case F_MIN: *a = ex_number(args[1].number < a->number ? args[1].number : a->number); return true;
+    case F_MOD: *a = ex_number(std::fmod(a->number, args[1].number)); return true;
+    case F_ROUND: round_of(args); return true;
+    case F_STR: str_of(args, argc); return true;
+    case F_VAL: {
+      DecimalNumber d = parse_decimal(std::string_view(a->text, a->length));
+      *a = ex_number(d.length ? d.value : 0.0);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// The functions of dates and of the clock; false for any other.
+bool call_date_function(Func f, ExValue* args) {
+  ExValue* a = &args[0];
+  switch (f) {
+    case F_CDOW: set_text(a, a->day == 0 ? kUnknown : kDays[weekday(a->day)]); return true;
+    case F_CMONTH: {
+      int y, m, d;
+      set_text(a, ex_datesplit(a->day, &y, &m, &d) ? kMonths[m - 1] : kUnknown);
+      return true;
+    }
+    case F_CTOD: *a = ex_date(ex_ctod(ex_cstr(a))); return true;
+    case F_DATE: *a = ex_date(x_today()); return true;
+    case F_DAY: date_part(a, a, 0); return true;
+    case F_MONTH: date_part(a, a, 1); return true;
+    case F_YEAR: date_part(a, a, 2); return true;
+    case F_DOW: *a = ex_number(a->day == 0 ? 0 : weekday(a->day) + 1); return true;
+    case F_DTOC: {
+      ExText t = ex_valtostr(a, -1, -1);
+      set_text(a, t.text, t.length);
+      return true;
+    }
+    case F_DTOS: {
+      int y = 0, m = 0, d = 0;
+      ex_datesplit(a->day, &y, &m, &d);
+      char buf[32];
+      int n = std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+      set_text(a, buf, static_cast<std::size_t>(n));
+      return true;
+    }
     case F_TIME: {
       int h, m, s, hs;
       get_dos_time(&h, &m, &s, &hs);
       char buf[32];
       int n = std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, m, s);
       set_text(a, buf, static_cast<std::size_t>(n));
-      return;
+      return true;
     }
-    case F_TYPE: type_of(a); return;
-    case F_VAL: {
-      DecimalNumber d = parse_decimal(std::string_view(a->text, a->length));
-      *a = ex_number(d.length ? d.value : 0.0);
-      return;
-    }
-    default: x_raise_code(kExNotComputed);
+    default: return false;
   }
+}
+
+// The functions of the open table, the environment and the screen, and those that evaluate or choose; false for any other.
+bool call_table_function(Func f, ExValue* args, DbTable* table) {
+  ExValue* a = &args[0];
+  switch (f) {
+    case F_DELETED: *a = ex_logical(table && db_deleted(table)); return true;
+    case F_EVAL: eval_text(a); return true;
+    case F_FIELD: {
+      const long n = count_of(a);
+      if (!table || n < 1 || n > db_fields(table)) {
+        set_text(a, "", 0);
+        return true;
+      }
+      const DbField field = db_field(table, static_cast<int>(n - 1));
+      set_text(a, field.name, std::strlen(field.name));
+      return true;
+    }
+    case F_GETENV: {
+      std::string name(a->text, a->length);
+      upcase_bytes(reinterpret_cast<std::uint8_t*>(name.data()), name.size());
+      auto value = dos::get_env(name);
+      set_text(a, value ? std::string_view(*value) : std::string_view());
+      return true;
+    }
+    case F_IIF: *a = a->flag ? args[1] : args[2]; return true;
+    case F_ISCOLOR: *a = ex_logical(video::get_mode() != video::kModeMonoText); return true;
+    case F_RECCOUNT: *a = ex_number(table ? db_reccount(table) : 0); return true;
+    case F_RECNO: *a = ex_number(table ? static_cast<double>(table->current) : 0); return true;
+    case F_RECSIZE: *a = ex_number(table ? db_reclen(table) : 0); return true;
+    case F_TYPE: type_of(a); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void ex_callfunc(ExValue* args, int argc, int index) {
+  if (index < 0 || index >= F_COUNT || !kFuncs[index].computed) x_raise_code(kExNotComputed);
+  const Func f = static_cast<Func>(index);
+  if (call_text_function(f, args, argc) || call_number_function(f, args, argc) ||
+      call_date_function(f, args) || call_table_function(f, args, ex_table()))
+    return;
+  x_raise_code(kExNotComputed);
 }
 
 }  // namespace dbase

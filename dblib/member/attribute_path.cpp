@@ -7,12 +7,14 @@
 
 #include "dblib/base/error_codes.h"
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -62,7 +64,9 @@ void report(int code, std::int32_t word) { ProcessError(code, kRoutine, 0, std::
 
 // The attribute of that id among the class's used entries.
 bool find_attribute(std::int16_t cls, std::int16_t id, AttributeEntry* out) {
-  const std::uint8_t* rec = DMGetClass(cls);
+  // The record is given back even when the get found nothing.
+  ClassHold held(cls);
+  const std::uint8_t* rec = held.get();
   bool found = false;
   if (rec) {
     const int n = std::clamp<int>(class_attribute_count(rec), 0, static_cast<int>(kMaxAttributes));
@@ -75,7 +79,6 @@ bool find_attribute(std::int16_t cls, std::int16_t id, AttributeEntry* out) {
       }
     }
   }
-  DMReleaseClass(cls);
   return found;
 }
 
@@ -300,13 +303,13 @@ std::int64_t as_integer(const Source& s) {
 void store_number(std::uint8_t* dest, std::uint8_t attr, const Source& s) {
   switch (attr) {
     case kAttrChar: *dest = static_cast<std::uint8_t>(as_integer(s)); break;
-    case kAttrInteger: put_i16(dest, static_cast<std::int16_t>(as_integer(s))); break;
-    case kAttrLong: put_i32(dest, static_cast<std::int32_t>(as_integer(s))); break;
+    case kAttrInteger: le::put_i16(dest, static_cast<std::int16_t>(as_integer(s))); break;
+    case kAttrLong: le::put_i32(dest, static_cast<std::int32_t>(as_integer(s))); break;
     case kAttrFloat: {
       const float f = s.integer ? static_cast<float>(s.i) : to_float(s.d);
       std::uint32_t bits;
       std::memcpy(&bits, &f, 4);
-      put_u32(dest, bits);
+      le::put_u32(dest, bits);
       break;
     }
     case kAttrDouble: {
@@ -314,8 +317,8 @@ void store_number(std::uint8_t* dest, std::uint8_t attr, const Source& s) {
       const double d = s.integer ? static_cast<double>(s.i) : s.d;
       std::uint64_t bits;
       std::memcpy(&bits, &d, 8);
-      put_u32(dest, static_cast<std::uint32_t>(bits));
-      put_u32(dest + 4, static_cast<std::uint32_t>(bits >> 32));
+      le::put_u32(dest, static_cast<std::uint32_t>(bits));
+      le::put_u32(dest + 4, static_cast<std::uint32_t>(bits >> 32));
       break;
     }
     default: break;
@@ -338,7 +341,8 @@ void store_text(std::uint8_t* dest, const char* text, std::size_t n) {
 int DMSetAttribute(ObjectNumber object, std::span<const std::int16_t> path, const AttributeValues& values) {
   if (object < 0) return 0;
   const std::int16_t cls = DMObjectClass(object);
-  std::uint8_t* record = DMObjectData(object);
+  ObjectHold data(object);
+  std::uint8_t* record = data.get();
   if (!record) return 0;
   int stored = 0;
   Target t;
@@ -359,8 +363,7 @@ int DMSetAttribute(ObjectNumber object, std::span<const std::int16_t> path, cons
       // The record ends at the class's record length, or earlier when the
       // instance holds less.
       std::uint32_t room = 0;
-      if (const std::uint8_t* rec = DMGetClass(cls)) room = class_record_length(rec);
-      DMReleaseClass(cls);
+      if (ClassHold held(cls); held) room = class_record_length(held.get());
       Chunk* cache = schema_state().cache_pool;
       const std::uint32_t instance = cache ? chunk_data_size(cache, object) : 0;
       room = std::min(room, instance >= 4 ? instance - 4 : 0);
@@ -392,7 +395,6 @@ int DMSetAttribute(ObjectNumber object, std::span<const std::int16_t> path, cons
       }
     }
   }
-  DMUnlockObject(object);
   return stored;
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "dblib/base/le_bytes.h"
 #include "platform/dos/ascii.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -70,16 +70,16 @@ const char* BondKindText(std::int16_t kind) {
 }
 
 const char* RatingField(std::int16_t, std::int16_t, const std::uint8_t* record) {
-  return RatingText(record ? get_i16(record + kBondRatingOff) : 0);
+  return RatingText(record ? le::get_i16(record + kBondRatingOff) : 0);
 }
 const char* RatingField2(std::int16_t, std::int16_t, const std::uint8_t* record) {
-  return RatingText(record ? get_i16(record + kBondRating2Off) : 0);
+  return RatingText(record ? le::get_i16(record + kBondRating2Off) : 0);
 }
 const char* BondKindField(std::int16_t, std::int16_t, const std::uint8_t* record) {
-  return BondKindText(record ? get_i16(record + kBondKindOff) : 0x7FFF);
+  return BondKindText(record ? le::get_i16(record + kBondKindOff) : 0x7FFF);
 }
 const char* BondKindField2(std::int16_t, std::int16_t, const std::uint8_t* record) {
-  return BondKindText(record ? get_i16(record + kBondKind2Off) : 0x7FFF);
+  return BondKindText(record ? le::get_i16(record + kBondKind2Off) : 0x7FFF);
 }
 
 }  // namespace dblib

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/profile.h"
 #include "dblib/flat/flat_file.h"
 #include "dblib/member/attribute_path.h"
@@ -21,6 +20,7 @@
 #include "dblib/schema/schema_id.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -33,10 +33,10 @@ namespace {
 void set_record_number(ObjectNumber object, const RecordNumberField& rn, const std::uint8_t* p) {
   if (rn.size == 4)
     DMSetAttribute(object, {setpath::kLevel, rn.id},
-                   AttributeValues::inline_integers(kSourceInt32, {get_i32(p)}));
+                   AttributeValues::inline_integers(kSourceInt32, {le::get_i32(p)}));
   else
     DMSetAttribute(object, {setpath::kLevel, rn.id},
-                   AttributeValues::inline_integers(kSourceInt16, {get_i16(p)}));
+                   AttributeValues::inline_integers(kSourceInt16, {le::get_i16(p)}));
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ std::uint16_t variable_fixed_part(std::int16_t cls) {
 }
 
 std::size_t fill_class_create_spec_ex(const std::uint8_t* rec, std::uint8_t* def) {
-  return fill_class_create_spec(rec, def, variable_fixed_part(get_i16(rec + kClsClassOff)));
+  return fill_class_create_spec(rec, def, variable_fixed_part(le::get_i16(rec + kClsClassOff)));
 }
 
 int CreateClassFileEx(std::int16_t subtype, std::int16_t cls) {

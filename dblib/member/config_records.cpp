@@ -4,14 +4,16 @@
 #include <cstring>
 #include <vector>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/profile.h"
 #include "dblib/member/class_files_ex.h"
 #include "dblib/objects/class_files.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/search.h"
 #include "dblib/recfile/bt_file.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -51,15 +53,12 @@ void name_field(std::string_view name, std::size_t size, std::uint8_t* field) {
 // The slot of the class's file (opened, or created, as the profile's
 // writes would) and the class's record length; -1 when it cannot be had.
 int class_slot(std::int16_t cls, std::size_t* record_length) {
-  const std::uint8_t* rec = DMGetClass(cls);
-  int slot = -1;
+  // The record is given back even when the get found nothing.
+  ClassHold held(cls);
   *record_length = 0;
-  if (rec) {
-    *record_length = class_record_length(rec);
-    slot = ClassFileEx(rec, -1);
-  }
-  DMReleaseClass(cls);
-  return slot;
+  if (!held) return -1;
+  *record_length = class_record_length(held.get());
+  return ClassFileEx(held.get(), -1);
 }
 
 // Payload bytes a record of the class can hold.
@@ -96,15 +95,15 @@ int read_record(const Form& f, std::int16_t kind, std::string_view name, const K
     const std::size_t end = 4 + f.payload_off;
     held = std::min(held, stored > end ? stored - end : 0);
   }
-  const std::uint8_t* data = DMObjectData(n);
-  if (data) {
+  bool read = false;
+  if (ObjectHold data(n); data) {
     const std::size_t copied = std::min<std::size_t>(length, held);
-    if (copied) std::memcpy(buffer, data + f.payload_off, copied);
+    if (copied) std::memcpy(buffer, data.get() + f.payload_off, copied);
     if (length > copied) std::memset(buffer + copied, 0, length - copied);
-    DMUnlockObject(n);
+    read = true;
   }
   DMRelease(n);
-  return data ? 1 : 0;
+  return read ? 1 : 0;
 }
 
 int write_record(const Form& f, std::int16_t kind, std::string_view name, const KeyTail& tail,
@@ -120,28 +119,28 @@ int write_record(const Form& f, std::int16_t kind, std::string_view name, const 
     n = DMNewObjectSized(f.cls, static_cast<std::uint32_t>(capped + 4 + f.payload_off), 0);
   if (n < 0) return 0;
   std::size_t record_length = 0;
-  if (const std::uint8_t* rec = DMGetClass(f.cls)) record_length = class_record_length(rec);
-  DMReleaseClass(f.cls);
-  std::uint8_t* data = DMObjectData(n);
+  if (ClassHold held(f.cls); held) record_length = class_record_length(held.get());
+  ObjectHold hold(n);
+  std::uint8_t* data = hold.get();
   if (!data || record_length < f.payload_off) {
-    if (data) DMUnlockObject(n);
+    hold.reset();
     DMRelease(n);
     return 0;
   }
   std::memset(data + kKeyTextOff, 0, kKeyTextSize);
   std::memcpy(data + kKeyTextOff, kKeyText.data(), kKeyText.size());
-  put_i16(data + kKindOff, kind);
+  le::put_i16(data + kKindOff, kind);
   name_field(name, f.name_size, data + kNameOff);
   if (f.short_form) {
-    put_i32(data + kShortValue1Off, tail.value1);
-    put_i32(data + kShortValue2Off, tail.value2);
-    put_i16(data + kShortValue3Off, tail.value3);
+    le::put_i32(data + kShortValue1Off, tail.value1);
+    le::put_i32(data + kShortValue2Off, tail.value2);
+    le::put_i16(data + kShortValue3Off, tail.value3);
   } else {
-    put_i16(data + kPartOff, tail.part);
+    le::put_i16(data + kPartOff, tail.part);
   }
   capped = std::min(capped, payload_room(f, record_length));
   if (capped && payload) std::memcpy(data + f.payload_off, payload, capped);
-  DMUnlockObject(n);
+  hold.reset();
   const ObjectNumber written = member ? DMWriteEx(n) : DMWrite(n);
   DMRelease(n);
   return written >= 0 ? 1 : 0;

@@ -254,13 +254,13 @@ void process_paragraphs(std::uint8_t* p, std::uint32_t len) {
 // undercounts the text) stay joined to the last line listed.
 void process_lines(std::uint8_t* table, std::uint32_t slots, std::uint8_t* p, std::uint32_t len) {
   std::uint32_t n = 0;
-  put_u32(table, 0);
+  le::put_u32(table, 0);
   n = 1;
   for (std::uint32_t i = 0; i < len; ++i) {
     if (p[i] == kCr) {
       if (n + 1 < slots) {
         p[i] = 0;
-        put_u32(table + n * kLineSlot, i + 1);
+        le::put_u32(table + n * kLineSlot, i + 1);
         ++n;
       }
     } else if (p[i] == '~') {
@@ -269,8 +269,8 @@ void process_lines(std::uint8_t* table, std::uint32_t slots, std::uint8_t* p, st
   }
   // The position after a last CR (or an empty text) is no line; a last line
   // without a CR is one.
-  if (get_u32(table + (n - 1) * kLineSlot) == len) --n;
-  put_u32(table + n * kLineSlot, kNoLine);
+  if (le::get_u32(table + (n - 1) * kLineSlot) == len) --n;
+  le::put_u32(table + n * kLineSlot, kNoLine);
   if (len > 0 && p[len - 1] == ' ') p[len - 1] = 0;
   p[len] = 0;
 }
@@ -278,7 +278,7 @@ void process_lines(std::uint8_t* table, std::uint32_t slots, std::uint8_t* p, st
 const char* const* line_pointers(const std::uint8_t* table, std::uint32_t slots, const std::uint8_t* text) {
   g_lines.clear();
   for (std::uint32_t i = 0; i < slots; ++i) {
-    std::uint32_t off = get_u32(table + i * kLineSlot);
+    std::uint32_t off = le::get_u32(table + i * kLineSlot);
     if (off == kNoLine) break;
     g_lines.push_back(reinterpret_cast<const char*>(text + off));
   }
@@ -330,7 +330,7 @@ int StrCacheControl(int op, std::string_view file_name) {
       StrCacheControl(kStrCacheClose);
       return 1;
     }
-    g_index_length = get_u32(head);
+    g_index_length = le::get_u32(head);
     return 0;
   }
   if (op == kStrCacheClose) {

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dblib/base/le_bytes.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib::strfile {
 
@@ -50,25 +50,25 @@ struct StrIndexEntry {
 inline StrIndexEntry decode_str_entry(const std::uint8_t* b) {
   using namespace strfile;
   StrIndexEntry e;
-  e.k1 = get_i16(b + kK1Off);
-  e.k2 = get_i16(b + kK2Off);
-  e.k3 = get_i16(b + kK3Off);
-  e.line_count = get_i16(b + kLineCountOff);
-  e.offset = get_i32(b + kTextOffsetOff);
-  e.length = get_u16(b + kTextLengthOff);
-  e.reserved = get_u16(b + kReservedOff);
+  e.k1 = le::get_i16(b + kK1Off);
+  e.k2 = le::get_i16(b + kK2Off);
+  e.k3 = le::get_i16(b + kK3Off);
+  e.line_count = le::get_i16(b + kLineCountOff);
+  e.offset = le::get_i32(b + kTextOffsetOff);
+  e.length = le::get_u16(b + kTextLengthOff);
+  e.reserved = le::get_u16(b + kReservedOff);
   return e;
 }
 
 inline void encode_str_entry(const StrIndexEntry& e, std::uint8_t* b) {
   using namespace strfile;
-  put_i16(b + kK1Off, e.k1);
-  put_i16(b + kK2Off, e.k2);
-  put_i16(b + kK3Off, e.k3);
-  put_i16(b + kLineCountOff, e.line_count);
-  put_i32(b + kTextOffsetOff, e.offset);
-  put_u16(b + kTextLengthOff, e.length);
-  put_u16(b + kReservedOff, e.reserved);
+  le::put_i16(b + kK1Off, e.k1);
+  le::put_i16(b + kK2Off, e.k2);
+  le::put_i16(b + kK3Off, e.k3);
+  le::put_i16(b + kLineCountOff, e.line_count);
+  le::put_i32(b + kTextOffsetOff, e.offset);
+  le::put_u16(b + kTextLengthOff, e.length);
+  le::put_u16(b + kReservedOff, e.reserved);
 }
 
 }  // namespace dblib

@@ -21,4 +21,14 @@ void install_library_seams(Profile profile);
 // The second item alone (for a fixture that has its own allocator set-up).
 void install_member_seams();
 
+// The whole library as a new process finds it, layer by layer from the top
+// (each layer's state may point into those below): the keyed text file
+// closed and the research check forgotten; the object layer (object table,
+// flat files and their cache, class-file table) with its seams; the schema
+// and its seams; today's date; the pools, the general allocator and the
+// locked-chunk list; the host hooks, the settings and the deltas profile.
+// The one place that learns of a new piece of the library's process state.
+// Record-manager files still open are not closed (bt_close_all does that).
+void reset_library_state();
+
 }  // namespace dblib

@@ -3,14 +3,15 @@
 #include <array>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/flat/flat_file.h"
 #include "dblib/objects/class_files.h"
 #include "dblib/pool/currents.h"
 #include "dblib/recfile/bt_file.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -82,7 +83,7 @@ int CheckResearchDatabase(std::int16_t cls, std::int16_t subtype) {
 
 int ClassFileExists(const std::uint8_t* rec, std::int16_t subtype) {
   if (!rec) return 0;
-  const std::int16_t cls = get_i16(rec + schema::kClsClassOff);
+  const std::int16_t cls = le::get_i16(rec + schema::kClsClassOff);
   const std::int16_t sub = subtype == -1 ? class_default_subtype(rec) : subtype;
   if (IsFlatClass(cls, sub)) {
     if (FlatFileSlotOf(cls, sub)) return 1;
@@ -94,10 +95,9 @@ int ClassFileExists(const std::uint8_t* rec, std::int16_t subtype) {
 }
 
 int ClassFileExistsOf(std::int16_t cls, std::int16_t subtype) {
-  const std::uint8_t* rec = DMGetClass(cls);
-  const int r = rec ? ClassFileExists(rec, subtype) : 0;
-  DMReleaseClass(cls);
-  return r;
+  // The record is given back even when the get found nothing.
+  ClassHold held(cls);
+  return held ? ClassFileExists(held.get(), subtype) : 0;
 }
 
 ObjectNumber DMMoreEqual(std::int16_t cls, std::int16_t index_id, std::initializer_list<KeyArg> keys) {

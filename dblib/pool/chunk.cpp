@@ -235,27 +235,27 @@ std::string chunk_name(const Chunk* c) {
   const char* p = reinterpret_cast<const char*>(hdr(c) + kNameOff);
   return std::string(p, strnlen(p, kNameSize));
 }
-std::int32_t chunk_serial(const Chunk* c) { return get_i32(hdr(c) + kSerialOff); }
-std::uint16_t chunk_total_units(const Chunk* c) { return get_u16(hdr(c) + kTotalUnitsOff); }
-std::uint16_t chunk_max_used(const Chunk* c) { return get_u16(hdr(c) + kMaxUsedOff); }
-std::uint16_t chunk_flags(const Chunk* c) { return get_u16(hdr(c) + kFlagsOff); }
-void set_chunk_flags(Chunk* c, std::uint16_t flags) { put_u16(hdr(c) + kFlagsOff, flags); }
-std::uint16_t chunk_swap_outs(const Chunk* c) { return get_u16(hdr(c) + kSwapOutsOff); }
-std::uint16_t chunk_swap_ins(const Chunk* c) { return get_u16(hdr(c) + kSwapInsOff); }
-std::uint32_t chunk_first_offset(const Chunk* c) { return get_u32(hdr(c) + kFirstOff); }
+std::int32_t chunk_serial(const Chunk* c) { return le::get_i32(hdr(c) + kSerialOff); }
+std::uint16_t chunk_total_units(const Chunk* c) { return le::get_u16(hdr(c) + kTotalUnitsOff); }
+std::uint16_t chunk_max_used(const Chunk* c) { return le::get_u16(hdr(c) + kMaxUsedOff); }
+std::uint16_t chunk_flags(const Chunk* c) { return le::get_u16(hdr(c) + kFlagsOff); }
+void set_chunk_flags(Chunk* c, std::uint16_t flags) { le::put_u16(hdr(c) + kFlagsOff, flags); }
+std::uint16_t chunk_swap_outs(const Chunk* c) { return le::get_u16(hdr(c) + kSwapOutsOff); }
+std::uint16_t chunk_swap_ins(const Chunk* c) { return le::get_u16(hdr(c) + kSwapInsOff); }
+std::uint32_t chunk_first_offset(const Chunk* c) { return le::get_u32(hdr(c) + kFirstOff); }
 std::uint32_t chunk_area_end(const Chunk* c) { return chunk_first_offset(c) + chunk_total_units(c) * kUnit; }
 bool chunk_is_nested_parent(const Chunk* c) { return (chunk_flags(c) & kChunkNested) != 0; }
 
-std::int32_t sc_id(const std::uint8_t* h) { return get_i32(h + kScIdOff); }
-void set_sc_id(std::uint8_t* h, std::int32_t id) { put_i32(h + kScIdOff, id); }
+std::int32_t sc_id(const std::uint8_t* h) { return le::get_i32(h + kScIdOff); }
+void set_sc_id(std::uint8_t* h, std::int32_t id) { le::put_i32(h + kScIdOff, id); }
 std::uint8_t sc_flags(const std::uint8_t* h) { return h[kScFlagsOff]; }
-void set_sc_flags(std::uint8_t* h, std::uint8_t flags) { put_u16(h + kScFlagsOff, flags); }
-std::uint16_t sc_size(const std::uint8_t* h) { return get_u16(h + kScSizeOff); }
-void set_sc_size(std::uint8_t* h, std::uint16_t units) { put_u16(h + kScSizeOff, units); }
-std::uint32_t sc_stamp(const std::uint8_t* h) { return get_u32(h + kScStampOff); }
-void set_sc_stamp(std::uint8_t* h, std::uint32_t stamp) { put_u32(h + kScStampOff, stamp); }
-std::int16_t sc_lock_count(const std::uint8_t* h) { return get_i16(h + kScLockCountOff); }
-void set_sc_lock_count(std::uint8_t* h, std::int16_t n) { put_i16(h + kScLockCountOff, n); }
+void set_sc_flags(std::uint8_t* h, std::uint8_t flags) { le::put_u16(h + kScFlagsOff, flags); }
+std::uint16_t sc_size(const std::uint8_t* h) { return le::get_u16(h + kScSizeOff); }
+void set_sc_size(std::uint8_t* h, std::uint16_t units) { le::put_u16(h + kScSizeOff, units); }
+std::uint32_t sc_stamp(const std::uint8_t* h) { return le::get_u32(h + kScStampOff); }
+void set_sc_stamp(std::uint8_t* h, std::uint32_t stamp) { le::put_u32(h + kScStampOff, stamp); }
+std::int16_t sc_lock_count(const std::uint8_t* h) { return le::get_i16(h + kScLockCountOff); }
+void set_sc_lock_count(std::uint8_t* h, std::int16_t n) { le::put_i16(h + kScLockCountOff, n); }
 
 // --- The walk ----------------------------------------------------------------
 
@@ -356,7 +356,7 @@ bool swap_out_one(Chunk* c, std::uint8_t* victim) {
     call_chunk_hook(c, HookSlot::OnSwapIn, v, data);
     return false;
   }
-  put_u16(hdr(c) + kSwapOutsOff, static_cast<std::uint16_t>(chunk_swap_outs(c) + 1));
+  le::put_u16(hdr(c) + kSwapOutsOff, static_cast<std::uint16_t>(chunk_swap_outs(c) + 1));
   free_sub_chunk(c, v, false);
   // The freed block is at least two units, so a place for the stub exists.
   make_stub(c, v, s);
@@ -370,7 +370,7 @@ namespace {
 
 std::uint8_t* finish_read_back(Chunk* c, std::uint8_t* buf, std::int32_t reading_id, std::int32_t v,
                                bool lock) {
-  put_u16(hdr(c) + kSwapInsOff, static_cast<std::uint16_t>(chunk_swap_ins(c) + 1));
+  le::put_u16(hdr(c) + kSwapInsOff, static_cast<std::uint16_t>(chunk_swap_ins(c) + 1));
   lock_cache_forget(c, reading_id);
   // The stub goes; the sub-chunk itself lives on in the buffer, so its
   // owner is not told of a free.
@@ -522,7 +522,7 @@ std::int32_t check_chunks(Chunk* c) {
              static_cast<int>(chunk_total_units(c)));
     dump_chunks(c);
   }
-  if (used > chunk_max_used(c)) put_u16(hdr(c) + kMaxUsedOff, static_cast<std::uint16_t>(used));
+  if (used > chunk_max_used(c)) le::put_u16(hdr(c) + kMaxUsedOff, static_cast<std::uint16_t>(used));
   if (largest < 0) return 0;
   return largest * static_cast<std::int32_t>(kUnit) - 2 * static_cast<std::int32_t>(kUnit);
 }
@@ -537,8 +537,8 @@ std::uint8_t* lock_cache_find(Chunk* c, std::int32_t id) {
   if (!c) return nullptr;
   for (std::size_t i = 0; i < kLockCacheEntries; ++i) {
     std::uint8_t* e = lock_entry(c, i);
-    std::uint32_t off = get_u32(e + 4);
-    if (off != 0 && get_i32(e) == id) return hdr(c) + off;
+    std::uint32_t off = le::get_u32(e + 4);
+    if (off != 0 && le::get_i32(e) == id) return hdr(c) + off;
   }
   return nullptr;
 }
@@ -548,18 +548,18 @@ void lock_cache_enter(Chunk* c, std::int32_t id, std::uint8_t* data) {
   std::uint32_t off = offset_in_chunk(c, data);
   for (std::size_t i = 0; i < kLockCacheEntries; ++i) {
     std::uint8_t* e = lock_entry(c, i);
-    if (get_u32(e + 4) != 0 && get_i32(e) == id) {
-      if (get_u32(e + 4) != off && pt.lock_cache_mismatch_note)
+    if (le::get_u32(e + 4) != 0 && le::get_i32(e) == id) {
+      if (le::get_u32(e + 4) != off && pt.lock_cache_mismatch_note)
         DebugMessage("Lock of Previously Locked chunk Address MIS-MATCH");
-      put_u32(e + 4, off);
+      le::put_u32(e + 4, off);
       return;
     }
   }
   for (std::size_t i = 0; i < kLockCacheEntries; ++i) {
     std::uint8_t* e = lock_entry(c, i);
-    if (get_u32(e + 4) == 0) {
-      put_i32(e, id);
-      put_u32(e + 4, off);
+    if (le::get_u32(e + 4) == 0) {
+      le::put_i32(e, id);
+      le::put_u32(e + 4, off);
       return;
     }
   }
@@ -567,17 +567,17 @@ void lock_cache_enter(Chunk* c, std::int32_t id, std::uint8_t* data) {
   // The oldest entry (the last) drops out; its sub-chunk stays locked and is
   // found by walking.
   std::memmove(lock_entry(c, 1), lock_entry(c, 0), (kLockCacheEntries - 1) * kLockEntrySize);
-  put_i32(lock_entry(c, 0), id);
-  put_u32(lock_entry(c, 0) + 4, off);
+  le::put_i32(lock_entry(c, 0), id);
+  le::put_u32(lock_entry(c, 0) + 4, off);
 }
 
 void lock_cache_forget(Chunk* c, std::int32_t id) {
   if (!c) return;
   for (std::size_t i = 0; i < kLockCacheEntries; ++i) {
     std::uint8_t* e = lock_entry(c, i);
-    if (get_i32(e) == id) {
-      put_i32(e, -1);
-      put_u32(e + 4, 0);
+    if (le::get_i32(e) == id) {
+      le::put_i32(e, -1);
+      le::put_u32(e + 4, 0);
     }
   }
 }
@@ -586,9 +586,10 @@ void dump_lock_cache(Chunk* c) {
   if (!c) return;
   for (std::size_t i = 0; i < kLockCacheEntries; ++i) {
     std::uint8_t* e = lock_entry(c, i);
-    std::uint32_t off = get_u32(e + 4);
+    std::uint32_t off = le::get_u32(e + 4);
     if (off == 0) continue;
-    log_line("ID: %9ld PTR: %s", static_cast<long>(get_i32(e)), chunk_address_text(c, hdr(c) + off).c_str());
+    log_line("ID: %9ld PTR: %s", static_cast<long>(le::get_i32(e)),
+             chunk_address_text(c, hdr(c) + off).c_str());
   }
 }
 

@@ -32,11 +32,11 @@ std::uint8_t* slot_field(Chunk* c, HookSlot slot) {
 }  // namespace
 
 void set_chunk_hook(Chunk* c, HookSlot slot, ChunkHook hook) {
-  put_u32(slot_field(c, slot), hook_index(hook));
+  le::put_u32(slot_field(c, slot), hook_index(hook));
 }
 
 ChunkHook chunk_hook(const Chunk* c, HookSlot slot) {
-  std::uint32_t i = get_u32(chunk_bytes(c) + kHooksOff + static_cast<std::size_t>(slot) * 4);
+  std::uint32_t i = le::get_u32(chunk_bytes(c) + kHooksOff + static_cast<std::size_t>(slot) * 4);
   if (i == 0 || i > g_hook_count) return nullptr;
   return g_hooks[i - 1];
 }

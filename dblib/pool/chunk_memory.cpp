@@ -78,18 +78,18 @@ Chunk* init_chunk(const char* name, void* block, std::uint32_t size) {
   std::size_t len = name ? strnlen(name, kNameSize - 1) : 0;
   if (len) std::memcpy(b + kNameOff, name, len);
   PoolState& ps = pool_state();
-  put_i32(b + kSerialOff, ps.chunk_serial_counter++);
-  put_u32(b + kFirstOff, kChunkHeaderSize);
+  le::put_i32(b + kSerialOff, ps.chunk_serial_counter++);
+  le::put_u32(b + kFirstOff, kChunkHeaderSize);
   std::uint32_t units = (size - kChunkHeaderSize) / kUnit - 3;
-  put_u16(b + kTotalUnitsOff, static_cast<std::uint16_t>(units > 0xFFFF ? 0xFFFF : units));
+  le::put_u16(b + kTotalUnitsOff, static_cast<std::uint16_t>(units > 0xFFFF ? 0xFFFF : units));
   for (std::size_t i = 0; i < kLockCacheEntries; ++i) {
-    put_i32(b + kLockCacheOff + i * kLockEntrySize, -1);
-    put_u32(b + kLockCacheOff + i * kLockEntrySize + 4, 0);
+    le::put_i32(b + kLockCacheOff + i * kLockEntrySize, -1);
+    le::put_u32(b + kLockCacheOff + i * kLockEntrySize + 4, 0);
   }
   std::uint8_t* first = b + kChunkHeaderSize;
   std::memset(first, 0, kSubHeaderSize);
   set_sc_id(first, kFreeId);
-  set_sc_size(first, get_u16(b + kTotalUnitsOff));
+  set_sc_size(first, le::get_u16(b + kTotalUnitsOff));
   set_sc_flags(first, kScLast);
   return as_chunk(b);
 }

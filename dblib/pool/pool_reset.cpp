@@ -4,6 +4,7 @@
 #include "dblib/pool/chunk_dump.h"
 #include "dblib/pool/chunk_memory.h"
 #include "dblib/pool/currents.h"
+#include "dblib/pool/general_alloc.h"
 #include "dblib/pool/pool_seams.h"
 #include "dblib/pool/swap_file.h"
 
@@ -17,6 +18,7 @@ void reset_pool_library() {
   pool_seams() = PoolSeams{};
   dump_indent() = 0;
   forget_currents();
+  reset_general_allocator();
 }
 
 }  // namespace dblib

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dblib/base/error_codes.h"
@@ -141,6 +142,8 @@ std::int16_t bt_call(int slot) {
   const std::int16_t op = s.operation;
   recmgr::call(static_cast<std::uint16_t>(op), s.position_block, s.data_buffer, &s.data_length, s.key_buffer,
                s.key_number, &s.status);
+  // What the record manager could not read in full goes into the log.
+  for (std::string notice; recmgr::take_notice(&notice);) log_line("BT: %s", notice.c_str());
   switch (op) {
     case kBtOpen:
     case kBtClose:

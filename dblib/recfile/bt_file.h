@@ -56,6 +56,7 @@ inline constexpr std::int16_t kBtStatusFileNotOpen = recmgr::kStatusFileNotOpen;
 inline constexpr std::int16_t kBtStatusInvalidFileName = recmgr::kStatusInvalidFileName;
 inline constexpr std::int16_t kBtStatusFileNotFound = recmgr::kStatusFileNotFound;
 inline constexpr std::int16_t kBtStatusDataBufferShort = recmgr::kStatusDataBufferShort;
+inline constexpr std::int16_t kBtStatusAccessDenied = recmgr::kStatusAccessDenied;
 
 // One open record-manager file. The parameter block of the call (data
 // buffer and its length, operation, key buffer length, key number) is kept

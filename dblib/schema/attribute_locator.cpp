@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dblib/base/host_hooks.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
 
@@ -22,10 +23,13 @@ int path_error(const char* routine, std::int16_t cls, std::int16_t attribute, co
 
 int AttributeLocator(std::int16_t cls, const AttributePath& path, std::uint32_t* word) {
   if (!word) return 0;
-  std::uint8_t* top = DMGetClass(cls);
-  if (!top) return path_error("AttributeLocator", cls, path.ids[0], "no class record");
-  const std::uint32_t record_length = class_record_length(top);
-  DMReleaseClass(cls);
+  ClassHold top(cls);
+  if (!top) {
+    top.forget();
+    return path_error("AttributeLocator", cls, path.ids[0], "no class record");
+  }
+  const std::uint32_t record_length = class_record_length(top.get());
+  top.reset();
 
   std::uint32_t total = 0;
   bool record_number = false;
@@ -33,13 +37,12 @@ int AttributeLocator(std::int16_t cls, const AttributePath& path, std::uint32_t*
   std::int16_t level_class = cls;
   for (std::size_t level = 0; level < kPathLevels; ++level) {
     const std::int16_t a = path.ids[level];
-    std::uint8_t* p = DMClassAttribute(level_class, a);
-    if (!p) {
-      DMReleaseAttribute(level_class, a);
-      return path_error("AttributeLocator", level_class, a, "attribute table full");
+    AttributeEntry e;
+    {
+      const AttributeHold entry(level_class, a);
+      if (!entry) return path_error("AttributeLocator", level_class, a, "attribute table full");
+      e = decode_attribute(entry.get());
     }
-    const AttributeEntry e = decode_attribute(p);
-    DMReleaseAttribute(level_class, a);
     const LocatorParts loc = split_locator(e.locator);
     if (a != -1) total += loc.offset;
 

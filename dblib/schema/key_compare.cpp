@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_records.h"
 #include "platform/dos/ascii.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -39,15 +40,15 @@ int compare_segment(int type, const std::uint8_t* a, const std::uint8_t* b, int 
       return compare_texts(a, b, n);
     case schema::kAttrInteger:
       for (int i = 0; i < n; ++i) {
-        int va = get_i16(a + i * width);
-        int vb = get_i16(b + i * width);
+        int va = le::get_i16(a + i * width);
+        int vb = le::get_i16(b + i * width);
         if (va != vb) return va < vb ? -1 : 1;
       }
       return 0;
     case schema::kAttrLong:
       for (int i = 0; i < n; ++i) {
-        std::int32_t va = get_i32(a + i * width);
-        std::int32_t vb = get_i32(b + i * width);
+        std::int32_t va = le::get_i32(a + i * width);
+        std::int32_t vb = le::get_i32(b + i * width);
         if (va != vb) return va < vb ? -1 : 1;
       }
       return 0;
@@ -112,11 +113,9 @@ int _DMCompareIndexes(const IndexEntry& entry, const std::uint8_t* a, const std:
 }
 
 int DMCompareKeys(std::int16_t cls, std::int16_t index_id, const std::uint8_t* a, const std::uint8_t* b) {
-  const std::uint8_t* p = DMGetIndex(cls, index_id);
-  int result = 0;
-  if (p) result = _DMCompareIndexes(decode_index(p), a, b);
-  DMReleaseIndex(cls, index_id);
-  return result;
+  // The entry is given back even when the get found nothing.
+  const IndexHold entry(cls, index_id);
+  return entry ? _DMCompareIndexes(decode_index(entry.get()), a, b) : 0;
 }
 
 int ExtractKey(const std::uint8_t* record, std::size_t record_size, const IndexEntry& entry,

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/schema/attribute_locator.h"
 #include "dblib/schema/schema_file.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -82,7 +82,7 @@ int load_classes() {
   RawFile f(kRawClassFile);
   std::vector<std::uint8_t> rec(kClassRecordSize);
   while (f.next(rec)) {
-    std::int16_t cls = get_i16(rec.data() + kClsClassOff);
+    std::int16_t cls = le::get_i16(rec.data() + kClsClassOff);
     MsgBox(2, kRawLoadFormat, cls, -1, -1);
     if (!DMInsertClass(rec.data())) ok = store_failed("class", cls, -1);
     DMDropClass(cls);
@@ -107,8 +107,8 @@ int load_entries(const EntryFile& kind) {
   std::vector<std::uint8_t> rec(kind.record_size);
   HeldClass held;
   while (f.next(rec)) {
-    std::int16_t cls = get_i16(rec.data() + kind.class_off);
-    std::int16_t id = get_i16(rec.data() + kind.id_off);
+    std::int16_t cls = le::get_i16(rec.data() + kind.class_off);
+    std::int16_t id = le::get_i16(rec.data() + kind.id_off);
     MsgBox(2, kRawLoadFormat, cls, kind.is_index ? -1 : id, kind.is_index ? id : -1);
     if (!held.take(cls)) {
       ok = store_failed("class", cls, id);

@@ -5,16 +5,18 @@
 #include <string>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/base/profile.h"
+#include "dblib/pool/chunk_guards.h"
 #include "dblib/pool/chunk_maint.h"
 #include "dblib/pool/pool_seams.h"
 #include "dblib/recfile/bt_file.h"
 #include "dblib/recfile/bt_ops.h"
 #include "dblib/schema/schema_entries.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "platform/dos/dos_clock.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -67,9 +69,9 @@ std::uint8_t* alloc_locked(Chunk* c, std::int32_t id, std::uint16_t size) {
 }
 
 void put_key(std::uint8_t* key, std::int16_t kind, std::int16_t number, std::int16_t subtype) {
-  put_i16(key, kind);
-  put_i16(key + 2, number);
-  put_i16(key + 4, subtype);
+  le::put_i16(key, kind);
+  le::put_i16(key + 2, number);
+  le::put_i16(key + 4, subtype);
 }
 
 std::int16_t read_record(std::uint8_t* buf, std::uint16_t size, std::int16_t kind, std::int16_t number,
@@ -86,9 +88,9 @@ std::int16_t read_record(std::uint8_t* buf, std::uint16_t size, std::int16_t kin
 void make_absent_record(std::uint8_t* buf, std::uint16_t size, std::int16_t kind, std::int16_t number,
                         std::int16_t subtype) {
   std::memset(buf, 0, size);
-  put_i16(buf + kRecKindOff, kind);
-  put_i16(buf + kRecNumberOff, number);
-  put_i16(buf + kRecSubtypeOff, subtype);
+  le::put_i16(buf + kRecKindOff, kind);
+  le::put_i16(buf + kRecNumberOff, number);
+  le::put_i16(buf + kRecSubtypeOff, subtype);
 }
 
 // The buffer a write goes through: the cached copy of the record (locked
@@ -103,19 +105,21 @@ WriteBuffer take_write_buffer(Chunk* c, SchemaId id, std::uint16_t write_size) {
   WriteBuffer w;
   if (find_sub_chunk(c, id)) {
     bool was_locked = is_locked(c, id);
-    std::uint8_t* p = lock_chunk(c, id);
+    // The lock is kept for the caller only when the copy serves; otherwise
+    // it is given back before a temporary buffer is taken.
+    ChunkLock lock(c, id);
+    std::uint8_t* p = lock.get();
     if (p && chunk_data_size(c, id) < write_size) {
       if (was_locked) {
         // A copy somebody holds is never moved under them.
-        unlock_chunk(c, id);
         p = nullptr;
       } else {
         p = resize_sub_chunk(c, id, write_size);
         if (p && chunk_data_size(c, id) < write_size) p = nullptr;
-        if (!p) unlock_chunk(c, id);
       }
     }
     if (p) {
+      lock.forget();
       w.data = p;
       w.id = id;
       return w;
@@ -138,8 +142,8 @@ void give_back(Chunk* c, const WriteBuffer& w) {
 // Fills the write buffer: the schema's class word, a reserved 0, then the
 // record (nothing moves when it is the cached copy itself).
 void fill_write_buffer(const WriteBuffer& w, const std::uint8_t* record, std::uint16_t write_size) {
-  put_i16(w.data + kRecClassOff, kSchemaClass);
-  put_i16(w.data + kRecReservedOff, 0);
+  le::put_i16(w.data + kRecClassOff, kSchemaClass);
+  le::put_i16(w.data + kRecReservedOff, 0);
   std::memmove(w.data + kRecKindOff, record, write_size - kRecKindOff);
 }
 
@@ -151,6 +155,11 @@ std::string key_text(std::int16_t kind, std::int16_t number, std::int16_t subtyp
 
 SchemaState& schema_state() { return g_state; }
 SchemaSeams& schema_seams() { return g_seams; }
+
+void reset_schema_state() {
+  g_state = SchemaState{};
+  g_seams = SchemaSeams{};
+}
 
 std::uint32_t env_number(std::string_view name, std::uint32_t default_value) {
   // An empty setting is no setting, as in DOS.
@@ -198,7 +207,7 @@ std::uint8_t* DMGetSchema(std::int16_t kind, std::int16_t number, std::int16_t s
   if (status == kBtStatusDataBufferShort) {
     // Read again with the write size of the kind the short read found (at
     // least this kind's own), so the copy is backed by its full write size.
-    std::uint16_t found = SchemaBufferSize(get_i16(p + kRecKindOff));
+    std::uint16_t found = SchemaBufferSize(le::get_i16(p + kRecKindOff));
     size = std::max(found, size);
     p = alloc_locked(c, id, size);
     if (!p) return nullptr;
@@ -237,8 +246,8 @@ void DMFreeSchema(std::int16_t kind, std::int16_t number, std::int16_t subtype) 
 int InsertSchemaRecord(const std::uint8_t* record) {
   Chunk* c = g_state.record_pool;
   if (!c || !record) return 0;
-  std::int16_t kind = get_i16(record);
-  SchemaId id = dmSchemaType(kind, get_i16(record + 2), get_i16(record + 4));
+  std::int16_t kind = le::get_i16(record);
+  SchemaId id = dmSchemaType(kind, le::get_i16(record + 2), le::get_i16(record + 4));
   std::uint16_t ws = SchemaBufferSize(kind);
   WriteBuffer w = take_write_buffer(c, id, ws);
   if (!w.data) return 0;
@@ -252,9 +261,9 @@ int InsertSchemaRecord(const std::uint8_t* record) {
 int UpdateSchemaRecord(const std::uint8_t* record) {
   Chunk* c = g_state.record_pool;
   if (!c || !record) return 0;
-  std::int16_t kind = get_i16(record);
-  std::int16_t number = get_i16(record + 2);
-  std::int16_t subtype = get_i16(record + 4);
+  std::int16_t kind = le::get_i16(record);
+  std::int16_t number = le::get_i16(record + 2);
+  std::int16_t subtype = le::get_i16(record + 4);
   SchemaId id = dmSchemaType(kind, number, subtype);
   std::uint16_t ws = SchemaBufferSize(kind);
   WriteBuffer w = take_write_buffer(c, id, ws);
@@ -341,9 +350,9 @@ int DMSetType(std::int16_t type, std::int16_t subtype, std::string_view name, st
   PurgeSchemaCache();
   std::uint8_t* t = DMGetType(type, subtype);
   if (!t) return 0;
-  put_i16(t + kTypTypeOff, type);
-  put_i16(t + kTypSubtypeOff, subtype);
-  put_i16(t + kTypValueOff, value);
+  le::put_i16(t + kTypTypeOff, type);
+  le::put_i16(t + kTypSubtypeOff, subtype);
+  le::put_i16(t + kTypValueOff, value);
   put_field_text(t + kTypNameOff, kTypNameSize, name);
   put_field_text(t + kTypPathOff, kTypPathSize, path);
   return 1;
@@ -352,10 +361,12 @@ int DMSetType(std::int16_t type, std::int16_t subtype, std::string_view name, st
 int DMSetTypePath(std::int16_t type, std::int16_t subtype, std::string_view path, std::size_t n) {
   std::string_view part = path.substr(0, std::min(n, path.size()));
   if (!fits_type_field("DMSetTypePath", type, subtype, "path", part, kTypPathSize)) return 0;
-  std::uint8_t* t = DMGetType(type, subtype);
-  if (!t) return 0;
-  put_field_text(t + kTypPathOff, kTypPathSize, part);
-  DMUnlockType(type, subtype);
+  TypeHold t(type, subtype);
+  if (!t) {
+    t.forget();
+    return 0;
+  }
+  put_field_text(t.get() + kTypPathOff, kTypPathSize, part);
   return 1;
 }
 

@@ -42,6 +42,9 @@ struct SchemaSeams {
   std::function<void()> close_flat_files;
 };
 SchemaSeams& schema_seams();
+// No schema and no seams, as before a start (chunks still open are not
+// freed: the pools' own reset forgets them).
+void reset_schema_state();
 
 // Work areas of the schema pool.
 constexpr std::int32_t kUpdateWorkId = -20;  // positioning buffer of UpdateSchemaRecord

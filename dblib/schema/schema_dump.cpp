@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/base/profile.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -20,11 +21,15 @@ const char* attribute_type_name(int type) {
 
 void DumpClass(std::int16_t cls) {
   const ProfileTexts& t = profile_table().texts;
-  std::uint8_t* rec = DMGetClass(cls);
-  if (!rec) return;
+  ClassHold held(cls);
+  std::uint8_t* rec = held.get();
+  if (!rec) {
+    held.forget();
+    return;
+  }
   const char* object_type = rec[kClsObjectTypeOff] == kObjectTypeUnion ? "Union" : "Structure";
-  log_line(t.dump_class, get_i16(rec + kClsClassOff), object_type, get_u16(rec + kClsRecordLengthOff),
-           get_i16(rec + kClsTypeOff), get_i16(rec + kClsDefaultSubtypeOff));
+  log_line(t.dump_class, le::get_i16(rec + kClsClassOff), object_type, le::get_u16(rec + kClsRecordLengthOff),
+           le::get_i16(rec + kClsTypeOff), le::get_i16(rec + kClsDefaultSubtypeOff));
   const int attributes = class_attribute_count(rec);
   for (int i = 0; i < attributes; ++i) {
     const AttributeEntry e = decode_attribute(rec + kClsAttributesOff + kAttributeEntrySize * i);
@@ -35,10 +40,10 @@ void DumpClass(std::int16_t cls) {
   const int indexes = class_index_count(rec);
   log_line(t.dump_index_count, indexes);
   for (int i = 0; i < indexes; ++i) {
-    const std::int16_t id = get_i16(rec + kClsIndexesOff + kIndexEntrySize * i + kIdxIdOff);
-    std::uint8_t* p = DMGetIndex(cls, id);
-    if (p) {
-      const IndexEntry e = decode_index(p);
+    const std::int16_t id = le::get_i16(rec + kClsIndexesOff + kIndexEntrySize * i + kIdxIdOff);
+    IndexHold index(cls, id);
+    if (index) {
+      const IndexEntry e = decode_index(index.get());
       log_line(t.dump_index, e.id, e.unique() ? 1 : 0);
       const int segments = std::min<int>(e.segment_count(), kMaxSegments);
       for (int s = 0; s < segments; ++s) {
@@ -46,9 +51,7 @@ void DumpClass(std::int16_t cls) {
         log_line(t.dump_segment, k.type, k.offset, k.element_count, k.element_length);
       }
     }
-    DMReleaseIndex(cls, id);
   }
-  DMReleaseClass(cls);
 }
 
 }  // namespace dblib

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dblib/base/le_bytes.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -43,34 +43,34 @@ LocatorParts split_locator(std::uint32_t w) {
 
 AttributeEntry decode_attribute(const std::uint8_t* p) {
   AttributeEntry e;
-  e.id = get_i16(p + kAttIdOff);
-  e.nested_class = get_i16(p + kAttNestedClassOff);
-  e.dim1 = get_i16(p + kAttDim1Off);
-  e.dim2 = get_i16(p + kAttDim2Off);
-  e.locator = get_u32(p + kAttLocatorOff);
+  e.id = le::get_i16(p + kAttIdOff);
+  e.nested_class = le::get_i16(p + kAttNestedClassOff);
+  e.dim1 = le::get_i16(p + kAttDim1Off);
+  e.dim2 = le::get_i16(p + kAttDim2Off);
+  e.locator = le::get_u32(p + kAttLocatorOff);
   return e;
 }
 
 void encode_attribute(std::uint8_t* p, const AttributeEntry& e) {
-  put_i16(p + kAttIdOff, e.id);
-  put_i16(p + kAttNestedClassOff, e.nested_class);
-  put_i16(p + kAttDim1Off, e.dim1);
-  put_i16(p + kAttDim2Off, e.dim2);
-  put_u32(p + kAttLocatorOff, e.locator);
+  le::put_i16(p + kAttIdOff, e.id);
+  le::put_i16(p + kAttNestedClassOff, e.nested_class);
+  le::put_i16(p + kAttDim1Off, e.dim1);
+  le::put_i16(p + kAttDim2Off, e.dim2);
+  le::put_u32(p + kAttLocatorOff, e.locator);
 }
 
 IndexEntry decode_index(const std::uint8_t* p) {
   IndexEntry e;
-  e.id = get_i16(p + kIdxIdOff);
-  e.key_bits = get_u16(p + kIdxKeyBitsOff);
-  for (std::size_t i = 0; i < kMaxSegments; ++i) e.segments[i] = get_u32(p + kIdxSegmentsOff + 4 * i);
+  e.id = le::get_i16(p + kIdxIdOff);
+  e.key_bits = le::get_u16(p + kIdxKeyBitsOff);
+  for (std::size_t i = 0; i < kMaxSegments; ++i) e.segments[i] = le::get_u32(p + kIdxSegmentsOff + 4 * i);
   return e;
 }
 
 void encode_index(std::uint8_t* p, const IndexEntry& e) {
-  put_i16(p + kIdxIdOff, e.id);
-  put_u16(p + kIdxKeyBitsOff, e.key_bits);
-  for (std::size_t i = 0; i < kMaxSegments; ++i) put_u32(p + kIdxSegmentsOff + 4 * i, e.segments[i]);
+  le::put_i16(p + kIdxIdOff, e.id);
+  le::put_u16(p + kIdxKeyBitsOff, e.key_bits);
+  for (std::size_t i = 0; i < kMaxSegments; ++i) le::put_u32(p + kIdxSegmentsOff + 4 * i, e.segments[i]);
 }
 
 std::uint16_t make_key_bits(int key_number, int segment_count, bool unique) {
@@ -94,19 +94,19 @@ bool put_field_text(std::uint8_t* field, std::size_t size, std::string_view text
 
 ClassRecord decode_class(const std::uint8_t* p) {
   ClassRecord c;
-  c.cls = get_i16(p + kClsClassOff);
-  c.subtype = get_i16(p + kClsSubtypeOff);
-  c.attribute_count = get_i16(p + kClsAttrCountOff);
-  c.reserved1 = get_i16(p + kClsReserved1Off);
-  c.index_count = get_i16(p + kClsIndexCountOff);
-  c.record_number_attribute = get_i16(p + kClsRecNumAttrOff);
+  c.cls = le::get_i16(p + kClsClassOff);
+  c.subtype = le::get_i16(p + kClsSubtypeOff);
+  c.attribute_count = le::get_i16(p + kClsAttrCountOff);
+  c.reserved1 = le::get_i16(p + kClsReserved1Off);
+  c.index_count = le::get_i16(p + kClsIndexCountOff);
+  c.record_number_attribute = le::get_i16(p + kClsRecNumAttrOff);
   c.file_name = get_field_text(p + kClsFileNameOff, kClsFileNameSize);
-  c.type = get_i16(p + kClsTypeOff);
-  c.default_subtype = get_i16(p + kClsDefaultSubtypeOff);
+  c.type = le::get_i16(p + kClsTypeOff);
+  c.default_subtype = le::get_i16(p + kClsDefaultSubtypeOff);
   c.object_type = p[kClsObjectTypeOff];
   c.reserved2 = p[kClsReserved2Off];
-  c.record_length = get_u16(p + kClsRecordLengthOff);
-  c.extra_length = get_u16(p + kClsExtraLengthOff);
+  c.record_length = le::get_u16(p + kClsRecordLengthOff);
+  c.extra_length = le::get_u16(p + kClsExtraLengthOff);
   for (std::size_t i = 0; i < kMaxIndexes; ++i)
     c.indexes[i] = decode_index(p + kClsIndexesOff + i * kIndexEntrySize);
   for (std::size_t i = 0; i < kMaxAttributes; ++i)
@@ -117,19 +117,19 @@ ClassRecord decode_class(const std::uint8_t* p) {
 bool encode_class(std::uint8_t* p, const ClassRecord& c) {
   if (c.file_name.size() >= kClsFileNameSize) return false;
   std::memset(p, 0, kClassRecordSize);
-  put_i16(p + kClsClassOff, c.cls);
-  put_i16(p + kClsSubtypeOff, c.subtype);
-  put_i16(p + kClsAttrCountOff, c.attribute_count);
-  put_i16(p + kClsReserved1Off, c.reserved1);
-  put_i16(p + kClsIndexCountOff, c.index_count);
-  put_i16(p + kClsRecNumAttrOff, c.record_number_attribute);
+  le::put_i16(p + kClsClassOff, c.cls);
+  le::put_i16(p + kClsSubtypeOff, c.subtype);
+  le::put_i16(p + kClsAttrCountOff, c.attribute_count);
+  le::put_i16(p + kClsReserved1Off, c.reserved1);
+  le::put_i16(p + kClsIndexCountOff, c.index_count);
+  le::put_i16(p + kClsRecNumAttrOff, c.record_number_attribute);
   put_field_text(p + kClsFileNameOff, kClsFileNameSize, c.file_name);
-  put_i16(p + kClsTypeOff, c.type);
-  put_i16(p + kClsDefaultSubtypeOff, c.default_subtype);
+  le::put_i16(p + kClsTypeOff, c.type);
+  le::put_i16(p + kClsDefaultSubtypeOff, c.default_subtype);
   p[kClsObjectTypeOff] = c.object_type;
   p[kClsReserved2Off] = c.reserved2;
-  put_u16(p + kClsRecordLengthOff, c.record_length);
-  put_u16(p + kClsExtraLengthOff, c.extra_length);
+  le::put_u16(p + kClsRecordLengthOff, c.record_length);
+  le::put_u16(p + kClsExtraLengthOff, c.extra_length);
   for (std::size_t i = 0; i < kMaxIndexes; ++i)
     encode_index(p + kClsIndexesOff + i * kIndexEntrySize, c.indexes[i]);
   for (std::size_t i = 0; i < kMaxAttributes; ++i)
@@ -139,9 +139,9 @@ bool encode_class(std::uint8_t* p, const ClassRecord& c) {
 
 TypeRecord decode_type(const std::uint8_t* p) {
   TypeRecord t;
-  t.type = get_i16(p + kTypTypeOff);
-  t.subtype = get_i16(p + kTypSubtypeOff);
-  t.value = get_i16(p + kTypValueOff);
+  t.type = le::get_i16(p + kTypTypeOff);
+  t.subtype = le::get_i16(p + kTypSubtypeOff);
+  t.value = le::get_i16(p + kTypValueOff);
   t.name = get_field_text(p + kTypNameOff, kTypNameSize);
   t.path = get_field_text(p + kTypPathOff, kTypPathSize);
   return t;
@@ -150,18 +150,18 @@ TypeRecord decode_type(const std::uint8_t* p) {
 AttributePath decode_path(const std::uint8_t* p) {
   AttributePath path;
   for (std::size_t l = 0; l < kPathLevels; ++l) {
-    path.ids[l] = get_i16(p + kPathIdsOff + 2 * l);
+    path.ids[l] = le::get_i16(p + kPathIdsOff + 2 * l);
     for (std::size_t s = 0; s < kPathSubscripts; ++s)
-      path.subscripts[l][s] = get_i16(p + kPathSubscriptsOff + 2 * (kPathSubscripts * l + s));
+      path.subscripts[l][s] = le::get_i16(p + kPathSubscriptsOff + 2 * (kPathSubscripts * l + s));
   }
   return path;
 }
 
 void encode_path(std::uint8_t* p, const AttributePath& path) {
   for (std::size_t l = 0; l < kPathLevels; ++l) {
-    put_i16(p + kPathIdsOff + 2 * l, path.ids[l]);
+    le::put_i16(p + kPathIdsOff + 2 * l, path.ids[l]);
     for (std::size_t s = 0; s < kPathSubscripts; ++s)
-      put_i16(p + kPathSubscriptsOff + 2 * (kPathSubscripts * l + s), path.subscripts[l][s]);
+      le::put_i16(p + kPathSubscriptsOff + 2 * (kPathSubscripts * l + s), path.subscripts[l][s]);
   }
 }
 
@@ -179,55 +179,55 @@ AttributePath make_path(std::initializer_list<std::int16_t> ids) {
 
 RawAttributeRecord decode_raw_attribute(const std::uint8_t* p) {
   RawAttributeRecord r;
-  r.cls = get_i16(p + kRawAttClassOff);
-  r.id = get_i16(p + kRawAttIdOff);
+  r.cls = le::get_i16(p + kRawAttClassOff);
+  r.id = le::get_i16(p + kRawAttIdOff);
   r.type = p[kRawAttTypeOff];
   r.dims = p[kRawAttDimsOff];
-  r.nested_class = get_i16(p + kRawAttNestedOff);
-  r.offset = get_i16(p + kRawAttOffsetOff);
-  r.length = get_i16(p + kRawAttLengthOff);
-  r.dim1 = get_i16(p + kRawAttDim1Off);
-  r.dim2 = get_i16(p + kRawAttDim2Off);
+  r.nested_class = le::get_i16(p + kRawAttNestedOff);
+  r.offset = le::get_i16(p + kRawAttOffsetOff);
+  r.length = le::get_i16(p + kRawAttLengthOff);
+  r.dim1 = le::get_i16(p + kRawAttDim1Off);
+  r.dim2 = le::get_i16(p + kRawAttDim2Off);
   return r;
 }
 
 void encode_raw_attribute(std::uint8_t* p, const RawAttributeRecord& r) {
   std::memset(p, 0, kRawAttributeSize);
-  put_i16(p + kRawAttClassOff, r.cls);
-  put_i16(p + kRawAttIdOff, r.id);
+  le::put_i16(p + kRawAttClassOff, r.cls);
+  le::put_i16(p + kRawAttIdOff, r.id);
   p[kRawAttTypeOff] = r.type;
   p[kRawAttDimsOff] = r.dims;
-  put_i16(p + kRawAttNestedOff, r.nested_class);
-  put_i16(p + kRawAttOffsetOff, r.offset);
-  put_i16(p + kRawAttLengthOff, r.length);
-  put_i16(p + kRawAttDim1Off, r.dim1);
-  put_i16(p + kRawAttDim2Off, r.dim2);
+  le::put_i16(p + kRawAttNestedOff, r.nested_class);
+  le::put_i16(p + kRawAttOffsetOff, r.offset);
+  le::put_i16(p + kRawAttLengthOff, r.length);
+  le::put_i16(p + kRawAttDim1Off, r.dim1);
+  le::put_i16(p + kRawAttDim2Off, r.dim2);
 }
 
 RawIndexRecord decode_raw_index(const std::uint8_t* p) {
   RawIndexRecord r;
-  r.cls = get_i16(p + kRawIdxClassOff);
-  r.id = get_i16(p + kRawIdxIdOff);
+  r.cls = le::get_i16(p + kRawIdxClassOff);
+  r.id = le::get_i16(p + kRawIdxIdOff);
   r.key_number = p[kRawIdxKeyNumberOff];
   r.segment_count = p[kRawIdxSegCountOff];
   r.unique = p[kRawIdxUniqueOff];
   for (std::size_t i = 0; i < kMaxSegments; ++i) {
     r.paths[i] = decode_path(p + kRawIdxPathsOff + i * kAttributePathSize);
-    r.segments[i] = get_u32(p + kRawIdxSegmentsOff + 4 * i);
+    r.segments[i] = le::get_u32(p + kRawIdxSegmentsOff + 4 * i);
   }
   return r;
 }
 
 void encode_raw_index(std::uint8_t* p, const RawIndexRecord& r) {
   std::memset(p, 0, kRawIndexSize);
-  put_i16(p + kRawIdxClassOff, r.cls);
-  put_i16(p + kRawIdxIdOff, r.id);
+  le::put_i16(p + kRawIdxClassOff, r.cls);
+  le::put_i16(p + kRawIdxIdOff, r.id);
   p[kRawIdxKeyNumberOff] = r.key_number;
   p[kRawIdxSegCountOff] = r.segment_count;
   p[kRawIdxUniqueOff] = r.unique;
   for (std::size_t i = 0; i < kMaxSegments; ++i) {
     encode_path(p + kRawIdxPathsOff + i * kAttributePathSize, r.paths[i]);
-    put_u32(p + kRawIdxSegmentsOff + 4 * i, r.segments[i]);
+    le::put_u32(p + kRawIdxSegmentsOff + 4 * i, r.segments[i]);
   }
 }
 

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/recfile/bt_file.h"
 #include "dblib/schema/raw_schema.h"
 #include "dblib/schema/schema_cache.h"
 #include "dblib/schema/schema_layout.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/le_bytes.h"
 #include "platform/recmgr/recmgr.h"
 
 namespace dblib {
@@ -24,9 +24,9 @@ int build_failed(const std::string& why) {
 }
 
 void put_segment(std::uint8_t* seg, std::uint16_t position, std::uint16_t flags) {
-  put_u16(seg + kSegDefPositionOff, position);
-  put_u16(seg + kSegDefLengthOff, 2);
-  put_u16(seg + kSegDefFlagsOff, flags);
+  le::put_u16(seg + kSegDefPositionOff, position);
+  le::put_u16(seg + kSegDefLengthOff, 2);
+  le::put_u16(seg + kSegDefFlagsOff, flags);
   seg[kSegDefTypeOff] = kExtTypeInteger;
   seg[kSegDefNullOff] = 0;
 }
@@ -35,11 +35,11 @@ void put_segment(std::uint8_t* seg, std::uint16_t position, std::uint16_t flags)
 
 void fill_schema_create_def(std::uint8_t* def) {
   std::memset(def, 0, kSchemaDefSize);
-  put_u16(def + kDefRecordLengthOff, kSchemaFixedLength);
-  put_u16(def + kDefPageSizeOff, kSchemaPageSize);
-  put_u16(def + kDefKeyCountOff, 1);
-  put_u16(def + kDefFileFlagsOff, kSchemaFileFlags);
-  put_u16(def + kDefPreallocOff, kSchemaPrealloc);
+  le::put_u16(def + kDefRecordLengthOff, kSchemaFixedLength);
+  le::put_u16(def + kDefPageSizeOff, kSchemaPageSize);
+  le::put_u16(def + kDefKeyCountOff, 1);
+  le::put_u16(def + kDefFileFlagsOff, kSchemaFileFlags);
+  le::put_u16(def + kDefPreallocOff, kSchemaPrealloc);
   // One unique key: kind, number, subtype (1-based positions 5, 7 and 9).
   put_segment(def + kDefSegmentsOff, kRecKindOff + 1, kSegFlagsMore);
   put_segment(def + kDefSegmentsOff + kDefSegmentSize, kRecNumberOff + 1, kSegFlagsMore);

@@ -23,6 +23,11 @@ struct ReleaseClass {
 struct ReleaseIndex {
   void operator()(const std::pair<std::int16_t, std::int16_t>& k) const { DMReleaseIndex(k.first, k.second); }
 };
+struct ReleaseAttribute {
+  void operator()(const std::pair<std::int16_t, std::int16_t>& k) const {
+    DMReleaseAttribute(k.first, k.second);
+  }
+};
 struct UnlockType {
   void operator()(const std::pair<std::int16_t, std::int16_t>& k) const { DMUnlockType(k.first, k.second); }
 };
@@ -43,6 +48,15 @@ class IndexHold : public Held<std::pair<std::int16_t, std::int16_t>, schema_guar
   IndexHold() = default;
   IndexHold(std::int16_t cls, std::int16_t index_id)
       : Held({cls, index_id}, DMGetIndex(cls, index_id), true) {}
+};
+
+// The attribute entry (cls, attribute id): its class record locked while
+// the guard lives.
+class AttributeHold : public Held<std::pair<std::int16_t, std::int16_t>, schema_guard::ReleaseAttribute> {
+ public:
+  AttributeHold() = default;
+  AttributeHold(std::int16_t cls, std::int16_t attribute_id)
+      : Held({cls, attribute_id}, DMClassAttribute(cls, attribute_id), true) {}
 };
 
 // The TypeRecord (type, subtype), locked while the guard lives.

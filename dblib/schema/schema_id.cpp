@@ -1,9 +1,9 @@
 #include "dblib/schema/schema_id.h"
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/base/profile.h"
 #include "dblib/schema/schema_layout.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -41,10 +41,10 @@ std::uint16_t SchemaBufferSize(std::int16_t kind) {
 }
 
 std::uint16_t SchemaRecordSize(const std::uint8_t* kind_word) {
-  std::int16_t kind = get_i16(kind_word);
+  std::int16_t kind = le::get_i16(kind_word);
   if (kind != kKindClass) return SchemaBufferSize(kind);
   // The kind word stands 4 bytes into the record, the class body 2 behind it.
-  int count = get_i16(kind_word + 2 + schema::kClsAttrCountOff);
+  int count = le::get_i16(kind_word + 2 + schema::kClsAttrCountOff);
   if (count < 0) count = 0;
   if (count > static_cast<int>(schema::kMaxAttributes)) count = schema::kMaxAttributes;
   return static_cast<std::uint16_t>(922 + 12 * count);

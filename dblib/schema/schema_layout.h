@@ -3,7 +3,7 @@
 // record, and the three raw files the schema is built from.
 //
 // Every layout is little-endian and read or written only through the
-// accessors of dblib/base/le_bytes.h with the offsets named here.
+// accessors of platform/dos/le_bytes.h with the offsets named here.
 //
 //   SchemaRecord   class(2) reserved(2) kind(2) | number(2) subtype(2) body...
 //                  a cached record is the same; the typed accessors hand out

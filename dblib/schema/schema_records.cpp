@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/base/profile.h"
 #include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -30,9 +31,9 @@ int store_class(const std::uint8_t* rec, bool insert) {
   std::uint8_t* w = alloc_chunk(c, kClassWorkId, 2002);
   if (!w) return 0;
   lock_chunk(c, kClassWorkId);
-  put_i16(w, kKindClass);
+  le::put_i16(w, kKindClass);
   std::memmove(w + 2, rec, kClassRecordSize);
-  put_i16(w + 2 + kClsSubtypeOff, 0);
+  le::put_i16(w + 2 + kClsSubtypeOff, 0);
   int result = insert ? InsertSchemaRecord(w) : UpdateSchemaRecord(w);
   free_chunk(c, kClassWorkId);
   return result;
@@ -41,12 +42,12 @@ int store_class(const std::uint8_t* rec, bool insert) {
 }  // namespace
 
 int class_attribute_count(const std::uint8_t* rec) {
-  return clamp_count(get_i16(rec + kClsAttrCountOff), kMaxAttributes);
+  return clamp_count(le::get_i16(rec + kClsAttrCountOff), kMaxAttributes);
 }
 int class_index_count(const std::uint8_t* rec) {
-  return clamp_count(get_i16(rec + kClsIndexCountOff), kMaxIndexes);
+  return clamp_count(le::get_i16(rec + kClsIndexCountOff), kMaxIndexes);
 }
-std::uint16_t class_record_length(const std::uint8_t* rec) { return get_u16(rec + kClsRecordLengthOff); }
+std::uint16_t class_record_length(const std::uint8_t* rec) { return le::get_u16(rec + kClsRecordLengthOff); }
 
 std::uint8_t* DMGetClass(std::int16_t cls) {
   // Class records are not shrunk to their used length: a shrunk copy could
@@ -71,13 +72,17 @@ void DMDropClass(std::int16_t cls) {
 }
 
 void DMForgetClass(std::int16_t cls) {
-  std::uint8_t* rec = DMGetClass(cls);
-  if (!rec) return;
+  ClassHold held(cls);
+  std::uint8_t* rec = held.get();
+  if (!rec) {
+    held.forget();
+    return;
+  }
   int releases = class_attribute_count(rec) + class_index_count(rec);
-  std::int16_t default_subtype = get_i16(rec + kClsDefaultSubtypeOff);
+  std::int16_t default_subtype = le::get_i16(rec + kClsDefaultSubtypeOff);
   for (int i = 0; i < releases; ++i) DMReleaseClass(cls);
   if (schema_seams().forget_flat_class) schema_seams().forget_flat_class(cls, default_subtype);
-  DMReleaseClass(cls);
+  held.reset();
   DMDropClass(cls);
 }
 
@@ -86,7 +91,7 @@ std::uint8_t* DMGetIndex(std::int16_t cls, std::int16_t index_id) {
   if (!rec) return nullptr;
   int n = class_index_count(rec);
   for (int i = 0; i < n; ++i)
-    if (get_i16(index_at(rec, i) + kIdxIdOff) == index_id) return index_at(rec, i);
+    if (le::get_i16(index_at(rec, i) + kIdxIdOff) == index_id) return index_at(rec, i);
   if (n >= static_cast<int>(kMaxIndexes)) return nullptr;
   std::memset(index_at(rec, n), 0, kIndexEntrySize);
   return index_at(rec, n);
@@ -100,7 +105,7 @@ std::uint8_t* DMClassAttribute(std::int16_t cls, std::int16_t attribute_id) {
   if (!rec) return nullptr;
   int n = class_attribute_count(rec);
   for (int i = 0; i < n; ++i)
-    if (get_i16(attribute_at(rec, i) + kAttIdOff) == attribute_id) return attribute_at(rec, i);
+    if (le::get_i16(attribute_at(rec, i) + kAttIdOff) == attribute_id) return attribute_at(rec, i);
   if (n >= static_cast<int>(kMaxAttributes)) return nullptr;
   std::memset(attribute_at(rec, n), 0, kAttributeEntrySize);
   return attribute_at(rec, n);
@@ -110,47 +115,47 @@ void DMReleaseAttribute(std::int16_t cls, std::int16_t) { DMReleaseClass(cls); }
 void DMUnlockClassEntry(std::int16_t cls, std::int16_t) { DMReleaseClass(cls); }
 
 int DMUpdateIndex(std::int16_t cls, const IndexEntry& entry) {
-  std::uint8_t* rec = DMGetClass(cls);
-  if (!rec) return 0;
+  ClassHold held(cls);
+  std::uint8_t* rec = held.get();
+  if (!rec) {
+    held.forget();
+    return 0;
+  }
   int n = class_index_count(rec);
   int at = -1;
   for (int i = 0; i < n && at < 0; ++i)
-    if (get_i16(index_at(rec, i) + kIdxIdOff) == entry.id) at = i;
+    if (le::get_i16(index_at(rec, i) + kIdxIdOff) == entry.id) at = i;
   if (at < 0) {
     if (n >= static_cast<int>(kMaxIndexes)) {
       log_line(profile_table().texts.too_many_indexes, cls, entry.id, static_cast<int>(kMaxIndexes));
-      DMReleaseClass(cls);
       return 0;
     }
     at = n;
-    put_i16(rec + kClsIndexCountOff, static_cast<std::int16_t>(n + 1));
+    le::put_i16(rec + kClsIndexCountOff, static_cast<std::int16_t>(n + 1));
   }
   encode_index(index_at(rec, at), entry);
-  int result = DMWriteClass(rec);
-  DMReleaseClass(cls);
-  return result;
+  return DMWriteClass(rec);
 }
 
 int DMUpdateAttribute(std::int16_t cls, const AttributeEntry& entry) {
-  std::uint8_t* rec = DMLoadClass(cls);
-  if (!rec) return 0;
+  ClassHold held(cls);
+  std::uint8_t* rec = held.get();
+  if (!rec) {
+    held.forget();
+    return 0;
+  }
   int n = class_attribute_count(rec);
   int at = -1;
   for (int i = 0; i < n && at < 0; ++i)
-    if (get_i16(attribute_at(rec, i) + kAttIdOff) == entry.id) at = i;
+    if (le::get_i16(attribute_at(rec, i) + kAttIdOff) == entry.id) at = i;
   if (at < 0) {
-    if (n >= static_cast<int>(kMaxAttributes)) {
-      DMReleaseClass(cls);
-      return 0;
-    }
+    if (n >= static_cast<int>(kMaxAttributes)) return 0;
     at = n;
-    put_i16(rec + kClsAttrCountOff, static_cast<std::int16_t>(n + 1));
+    le::put_i16(rec + kClsAttrCountOff, static_cast<std::int16_t>(n + 1));
   }
   encode_attribute(attribute_at(rec, at), entry);
-  if (is_record_number_attribute(entry.id)) put_i16(rec + kClsRecNumAttrOff, entry.id);
-  int result = DMWriteClass(rec);
-  DMReleaseClass(cls);
-  return result;
+  if (is_record_number_attribute(entry.id)) le::put_i16(rec + kClsRecNumAttrOff, entry.id);
+  return DMWriteClass(rec);
 }
 
 int DMInsertClass(const std::uint8_t* class_record) { return store_class(class_record, true); }
@@ -167,11 +172,14 @@ std::uint16_t ClassRecordSize(std::int16_t cls_or_kind) {
     default: break;
   }
   if (cls_or_kind < 0) return 2048;
-  std::uint8_t* rec = DMGetClass(cls_or_kind);
-  if (!rec) return 2048;
+  ClassHold held(cls_or_kind);
+  const std::uint8_t* rec = held.get();
+  if (!rec) {
+    held.forget();
+    return 2048;
+  }
   std::uint32_t n =
-      static_cast<std::uint32_t>(class_record_length(rec)) + get_u16(rec + kClsExtraLengthOff) + 4;
-  DMReleaseClass(cls_or_kind);
+      static_cast<std::uint32_t>(class_record_length(rec)) + le::get_u16(rec + kClsExtraLengthOff) + 4;
   return static_cast<std::uint16_t>(std::min<std::uint32_t>(n, 2048));
 }
 

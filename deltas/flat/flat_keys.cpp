@@ -34,8 +34,8 @@ bool in_range(const FlatKeys::Index& ix, std::int32_t slot) {
 
 }  // namespace
 
-void StartFlatKeys(FlatKeys& k, const std::vector<dblib::IndexEntry>& indexes, std::uint16_t record_length,
-                   int slots) {
+void start_flat_keys(FlatKeys& k, const std::vector<dblib::IndexEntry>& indexes, std::uint16_t record_length,
+                     int slots) {
   k.indexes.clear();
   k.record_length = record_length;
   for (std::size_t i = 0; i < indexes.size(); ++i) {
@@ -55,7 +55,7 @@ void StartFlatKeys(FlatKeys& k, const std::vector<dblib::IndexEntry>& indexes, s
   }
 }
 
-void PutFlatKeys(FlatKeys& k, std::int32_t slot, const std::uint8_t* stored) {
+void put_flat_keys(FlatKeys& k, std::int32_t slot, const std::uint8_t* stored) {
   for (FlatKeys::Index& ix : k.indexes) {
     if (!in_range(ix, slot)) continue;
     drop_key(ix, slot);
@@ -65,12 +65,12 @@ void PutFlatKeys(FlatKeys& k, std::int32_t slot, const std::uint8_t* stored) {
   }
 }
 
-void DropFlatKeys(FlatKeys& k, std::int32_t slot) {
+void drop_flat_keys(FlatKeys& k, std::int32_t slot) {
   for (FlatKeys::Index& ix : k.indexes)
     if (in_range(ix, slot)) drop_key(ix, slot);
 }
 
-std::int32_t FlatSlotOfFirstKey(const FlatKeys& k, const std::uint8_t* stored) {
+std::int32_t flat_slot_of_first_key(const FlatKeys& k, const std::uint8_t* stored) {
   if (k.indexes.empty() || k.indexes.front().position != 0) return -1;
   const FlatKeys::Index& ix = k.indexes.front();
   // A key an index with duplicates holds names no record alone.
@@ -79,7 +79,7 @@ std::int32_t FlatSlotOfFirstKey(const FlatKeys& k, const std::uint8_t* stored) {
   return it == ix.slots_by_key.end() ? -1 : it->second;
 }
 
-int FlatKeyClash(const FlatKeys& k, std::int32_t slot, const std::uint8_t* stored) {
+int flat_key_clash(const FlatKeys& k, std::int32_t slot, const std::uint8_t* stored) {
   for (const FlatKeys::Index& ix : k.indexes) {
     if (!ix.unique) continue;
     const std::string key = key_of(k, ix, stored);

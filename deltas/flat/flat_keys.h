@@ -32,20 +32,20 @@ struct FlatKeys {
 };
 
 // Starts empty for a class's indexes (in the class record's order).
-void StartFlatKeys(FlatKeys& k, const std::vector<dblib::IndexEntry>& indexes, std::uint16_t record_length,
+void start_flat_keys(FlatKeys& k, const std::vector<dblib::IndexEntry>& indexes, std::uint16_t record_length,
                    int slots);
 // The keys of the record now in a slot (a stored record: the 4-byte
 // prefix, then the record); replaces what the slot held.
-void PutFlatKeys(FlatKeys& k, std::int32_t slot, const std::uint8_t* stored);
+void put_flat_keys(FlatKeys& k, std::int32_t slot, const std::uint8_t* stored);
 // The slot holds no live record any more.
-void DropFlatKeys(FlatKeys& k, std::int32_t slot);
+void drop_flat_keys(FlatKeys& k, std::int32_t slot);
 // The slot whose live record has the first-index key of this record, or -1
 // (always -1 when the first index allows duplicates).
-std::int32_t FlatSlotOfFirstKey(const FlatKeys& k, const std::uint8_t* stored);
+std::int32_t flat_slot_of_first_key(const FlatKeys& k, const std::uint8_t* stored);
 // The class-record position of a unique index in which the record, stored
 // into `slot` (-1: a slot of its own), would repeat a key another record
 // holds; -1 when there is none. A key the slot's record already holds is
 // never a clash.
-int FlatKeyClash(const FlatKeys& k, std::int32_t slot, const std::uint8_t* stored);
+int flat_key_clash(const FlatKeys& k, std::int32_t slot, const std::uint8_t* stored);
 
 }  // namespace deltas

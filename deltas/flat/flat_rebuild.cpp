@@ -182,7 +182,7 @@ int rebuild(UnDeltaState& s) {
   // existing name), so there is no moment without the class's file.
   flat_progress("Cleaning Up", "Deleting old file...");
   flat_progress("Cleaning Up", "Renaming new file...");
-  if (dos::rename_synced(s.fresh_name, s.dat_name) != dos::kOk) {
+  if (dos::replace(s.fresh_name, s.dat_name) != dos::kOk) {
     dblib::log_line("RebuildFlatFile: cannot rename %s to %s", s.fresh_name.c_str(), s.dat_name.c_str());
     return drop_new_file(s, kFlatNewFileFailed);
   }
@@ -196,6 +196,12 @@ int rebuild(UnDeltaState& s) {
 int RebuildFlatFile(std::int16_t cls) {
   UnDeltaState& s = undelta_state();
   if (!s.flat_flag || s.header_slots == -1) return kFlatOk;
+  if (!s.dat_writable) {
+    // Every write was refused: the file stays as it is, never replaced.
+    close_and_remove_work_file(s);
+    s.header_slots = -1;
+    return kFlatOk;
+  }
   if (cls != s.cls) dblib::log_line("RebuildFlatFile(%d): rebuilding the selected class %d", cls, s.cls);
   const int rc = rebuild(s);
   if (rc != kFlatOk) {

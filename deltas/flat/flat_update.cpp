@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dblib/base/error_codes.h"
+#include "dblib/base/host_hooks.h"
 #include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/flat/flat_file.h"
@@ -13,6 +15,7 @@
 #include "dblib/objects/object_instance.h"
 #include "dblib/pool/chunk_maint.h"
 #include "dblib/pool/chunk_memory.h"
+#include "dblib/recfile/bt_file.h"
 #include "dblib/schema/key_compare.h"
 #include "dblib/schema/schema_cache.h"
 #include "dblib/schema/schema_layout.h"
@@ -79,6 +82,24 @@ bool selected_flat_object(const UnDeltaState& s, dblib::ObjectNumber object, con
   dblib::log_line("%s: object %ld of class %d is not in the flat class being updated", routine,
                   static_cast<long>(object), cls);
   return false;
+}
+
+// A ".dat" the process may not write, or whose directory it may not write
+// (so that it cannot be replaced), is refused as a record-manager file in
+// the same place is: its writes and deletes answer status 46 (reported
+// like a refused DMWrite or DMDelete) and the file stays as it is.
+bool dat_writable(const std::string& dat, const std::string& fresh) {
+  std::string dir = fresh.substr(0, fresh.size() - std::string(kFlatNewFile).size());
+  if (dir.empty()) dir = ".";
+  return dos::access(dat, dos::AccessTest::Write) == dos::kOk &&
+         dos::access(dir, dos::AccessTest::Write) == dos::kOk;
+}
+
+bool refused_as_read_only(const UnDeltaState& s, int error, const char* routine) {
+  if (s.dat_writable) return false;
+  dblib::ProcessError(error, routine, 0,
+                      std::to_string(s.cls) + " " + std::to_string(dblib::kBtStatusAccessDenied));
+  return true;
 }
 
 void mark_kept(UnDeltaState& s, std::int32_t slot) {
@@ -175,7 +196,7 @@ int copy_into_work_file(UnDeltaState& s, const std::string& class_file) {
       close_and_remove_work_file(s);
       return kFlatCopyFailed;
     }
-    PutFlatKeys(s.keys, n, s.record_buffer);
+    put_flat_keys(s.keys, n, s.record_buffer);
     if ((n + 1) % 50 == 0 && !quiet_mode())
       flat_progress("Rebuilding", dos::format("Making Copy of Database... %d", n + 1));
   }
@@ -185,7 +206,7 @@ int copy_into_work_file(UnDeltaState& s, const std::string& class_file) {
     return kFlatCopyFailed;
   }
   for (std::int32_t n = 0; n < s.header_slots; ++n)
-    if (s.slot_state[static_cast<std::size_t>(n)] == SlotState::Free) DropFlatKeys(s.keys, n);
+    if (s.slot_state[static_cast<std::size_t>(n)] == SlotState::Free) drop_flat_keys(s.keys, n);
   return kFlatOk;
 }
 
@@ -398,6 +419,10 @@ int SelectClassIndex(std::int16_t cls, std::int16_t index_id, std::int16_t mode,
   s.flat_slot = static_cast<std::int16_t>(slot - 1);
   const dblib::FlatFileSlot& fs = dblib::flat_slots()[s.flat_slot];
   s.dat_name = dblib::flat_file_name(dblib::BuildClassFileName(rec, fs.subtype));
+  s.dat_writable = dat_writable(s.dat_name, s.fresh_name);
+  if (!s.dat_writable)
+    dblib::log_line("SET_CLASS_INDEX: %s cannot be written; its records stay as they are",
+                    s.dat_name.c_str());
   if (fs.header.slots > kMaxFlatRecords || fs.header.record_length != s.record_length ||
       stored_size(s) > static_cast<std::int64_t>(dblib::flat::kMaxStoredRecord) ||
       fs.header.index_count != static_cast<std::int16_t>(s.indexes.size())) {
@@ -415,7 +440,7 @@ int SelectClassIndex(std::int16_t cls, std::int16_t index_id, std::int16_t mode,
   s.data = fs.file;
   s.slot_state.assign(kMaxFlatRecords, SlotState::Live);
   s.deleted_from_dat.assign(kMaxFlatRecords, false);
-  StartFlatKeys(s.keys, s.indexes, s.record_length, kMaxFlatRecords);
+  start_flat_keys(s.keys, s.indexes, s.record_length, kMaxFlatRecords);
   int rc = copy_into_work_file(s, class_file);
   if (rc != kFlatOk) s.header_slots = -1;
   return rc;
@@ -426,6 +451,7 @@ dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
   if (object == dblib::kNoObject) return dblib::kNoObject;
   if (!object_is_flat(s, object)) return dblib::DMWrite(object);
   if (!selected_flat_object(s, object, "WriteObjectRecord")) return dblib::kNoObject;
+  if (refused_as_read_only(s, dblib::kErrWrite, "WriteObjectRecord")) return dblib::kNoObject;
   lazy_start(s);
   std::uint8_t* inst = dblib::DMObjectInstance(object);
   if (!inst) return dblib::kNoObject;
@@ -437,14 +463,14 @@ dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
   if (n == -1) {
     // A new record whose first-index key a live record holds takes its
     // place, as the record manager's DMWrite finds and updates it.
-    n = FlatSlotOfFirstKey(s.keys, s.record_buffer);
+    n = flat_slot_of_first_key(s.keys, s.record_buffer);
     replaces = n != -1;
   } else if (n < 0 || n >= s.working_slots || s.slot_state[static_cast<std::size_t>(n)] == SlotState::Free ||
              deleted_from_dat(s, n)) {
     dblib::log_line("WriteObjectRecord: record %ld of class %d is not in use", static_cast<long>(n), s.cls);
     return dblib::kNoObject;
   }
-  if (int index = FlatKeyClash(s.keys, n, s.record_buffer); index >= 0) {
+  if (int index = flat_key_clash(s.keys, n, s.record_buffer); index >= 0) {
     dblib::log_line(
         "WriteObjectRecord: class %d: another record holds this key of unique index %d; not stored", s.cls,
         s.indexes[static_cast<std::size_t>(index)].id);
@@ -475,7 +501,7 @@ dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
   // The slot is taken before the write, so a failed write leaves no slot
   // both free and in use.
   mark_kept(s, n);
-  PutFlatKeys(s.keys, n, s.record_buffer);
+  put_flat_keys(s.keys, n, s.record_buffer);
   if (!write_at(s.work, n * stored_size(s), s.record_buffer, static_cast<std::size_t>(stored_size(s)))) {
     dblib::log_line("WriteObjectRecord: cannot write %s", kFlatWorkFile);
     return dblib::kNoObject;
@@ -490,6 +516,7 @@ dblib::ObjectNumber DeleteObjectRecord(dblib::ObjectNumber object) {
   UnDeltaState& s = g_state;
   if (!s.flat_flag) return dblib::DMDeleteObject(object);
   if (object == dblib::kNoObject || !selected_flat_object(s, object, "DeleteObjectRecord")) return -1;
+  if (refused_as_read_only(s, dblib::kErrDelete, "DeleteObjectRecord")) return -1;
   lazy_start(s);
   std::int32_t p = object_slot(object);
   if (p == -1) return -1;
@@ -508,7 +535,7 @@ dblib::ObjectNumber DeleteObjectRecord(dblib::ObjectNumber object) {
   ++s.working_free;
   s.slot_state[static_cast<std::size_t>(p)] = SlotState::Free;
   if (p < s.header_slots) s.deleted_from_dat[static_cast<std::size_t>(p)] = true;
-  DropFlatKeys(s.keys, p);
+  drop_flat_keys(s.keys, p);
   return object;
 }
 

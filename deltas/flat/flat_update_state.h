@@ -28,6 +28,7 @@ struct UnDeltaState {
   dos::Handle fresh = -1;       // deltas.xxx
   std::string fresh_name;       // where deltas.xxx is written
   std::string dat_name;         // the class's ".dat"
+  bool dat_writable = true;     // the ".dat" may be written and replaced in its directory
   std::int16_t header_slots = -1;
   std::int16_t working_slots = -1;  // -1: not yet taken from the header
   std::int16_t header_free = 0;

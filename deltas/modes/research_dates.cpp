@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/dates/day_number.h"
 #include "dblib/member/config_records.h"
 #include "deltas/modes/mode_args.h"
 #include "deltas/modes/research_dates_layout.h"
+#include "platform/dos/le_bytes.h"
 
 namespace deltas {
 
@@ -94,8 +94,8 @@ void InitResDbDates(std::uint8_t* buffer) {
   std::memset(buffer, 0, resdb::kSize);
   std::memset(buffer + resdb::kReservedOff, resdb::kReservedFill, resdb::kReservedSize);
   for (int k = 0; k < resdb::kEntries; ++k)
-    dblib::put_i16(buffer + resdb::product_value_off(k),
-                   k < resdb::kDatabases ? resdb::kProductValueDefaults[k] : resdb::kProductValueLater);
+    le::put_i16(buffer + resdb::product_value_off(k),
+                k < resdb::kDatabases ? resdb::kProductValueDefaults[k] : resdb::kProductValueLater);
 }
 
 int ReadResDbDates(std::uint8_t* buffer) {
@@ -112,8 +112,8 @@ int UpdateResDbDates(int /*type*/, int index, std::int32_t date, std::int32_t ye
   if (index < 0 || index >= resdb::kDatabases) return 0;
   std::uint8_t buffer[resdb::kSize];
   ReadResDbDates(buffer);
-  dblib::put_i32(buffer + resdb::date_off(index), date);
-  dblib::put_i32(buffer + resdb::year_off(index), year);
+  le::put_i32(buffer + resdb::date_off(index), date);
+  le::put_i32(buffer + resdb::year_off(index), year);
   return WriteResDbDates(buffer);
 }
 

@@ -83,7 +83,7 @@ TEST(FrontierFiles, WritesCountThenFiftyRecords) {
 
 TEST(FrontierFiles, ShortWriteGivesFour) {
   dos::Handle h = -1;
-  if (dos::create("/dev/full", &h) != dos::kOk) GTEST_SKIP() << "no /dev/full";
+  ASSERT_EQ(dos::create("/dev/full", &h), dos::kOk) << "Linux has /dev/full";
   static FrontierTable table;
   ClearFrontierTable(table);
   EXPECT_EQ(WriteFrontierOutput(h, table, 0), 4);

@@ -119,7 +119,7 @@ TEST(FrontierProgram, ErrorRunsAndTheOutputFileAfterEach) {
 TEST(FrontierProgram, ShortWriteGivesFour) {
   testsupport::ScratchDir dir;
   dir.write("in", filebytes::Encode(Valid()));
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_TRUE(std::filesystem::exists("/dev/full")) << "Linux has /dev/full";
   EXPECT_EQ(RunProgram({dir.file("in"), "/dev/full"}), 4);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/member/class_files_ex.h"
 #include "dblib/member/research_check.h"
 #include "dblib/objects/class_files.h"
@@ -48,7 +47,7 @@ std::string cut(const std::string& s) { return s.substr(0, budgetrec::kNameMax);
 bool read_type_and_major(ObjectNumber o, std::int16_t* type, std::string* major) {
   std::uint8_t* rec = dblib::DMObjectData(o);
   if (!rec) return false;
-  *type = dblib::get_i16(rec + budgetrec::kTypeOff);
+  *type = le::get_i16(rec + budgetrec::kTypeOff);
   *major = get_text(rec + budgetrec::kMajorOff, budgetrec::kNameSize);
   return true;
 }
@@ -114,12 +113,12 @@ bool delete_record(ObjectNumber o, std::int16_t type, const std::string& major) 
 
 void FillBudgetRecord(std::uint8_t* rec, std::int16_t type, const std::string& major,
                       const std::string& minor) {
-  dblib::put_i16(rec + budgetrec::kTypeOff, type);
+  le::put_i16(rec + budgetrec::kTypeOff, type);
   put_text(rec + budgetrec::kKeyTextOff, budgetrec::kKeyTextSize, kBudgetKeyText);
-  dblib::put_i16(rec + budgetrec::kWord12Off, 0);
+  le::put_i16(rec + budgetrec::kWord12Off, 0);
   put_text(rec + budgetrec::kMajorOff, budgetrec::kNameSize, major);
   put_text(rec + budgetrec::kMinorOff, budgetrec::kNameSize, minor);
-  dblib::put_i16(rec + budgetrec::kWord74Off, 0);
+  le::put_i16(rec + budgetrec::kWord74Off, 0);
 }
 
 float BudgetValue(const std::uint8_t* rec, int k) {
@@ -134,7 +133,7 @@ void SetBudgetValue(std::uint8_t* rec, int k, float value) {
 
 BudgetCategory ReadBudgetRecord(const std::uint8_t* rec) {
   BudgetCategory c;
-  c.type = dblib::get_i16(rec + budgetrec::kTypeOff);
+  c.type = le::get_i16(rec + budgetrec::kTypeOff);
   c.major = get_text(rec + budgetrec::kMajorOff, budgetrec::kNameSize);
   c.minor = get_text(rec + budgetrec::kMinorOff, budgetrec::kNameSize);
   for (int k = 0; k < budgetrec::kValueCount; ++k)

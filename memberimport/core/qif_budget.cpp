@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dblib/member/research_check.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/search.h"
 #include "dialogs/progress_message.h"
@@ -37,14 +38,14 @@ double AmountOf(const std::string& line, std::size_t n) {
 // The category an L or S line names: the text after its first character,
 // without its line end and without the class that follows a '/'
 // ("LUtilities/Family" books to "Utilities").
-std::string BookedCategory(const std::string& line) {
+std::string booked_category(const std::string& line) {
   std::string s = WithoutLineEnd(line).substr(1);
   const std::size_t slash = s.find('/');
   if (slash != std::string::npos) s.resize(slash);
   return s;
 }
 
-// An amount a transaction books to a category (as BookedCategory gives it)
+// An amount a transaction books to a category (as booked_category gives it)
 // and the absolute value.
 struct QifBooking {
   std::string category;
@@ -55,7 +56,7 @@ struct QifBooking {
 // of the file. A transaction with splits books each split's $ amount to the
 // split's S category; one without splits books its T amount to its L
 // category.
-std::vector<QifBooking> ReadQifBookings(TextLines& file) {
+std::vector<QifBooking> read_qif_bookings(TextLines& file) {
   std::vector<QifBooking> out;
   std::vector<std::string> transaction;
   // Kept as the import has always summed: a transaction without a T line books
@@ -70,10 +71,10 @@ std::vector<QifBooking> ReadQifBookings(TextLines& file) {
       switch (l[0]) {
         case 'T': amount = static_cast<float>(std::fabs(AmountOf(l, 29))); break;
         case 'L':
-          if (!has_splits) out.push_back({BookedCategory(l), amount});
+          if (!has_splits) out.push_back({booked_category(l), amount});
           break;
         case 'S':
-          split = BookedCategory(l);
+          split = booked_category(l);
           split_open = true;
           break;
         case '$':
@@ -89,9 +90,9 @@ std::vector<QifBooking> ReadQifBookings(TextLines& file) {
   bool in_transactions = false;
   std::string line;
   while (GetLine(file, &line, kParseLine)) {
-    if (IsQifSectionLine(line)) {
+    if (is_qif_section_line(line)) {
       book();
-      in_transactions = QifSectionOf(line) == QifSection::Transactions;
+      in_transactions = qif_section_of(line) == QifSection::Transactions;
       continue;
     }
     if (!in_transactions) continue;
@@ -107,11 +108,11 @@ std::vector<QifBooking> ReadQifBookings(TextLines& file) {
 // section. The lists an export may write before it (classes, accounts,
 // securities, prices, investment items, memorized transactions) are
 // passed over.
-bool FindQifCategoryList(TextLines& file) {
+bool find_qif_category_list(TextLines& file) {
   std::string line;
   while (GetLine(file, &line, kParseLine)) {
-    if (!IsQifSectionLine(line)) continue;
-    const QifSection kind = QifSectionOf(line);
+    if (!is_qif_section_line(line)) continue;
+    const QifSection kind = qif_section_of(line);
     if (kind == QifSection::CategoryList) return true;
     // Kept as the import has always read an export: a transaction section
     // before any category list means the file has none.
@@ -125,14 +126,14 @@ struct QifSectionsFound {
   bool category_list = false;
   bool transactions = false;
 };
-QifSectionsFound FindQifSections(TextLines& file, std::size_t line_size) {
+QifSectionsFound find_qif_sections(TextLines& file, std::size_t line_size) {
   const std::size_t at = TellLine(file);
   SeekLine(file, 0);
   QifSectionsFound found;
   std::string line;
   while (GetLine(file, &line, line_size)) {
-    if (!IsQifSectionLine(line)) continue;
-    const QifSection kind = QifSectionOf(line);
+    if (!is_qif_section_line(line)) continue;
+    const QifSection kind = qif_section_of(line);
     found.category_list = found.category_list || kind == QifSection::CategoryList;
     found.transactions = found.transactions || kind == QifSection::Transactions;
   }
@@ -177,7 +178,7 @@ void SumTransactions(QifParse& q) {
 }
 
 // The line without the blanks around it, in lower case.
-std::string FoldedLine(std::string_view line) {
+std::string folded_line(std::string_view line) {
   std::size_t b = 0, e = line.size();
   while (b < e && std::isspace(static_cast<unsigned char>(line[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(line[e - 1]))) --e;
@@ -186,14 +187,14 @@ std::string FoldedLine(std::string_view line) {
 
 }  // namespace
 
-bool IsQifSectionLine(std::string_view line) {
+bool is_qif_section_line(std::string_view line) {
   return (!line.empty() && line[0] == '!') || Contains(line, "!Type");
 }
 
-QifSection QifSectionOf(std::string_view line) {
+QifSection qif_section_of(std::string_view line) {
   static const char* const kAccountSections[] = {"!type:bank",  "!type:cash",  "!type:ccard",
                                                  "!type:invst", "!type:oth a", "!type:oth l"};
-  const std::string h = FoldedLine(line);
+  const std::string h = folded_line(line);
   if (h == "!type:cat") return QifSection::CategoryList;
   if (h == "!type:class") return QifSection::ClassList;
   for (const char* a : kAccountSections)
@@ -214,15 +215,15 @@ std::int16_t QifCategoryType(const std::string& text, bool income) {
 }
 
 std::int16_t ParseQifBudget(TextLines& file) {
-  const QifSectionsFound found = FindQifSections(file, kParseLine);
+  const QifSectionsFound found = find_qif_sections(file, kParseLine);
   if (!found.category_list && !found.transactions) {
     ImportLogf("Not a QIF export: no category list and no transactions\n");
     return kImportReadError;
   }
   QifParse q;
-  q.bookings = ReadQifBookings(file);
+  q.bookings = read_qif_bookings(file);
   SeekLine(file, 0);
-  const bool have_list = FindQifCategoryList(file);
+  const bool have_list = find_qif_category_list(file);
   std::string line;
   std::size_t line_start = 0;  // where the current line begins
   auto next_line = [&] {
@@ -231,8 +232,8 @@ std::int16_t ParseQifBudget(TextLines& file) {
   };
   while (have_list && next_line()) {
     // Any other section ends the list.
-    if (IsQifSectionLine(line)) {
-      if (QifSectionOf(line) == QifSection::CategoryList) continue;
+    if (is_qif_section_line(line)) {
+      if (qif_section_of(line) == QifSection::CategoryList) continue;
       break;
     }
     if (line[0] != 'N') continue;
@@ -276,7 +277,7 @@ std::int16_t ParseQifBudget(TextLines& file) {
     // loop.
     q.income = true;
     for (bool have = !consumed_d || next_line(); have; have = next_line()) {
-      if (IsQifSectionLine(line) || line[0] == 'N') {
+      if (is_qif_section_line(line) || line[0] == 'N') {
         SeekLine(file, line_start);
         break;
       }
@@ -317,13 +318,13 @@ std::int16_t SumWalk(std::int16_t type, const std::string& major, bool by_major,
   dblib::ObjectNumber o = dblib::DMMoreEqual(kBudgetClass, kBudgetIndex,
                                              {type, kBudgetKeyText, 0, by_major ? name.c_str() : "", "", 0});
   while (o >= 0) {
-    std::uint8_t* rec = dblib::DMObjectData(o);
-    if (!rec) {
+    dblib::ObjectHold data(o);
+    if (!data) {
       dblib::DMRelease(o);
       break;
     }
-    const BudgetCategory c = ReadBudgetRecord(rec);
-    dblib::DMUnlockObject(o);
+    const BudgetCategory c = ReadBudgetRecord(data.get());
+    data.reset();
     if (c.type != type || (by_major && c.major != name)) {
       dblib::DMRelease(o);
       break;
@@ -430,7 +431,7 @@ std::int16_t RewriteQifTransactions(const std::string& dir) {
   BudgetRewrite rw;
   TextLines in;
   if (std::int16_t r = BeginBudgetRewrite(dir, "qvbudget.qif", &rw, &in)) return r;
-  if (!FindQifSections(in, kRewriteLine).transactions) {
+  if (!find_qif_sections(in, kRewriteLine).transactions) {
     ImportLogf("Not a QIF transaction export: no transactions in %s\n", rw.target.c_str());
     return FinishBudgetRewrite(rw, kImportReadError);
   }
@@ -442,18 +443,18 @@ std::int16_t RewriteQifTransactions(const std::string& dir) {
   bool in_transactions = false;
   std::string line;
   while (!rw.failed && GetLine(in, &line, kRewriteLine)) {
-    if (IsQifSectionLine(line)) {
-      in_transactions = QifSectionOf(line) == QifSection::Transactions;
+    if (is_qif_section_line(line)) {
+      in_transactions = qif_section_of(line) == QifSection::Transactions;
       t = {};
       continue;
     }
     if (!in_transactions) continue;
     switch (line[0]) {
-      case 'L': t.category = BookedCategory(line); break;
+      case 'L': t.category = booked_category(line); break;
       case 'P': t.payee = WithoutLineEnd(line).substr(1); break;
       case 'T': t.amount = AmountOf(line, 19); break;
       case 'S': {
-        const std::string category = BookedCategory(line);
+        const std::string category = booked_category(line);
         std::size_t i = 0;
         while (i < t.splits.size() && t.splits[i].first != category) ++i;
         if (i == t.splits.size()) t.splits.push_back({category, 0.0});

@@ -43,8 +43,8 @@ std::int16_t QifCategoryType(const std::string& text, bool income);
 // a section; the kind is told by the line without the blanks around it,
 // in any case.
 enum class QifSection { CategoryList, ClassList, Transactions, Other };
-bool IsQifSectionLine(std::string_view line);
-QifSection QifSectionOf(std::string_view line);
+bool is_qif_section_line(std::string_view line);
+QifSection qif_section_of(std::string_view line);
 
 // Parses the category list, sums the transactions of the account sections,
 // stores the categories and writes the totals and the "Other" remainders:

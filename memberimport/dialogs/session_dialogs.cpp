@@ -22,18 +22,10 @@ constexpr int kListRows = 10;
 constexpr int kListWidth = 38;
 constexpr int kNoticeWidth = 46;
 
-// The window of both dialogs: attributes for the screen, shadow, title
-// centred on a blank, underlined frame, no saved background.
-void SetUpWindow(dialogs::Window* w, int x, int y, int width, int height, const char* title) {
+// The window of both dialogs, in the attributes for the screen.
+void set_up_screen_window(dialogs::Window* w, int x, int y, int width, int height, const char* title) {
   dialogs::WinColours(w);
-  w->x = static_cast<std::int16_t>(x);
-  w->y = static_cast<std::int16_t>(y);
-  w->width = static_cast<std::int16_t>(width);
-  w->height = static_cast<std::int16_t>(height);
-  w->shadow = 1;
-  w->title = title;
-  w->frame_type = dialogs::kFrameBlankUnderlined;
-  w->save_flag = 0;
+  dialogs::set_up_window(w, x, y, width, height, title);
 }
 
 }  // namespace
@@ -46,7 +38,7 @@ std::int16_t ListChooserDialog(const char* const* items, int count, const char* 
   const int k = notices ? lines + 1 : 0;
 
   dialogs::Window w;
-  SetUpWindow(&w, 14, 5 - k / 2, 50, k + 16, title ? title : "");
+  set_up_screen_window(&w, 14, 5 - k / 2, 50, k + 16, title ? title : "");
 
   dialogs::DialogItem item[3];
   dialogs::ListData list;
@@ -69,7 +61,7 @@ std::int16_t ListChooserDialog(const char* const* items, int count, const char* 
 std::int16_t PasswordDialog(char* buffer) {
   buffer[0] = '\0';
   dialogs::Window w;
-  SetUpWindow(&w, 20, 7, 40, 10, "Enter Password");
+  set_up_screen_window(&w, 20, 7, 40, 10, "Enter Password");
 
   dialogs::DialogItem item[3];
   dialogs::EditData edit;

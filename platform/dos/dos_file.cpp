@@ -221,6 +221,18 @@ int rename_synced(std::string_view from, std::string_view to) {
   return sync_host(host_directory(host_path(to)));
 }
 
+int replace(std::string_view from, std::string_view to) {
+  std::string src = host_path(from);
+  std::string dst = host_path(to);
+  struct stat st;
+  if (::stat(dst.c_str(), &st) == 0) {
+    // Only a process that may give files away keeps the owner.
+    if (::chown(src.c_str(), st.st_uid, st.st_gid) != 0 && errno != EPERM) return from_errno(errno);
+    if (::chmod(src.c_str(), st.st_mode & 07777) != 0) return from_errno(errno);
+  }
+  return rename_synced(from, to);
+}
+
 int make_dir(std::string_view path) {
   std::string host = host_path(path);
   while (host.size() > 1 && host.back() == '/') host.pop_back();

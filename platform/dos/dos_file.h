@@ -67,6 +67,10 @@ enum class AccessTest { Exists = 0, Write = 2, Read = 4, ReadWrite = 6 };
 int access(std::string_view path, AccessTest mode);
 int remove(std::string_view path);
 int rename(std::string_view from, std::string_view to);
+// Renames `from` over an existing `to` in one step; the new file first
+// takes the replaced file's permissions (and, where the process may, its
+// owner), so that replacing a file never widens who may read or write it.
+int replace(std::string_view from, std::string_view to);
 int make_dir(std::string_view path);
 int remove_dir(std::string_view path);
 bool is_dir(std::string_view path);

@@ -1,12 +1,18 @@
 #include "platform/recmgr/recmgr.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/dos_clock.h"
@@ -26,6 +32,88 @@ struct OpenFile {
   bool has_current = false;
   bool current_deleted = false;  // Next and Previous go on from where it stood
   Row current;
+  Row spare;                   // the row a get reads into (its buffer kept)
+  WalkCursor* walk = nullptr;  // made at the first Get Next or Get Previous
+
+  ~OpenFile() {
+    if (walk) store_cursor_close(*file, walk);
+  }
+};
+
+// Every entry of the service holds this lock, and so does the group timer
+// while it commits.
+std::mutex g_lock;
+
+void forget_timer_thread();
+
+// Commits a file's group of writes when it reaches its time bound, also
+// while the program makes no call (it waits for a key, or computes), so
+// that another process's write never waits for a paused writer longer than
+// the bound. It runs while a group is open and ends when none is.
+class GroupTimer {
+ public:
+  explicit GroupTimer(const std::vector<std::unique_ptr<OpenFile>>& files) : files_(files) {}
+  ~GroupTimer() {
+    {
+      std::lock_guard<std::mutex> hold(g_lock);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_ && thread_->joinable()) thread_->join();
+  }
+  // After a grouped write (the lock held): the timer runs.
+  void start() {
+    if (running_ || stop_) return;
+    static const bool forks_handled = [] {
+      pthread_atfork([] { g_lock.lock(); }, [] { g_lock.unlock(); },
+                     [] {
+                       g_lock.unlock();
+                       forget_timer_thread();
+                     });
+      return true;
+    }();
+    (void)forks_handled;
+    if (thread_ && thread_->joinable()) {
+      thread_->join();  // it has ended: it cleared running_ before letting go of the lock
+    }
+    running_ = true;
+    thread_ = std::make_unique<std::thread>([this] { run(); });
+  }
+  // In a child process made by fork: the parent's thread is not there.
+  void forget_thread() {
+    (void)thread_.release();  // left alone on purpose: it names a thread of the parent
+    running_ = false;
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> hold(g_lock);
+    while (!stop_) {
+      std::optional<std::chrono::steady_clock::time_point> next;
+      for (const auto& f : files_) {
+        if (!f) continue;
+        const auto due = store_group_due(*f->file);
+        if (due && (!next || *due < *next)) next = due;
+      }
+      if (!next) break;
+      if (std::chrono::steady_clock::now() < *next) {
+        wake_.wait_until(hold, *next);
+        continue;
+      }
+      for (const auto& f : files_)
+        if (f) {
+          const auto due = store_group_due(*f->file);
+          if (due && *due <= std::chrono::steady_clock::now()) store_commit(*f->file);
+        }
+    }
+    running_ = false;
+  }
+
+  const std::vector<std::unique_ptr<OpenFile>>& files_;
+  std::condition_variable wake_;
+  std::unique_ptr<std::thread> thread_;
+  bool running_ = false;
+  bool stop_ = false;
 };
 
 struct Service {
@@ -35,6 +123,7 @@ struct Service {
   std::vector<std::pair<std::string, std::shared_ptr<StoreFile>>> held;
   std::uint32_t next_serial = 1;
   std::optional<bool> present;
+  GroupTimer timer{files};  // last: it stops before the files close
 };
 
 Service& service() {
@@ -46,6 +135,8 @@ Service& service() {
 void keep_held(const OpenFile& f) {
   if (store_hold() && store_pending(*f.file)) service().held.emplace_back(f.canonical_path, f.file);
 }
+
+void forget_timer_thread() { service().timer.forget_thread(); }
 
 void close_all() {
   for (const auto& f : service().files)
@@ -94,7 +185,8 @@ void set_current(OpenFile& f, std::uint8_t* pb, std::uint8_t* key_buffer, int ke
     extract_key(def.keys[static_cast<std::size_t>(key_number)],
                 reinterpret_cast<const std::uint8_t*>(row.data.data()), key_buffer);
   put_position(pb, row.position);
-  f.current = std::move(row);
+  // The old current row's buffer is kept for the next get.
+  std::swap(f.current, row);
   f.has_current = true;
   f.current_deleted = false;
 }
@@ -178,23 +270,50 @@ std::int16_t op_write(OpenFile& f, std::uint16_t op, std::uint8_t* pb, void* dat
   return st;
 }
 
+std::int16_t find_row(OpenFile& f, std::uint16_t op, void* data, std::size_t room, std::uint8_t* key_buffer,
+                      int key_number, Row& row);
+
+// A status that says the file could not be read (not a missing record).
+bool read_failed(std::int16_t st) {
+  return st != kStatusOk && st != kStatusKeyNotFound && st != kStatusEndOfFile &&
+         st != kStatusInvalidRecordPosition && st != kStatusInvalidPositioning &&
+         st != kStatusDataBufferShort;
+}
+
 std::int16_t op_get(OpenFile& f, std::uint16_t op, std::uint8_t* pb, void* data, std::uint16_t* length,
                     std::uint8_t* key_buffer, std::int8_t key_number) {
   if (!valid_key(f, key_number)) return kStatusInvalidKeyNumber;
+  const std::size_t room = data ? *length : 0;
+  Row& row = f.spare;
+  // A file read without write permission follows what its writer commits:
+  // it is opened again when the disk changed, and once more after a read
+  // that failed (a writer changed it meanwhile).
+  std::int16_t st = store_refresh(*f.file, false);
+  if (st == kStatusOk) st = find_row(f, op, data, room, key_buffer, key_number, row);
+  if (read_failed(st) && store_read_only(*f.file) && store_refresh(*f.file, true) == kStatusOk)
+    st = find_row(f, op, data, room, key_buffer, key_number, row);
+  if (st != kStatusOk) return st;
+  // A buffer shorter than the record gets what fits, with status 22.
+  const std::size_t n = row.data.size() < room ? row.data.size() : room;
+  if (n) std::memcpy(data, row.data.data(), n);
+  *length = static_cast<std::uint16_t>(n);
+  st = row.data.size() > room ? kStatusDataBufferShort : kStatusOk;
+  set_current(f, pb, key_buffer, key_number, std::move(row));
+  return st;
+}
+
+std::int16_t find_row(OpenFile& f, std::uint16_t op, void* data, std::size_t room, std::uint8_t* key_buffer,
+                      int key_number, Row& row) {
   const FileDef& def = store_def(*f.file);
   const KeyDef& key = def.keys[static_cast<std::size_t>(key_number)];
-  const std::size_t room = data ? *length : 0;
-  Row row;
   std::int16_t st;
   if (op == kOpGetDirect) {
     if (room < kRecordPositionSize) return kStatusDataBufferShort;
     st = store_direct(*f.file, get_record_position(static_cast<const std::uint8_t*>(data)), &row);
   } else if (op == kOpGetNext || op == kOpGetPrevious) {
     if (!f.has_current) return kStatusInvalidPositioning;
-    std::string from =
-        encode_record_key(def, key, reinterpret_cast<const std::uint8_t*>(f.current.data.data()));
-    st = store_seek(*f.file, key_number, op == kOpGetNext ? Seek::After : Seek::Before, from,
-                    f.current.sequence[static_cast<std::size_t>(key_number)], &row);
+    if (!f.walk) f.walk = store_cursor_open(*f.file);
+    st = store_walk(*f.file, *f.walk, key_number, op == kOpGetNext, f.current, &row);
   } else {
     Seek how = Seek::First;
     switch (op) {
@@ -214,13 +333,6 @@ std::int16_t op_get(OpenFile& f, std::uint16_t op, std::uint8_t* pb, void* data,
     st = store_seek(*f.file, key_number, how, k, 0, &row);
     if (st == kStatusEndOfFile && how == Seek::Equal) st = kStatusKeyNotFound;
   }
-  if (st != kStatusOk) return st;
-  // A buffer shorter than the record gets what fits, with status 22.
-  const std::size_t n = row.data.size() < room ? row.data.size() : room;
-  if (n) std::memcpy(data, row.data.data(), n);
-  *length = static_cast<std::uint16_t>(n);
-  st = row.data.size() > room ? kStatusDataBufferShort : kStatusOk;
-  set_current(f, pb, key_buffer, key_number, std::move(row));
   return st;
 }
 
@@ -284,6 +396,7 @@ std::int16_t dispatch(std::uint16_t op, std::uint8_t* pb, void* data, std::uint1
 }  // namespace
 
 void set_write_grouping(bool on) {
+  std::lock_guard<std::mutex> hold(g_lock);
   // A failure of these commits stays for commit_writes to report.
   if (!on)
     for (const auto& f : service().files)
@@ -293,14 +406,22 @@ void set_write_grouping(bool on) {
   store_set_grouping(on);
 }
 
-bool write_grouping() { return store_grouping(); }
+bool write_grouping() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return store_grouping();
+}
+
+namespace {
+void discard_writes_locked();
+}  // namespace
 
 std::int16_t commit_writes() {
+  std::lock_guard<std::mutex> hold(g_lock);
   Service& s = service();
   if (store_hold()) {
     // A held write that was lost takes the others with it: all or nothing.
     if (const std::int16_t st = store_take_failure()) {
-      discard_writes();
+      discard_writes_locked();
       return st;
     }
   }
@@ -325,6 +446,7 @@ std::int16_t commit_writes() {
 }
 
 void hold_writes(bool on) {
+  std::lock_guard<std::mutex> hold(g_lock);
   // What was pending before is committed first; a failure of it stays for
   // commit_writes to report.
   if (on != store_hold()) {
@@ -336,9 +458,14 @@ void hold_writes(bool on) {
   store_set_hold(on);
 }
 
-bool writes_held() { return store_hold(); }
+bool writes_held() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return store_hold();
+}
 
-void discard_writes() {
+namespace {
+
+void discard_writes_locked() {
   Service& s = service();
   for (const auto& f : s.files)
     if (f) store_rollback(*f->file);
@@ -347,7 +474,21 @@ void discard_writes() {
   store_take_failure();
 }
 
-bool present() {
+}  // namespace
+
+void discard_writes() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  discard_writes_locked();
+}
+
+bool take_notice(std::string* out) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return store_take_notice(out);
+}
+
+namespace {
+
+bool present_locked() {
   Service& s = service();
   if (!s.present) {
     std::optional<std::string> v = dos::get_env("TESS_RECMGR_ABSENT");
@@ -356,12 +497,21 @@ bool present() {
   return *s.present;
 }
 
+}  // namespace
+
+bool present() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return present_locked();
+}
+
 void set_present(bool on) {
+  std::lock_guard<std::mutex> hold(g_lock);
   if (!on) close_all();
   service().present = on;
 }
 
 void reset_presence() {
+  std::lock_guard<std::mutex> hold(g_lock);
   close_all();
   service().present.reset();
 }
@@ -372,10 +522,16 @@ std::int16_t call(std::uint16_t operation, std::uint8_t* position_block, void* d
   std::uint16_t no_length = 0;
   if (!data_length) data_length = &no_length;
   std::int16_t st;
-  if (!present())
-    st = kStatusInactive;
-  else
-    st = dispatch(operation, position_block, data_buffer, data_length, key_buffer, key_number);
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!present_locked()) {
+      st = kStatusInactive;
+    } else {
+      st = dispatch(operation, position_block, data_buffer, data_length, key_buffer, key_number);
+      if (store_grouping() && (operation == kOpInsert || operation == kOpUpdate || operation == kOpDelete))
+        service().timer.start();
+    }
+  }
   if (status) *status = st;
   return st;
 }

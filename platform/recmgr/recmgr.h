@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace recmgr {
@@ -145,6 +146,12 @@ void discard_writes();
 // Results are DOS error codes (0 for success).
 int move_file(std::string_view from, std::string_view to);
 int remove_file(std::string_view name);
+
+// What the service could not do in full without failing the call (a log
+// beside a read-only file that could not be read, so that its latest
+// records are not seen), one line at a time, oldest first; false when
+// there is none. The database library writes them into its log.
+bool take_notice(std::string* out);
 
 // The record position the position block holds (0 when none yet).
 inline std::uint32_t position_of(const std::uint8_t* position_block) {

@@ -1,6 +1,7 @@
 #include "platform/recmgr/recmgr_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos_file.h"
@@ -34,6 +36,52 @@ Journal g_journal = Journal::WalNormal;
 bool g_grouping = false;
 bool g_hold = false;
 std::int16_t g_group_failure = kStatusOk;
+std::vector<std::string> g_notices;
+
+// How a file is read: written through, or one of the read-only ways.
+enum class Reading {
+  Writer,
+  SharedLog,  // a writer's log and its index beside the file: read through them, never written
+  OwnLog,     // a log without its index (read-only directory): read into memory, no locks
+  Immutable,  // no log: the file alone, no lock, nothing made beside it
+};
+
+// What the file and its journals look like on the disk; a reader that
+// keeps no lock opens again when it changes.
+struct Fingerprint {
+  bool operator==(const Fingerprint&) const = default;
+  ino_t file_inode = 0;
+  off_t file_size = 0;
+  std::int64_t file_time = 0;
+  bool log = false;
+  ino_t log_inode = 0;
+  off_t log_size = 0;
+  std::int64_t log_time = 0;
+  bool log_index = false;
+};
+
+Fingerprint fingerprint_of(const std::string& path) {
+  Fingerprint fp;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    fp.file_inode = st.st_ino;
+    fp.file_size = st.st_size;
+    fp.file_time = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  }
+  if (::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0) {
+    fp.log = true;
+    fp.log_inode = st.st_ino;
+    fp.log_size = st.st_size;
+    fp.log_time = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  }
+  fp.log_index = ::stat((path + "-shm").c_str(), &st) == 0;
+  return fp;
+}
+
+Reading reading_for(const Fingerprint& fp) {
+  if (!fp.log) return Reading::Immutable;
+  return fp.log_index ? Reading::SharedLog : Reading::OwnLog;
+}
 
 std::int16_t status_of(int rc) {
   switch (rc & 0xFF) {
@@ -44,6 +92,10 @@ std::int16_t status_of(int rc) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return kStatusFileLocked;
     case SQLITE_CONSTRAINT: return kStatusDuplicateKey;
+    // A write the file system refuses (read-only media, no permission).
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return kStatusAccessDenied;
     default: return kStatusIoError;
   }
 }
@@ -65,9 +117,30 @@ struct AutoSegment {
 
 }  // namespace
 
+struct WalkCursor {
+  // Per key: the statement going on forward [2k] and backward [2k + 1].
+  std::vector<sqlite3_stmt*> statements;
+  sqlite3_stmt* live = nullptr;  // stepped and not reset: it stands at `at`
+  int key = -1;
+  bool forward = true;
+  std::uint32_t at = 0;
+  std::chrono::steady_clock::time_point started;
+
+  void stop() {
+    if (live) sqlite3_reset(live);
+    live = nullptr;
+  }
+  ~WalkCursor() {
+    for (sqlite3_stmt* s : statements) sqlite3_finalize(s);
+  }
+};
+
 struct StoreFile {
   sqlite3* db = nullptr;
   bool read_only = false;
+  std::string path;
+  Reading reading = Reading::Writer;
+  Fingerprint seen;  // of a read-only file, when it was opened
   // The open transaction: one write's, or (grouped) a group's.
   bool in_transaction = false;
   bool grouped = false;
@@ -75,7 +148,6 @@ struct StoreFile {
   // began (so that removing the log takes them back), and the log is not
   // checkpointed until the held commit is through.
   bool held_undoable = false;
-  std::string path;
   int group_writes = 0;
   std::chrono::steady_clock::time_point group_start;
   // The counters as the open transaction has them; written into it before
@@ -98,6 +170,12 @@ struct StoreFile {
   sqlite3_stmt* set_sequence = nullptr;
   sqlite3_stmt* get_highest = nullptr;
   sqlite3_stmt* set_highest = nullptr;
+  std::vector<std::unique_ptr<WalkCursor>> cursors;
+
+  // A write never runs beside a read that a walk keeps open.
+  void stop_walks() {
+    for (auto& c : cursors) c->stop();
+  }
 
   ~StoreFile() {
     // Closing commits what is grouped (a process that ends normally keeps
@@ -106,6 +184,7 @@ struct StoreFile {
       store_rollback(*this);
     else
       store_commit(*this);
+    cursors.clear();
     for (auto& a : seek)
       for (sqlite3_stmt* s : a) sqlite3_finalize(s);
     for (sqlite3_stmt* s : {direct, insert, update, remove, begin, commit, rollback, get_sequence,
@@ -135,13 +214,46 @@ void remove_journals(const std::string& path) {
   for (const char* suffix : {"-journal", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
 }
 
+std::string directory_of(const std::string& path) {
+  std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  return dir.empty() ? std::string(".") : dir.string();
+}
+
+// Whether the process may make and replace files in the file's directory.
+bool directory_writable(const std::string& path) { return ::access(directory_of(path).c_str(), W_OK) == 0; }
+
 // Whether the process may write the file and make the journal files
 // beside it.
 bool writable(const std::string& path) {
+  return ::access(path.c_str(), W_OK) == 0 && directory_writable(path);
+}
+
+// Makes an existing file hold all its committed records by itself before
+// it is replaced: a killed writer's log is checkpointed into it and the
+// journals go (SQLite removes them when its last connection closes). 0, or
+// kStatusFileLocked when another process has the file open (its journals
+// are never taken from under it). A file that is not an SQLite database
+// has no journal of its own.
+std::int16_t settle_old_file(const std::string& path) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // A read rolls back a hot journal; the checkpoint empties a log.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master; PRAGMA wal_checkpoint(TRUNCATE);", nullptr,
+                      nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+    remove_journals(path);
+    return kStatusOk;
+  }
+  if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || rc == SQLITE_PERM) return kStatusAccessDenied;
+  if (rc != SQLITE_OK) return status_of(rc) == kStatusIoError ? kStatusFileLocked : status_of(rc);
   std::error_code ec;
-  std::filesystem::path dir = std::filesystem::path(path).parent_path();
-  if (dir.empty()) dir = ".";
-  return ::access(path.c_str(), W_OK) == 0 && ::access(dir.c_str(), W_OK) == 0;
+  for (const char* suffix : {"-journal", "-wal", "-shm"})
+    if (std::filesystem::exists(path + suffix, ec)) return kStatusFileLocked;
+  return kStatusOk;
 }
 
 // The file name as an SQLite URI (file:...), its special characters escaped.
@@ -159,16 +271,53 @@ std::string uri_of(const std::string& path) {
   return out;
 }
 
-// Opens a file that cannot be written. Without a write-ahead log beside it
-// the database is immutable: nothing is locked or made beside it. A log a
-// writer left must be read through (it holds committed records), which
-// SQLite does read-only when its index file is there too.
-int open_read_only(const std::string& path, sqlite3** db) {
-  std::error_code ec;
-  const auto wal = std::filesystem::file_size(path + "-wal", ec);
-  const bool has_log = !ec && wal > 0;
-  const std::string uri = uri_of(path) + (has_log ? "?mode=ro" : "?mode=ro&immutable=1");
-  return sqlite3_open_v2(uri.c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+int open_uri(const std::string& uri, sqlite3** db) {
+  int rc = sqlite3_open_v2(uri.c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(*db);
+    *db = nullptr;
+  }
+  return rc;
+}
+
+// Whether the first page and the schema can be read.
+bool readable(sqlite3* db) {
+  return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Opens a file that cannot be written, never making anything beside it:
+// through the log and its index a writer keeps beside it (read-only);
+// through a log without its index (which a read-only directory keeps from
+// being made) read into memory, without locks, as nobody can be writing
+// it; or the file alone as an immutable database. What cannot be read is
+// said in a notice.
+int open_read_only(const std::string& path, Reading want, sqlite3** db, Reading* got) {
+  const std::string uri = uri_of(path);
+  int rc = SQLITE_CANTOPEN;
+  if (want == Reading::SharedLog) {
+    rc = open_uri(uri + "?mode=ro&readonly_shm=1", db);
+    if (rc == SQLITE_OK && readable(*db)) {
+      *got = Reading::SharedLog;
+      return SQLITE_OK;
+    }
+    sqlite3_close(*db);
+    *db = nullptr;
+    want = Reading::OwnLog;
+  }
+  if (want == Reading::OwnLog) {
+    rc = open_uri(uri + "?mode=ro&vfs=unix-none", db);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(*db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && readable(*db)) {
+      *got = Reading::OwnLog;
+      return SQLITE_OK;
+    }
+    sqlite3_close(*db);
+    *db = nullptr;
+    g_notices.push_back(path + ": the log beside it (" + path +
+                        "-wal) cannot be read; the records written since its last checkpoint are not seen");
+  }
+  *got = Reading::Immutable;
+  return open_uri(uri + "?mode=ro&immutable=1", db);
 }
 
 std::string schema_sql(const FileDef& def) {
@@ -228,6 +377,18 @@ std::string seek_sql(const StoreFile& f, int k, Seek how) {
       return sql + (dup ? " WHERE (" + kc + ", " + sc + ") < (?1, ?2)" : " WHERE " + kc + " < ?1") + down;
   }
   return sql;
+}
+
+// The rows after (forward) or before a record, in the key's order: a walk
+// steps through them.
+std::string walk_sql(const StoreFile& f, int k, bool forward) {
+  const bool dup = f.def.keys[static_cast<std::size_t>(k)].duplicates;
+  const std::string kc = key_column(k), sc = seq_column(k);
+  const char* op = forward ? " > " : " < ";
+  const char* dir = forward ? "" : " DESC";
+  std::string sql = "SELECT " + f.columns + " FROM records WHERE ";
+  if (dup) return sql + "(" + kc + ", " + sc + ")" + op + "(?1, ?2) ORDER BY " + kc + dir + ", " + sc + dir;
+  return sql + kc + op + "?1 ORDER BY " + kc + dir;
 }
 
 // False for a stored record shorter than the fixed part or a position
@@ -298,6 +459,7 @@ void record_group_failure(std::int16_t st) {
 std::int16_t finish_transaction(StoreFile& f) {
   if (!f.in_transaction) return kStatusOk;
   f.in_transaction = false;
+  f.stop_walks();
   int rc = write_counters(f);
   if (rc == SQLITE_DONE) rc = run(f.commit);
   if (rc == SQLITE_DONE) return kStatusOk;
@@ -546,6 +708,12 @@ std::int16_t store_commit_held(const std::vector<StoreFile*>& files) {
   return st != kStatusOk ? st : store_take_failure();
 }
 
+std::optional<std::chrono::steady_clock::time_point> store_group_due(const StoreFile& f) {
+  // Held writes wait for the run's own commit, whatever the time.
+  if (!f.in_transaction || !f.grouped || g_hold) return std::nullopt;
+  return f.group_start + std::chrono::milliseconds(kGroupMilliseconds);
+}
+
 std::int16_t store_take_failure() {
   const std::int16_t st = g_group_failure;
   g_group_failure = kStatusOk;
@@ -562,8 +730,10 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
   std::error_code ec;
   const bool exists = std::filesystem::exists(host_path, ec);
   if (fail_if_exists && exists) return kStatusFileExists;
-  // A file that cannot be written is not replaced either.
+  // A file that cannot be written is not replaced either, nor made where
+  // no file can be made.
   if (exists && ::access(host_path.c_str(), W_OK) != 0) return kStatusAccessDenied;
+  if (!directory_writable(host_path)) return kStatusAccessDenied;
 
   // The new file is built beside the old one and renamed over it, so that a
   // process killed during a Create leaves either file whole.
@@ -591,18 +761,29 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
   int close_rc = sqlite3_close(db);
   if (rc == SQLITE_OK) rc = close_rc;
+  std::int16_t st = kStatusOk;
   if (rc != SQLITE_OK) {
+    const std::int16_t why = status_of(rc);
+    st = why == kStatusDiskFull || why == kStatusAccessDenied ? why : kStatusIoError;
+  }
+  // A journal of the old file must not be applied to the new one; the old
+  // file is made whole by itself first, so that a process killed before
+  // the rename leaves the old file with every record it had.
+  if (st == kStatusOk) {
+    if (exists)
+      st = settle_old_file(host_path);
+    else
+      remove_journals(host_path);  // left by a file of that name that is gone
+  }
+  if (st == kStatusOk) {
+    const int moved = dos::rename_synced(temp, host_path);
+    if (moved != dos::kOk) st = moved == dos::kErrAccessDenied ? kStatusAccessDenied : kStatusIoError;
+  }
+  if (st != kStatusOk) {
     std::filesystem::remove(temp, ec);
     remove_journals(temp);
-    return status_of(rc) == kStatusDiskFull ? kStatusDiskFull : kStatusIoError;
   }
-  // A journal of the old file must not be applied to the new one.
-  remove_journals(host_path);
-  if (dos::rename_synced(temp, host_path) != dos::kOk) {
-    std::filesystem::remove(temp, ec);
-    return kStatusIoError;
-  }
-  return kStatusOk;
+  return st;
 }
 
 std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
@@ -618,8 +799,13 @@ std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
   f->path = std::filesystem::absolute(host_path, path_ec).string();
   if (path_ec) f->path = host_path;
   f->read_only = !writable(host_path);
-  int rc = f->read_only ? open_read_only(host_path, &f->db)
-                        : sqlite3_open_v2(host_path.c_str(), &f->db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc;
+  if (f->read_only) {
+    f->seen = fingerprint_of(host_path);
+    rc = open_read_only(host_path, reading_for(f->seen), &f->db, &f->reading);
+  } else {
+    rc = sqlite3_open_v2(host_path.c_str(), &f->db, SQLITE_OPEN_READWRITE, nullptr);
+  }
   if (rc != SQLITE_OK) return status_of(rc);
   sqlite3_busy_timeout(f->db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(f->db, 0);
@@ -713,6 +899,93 @@ std::int16_t store_seek(StoreFile& f, int key, Seek how, const std::string& key_
   return read_row(f, s, out) ? kStatusOk : kStatusIoError;
 }
 
+bool store_take_notice(std::string* out) {
+  if (g_notices.empty()) return false;
+  *out = std::move(g_notices.front());
+  g_notices.erase(g_notices.begin());
+  return true;
+}
+
+std::int16_t store_refresh(StoreFile& f, bool force) {
+  if (!f.read_only) return kStatusOk;
+  const Fingerprint now = fingerprint_of(f.path);
+  // A reader through the writer's log sees each commit by itself.
+  const bool same_file = now.file_inode == f.seen.file_inode;
+  if (!force && (now == f.seen ||
+                 (same_file && f.reading == Reading::SharedLog && reading_for(now) == Reading::SharedLog)))
+    return kStatusOk;
+  StoreFilePtr fresh;
+  if (std::int16_t st = store_open(f.path, &fresh)) return st;
+  // The walks' statements belong to the old connection.
+  for (auto& c : f.cursors) {
+    c->stop();
+    for (sqlite3_stmt*& s : c->statements) {
+      sqlite3_finalize(s);
+      s = nullptr;
+    }
+  }
+  StoreFile& g = *fresh;
+  std::swap(f.db, g.db);
+  std::swap(f.read_only, g.read_only);
+  std::swap(f.reading, g.reading);
+  std::swap(f.seen, g.seen);
+  std::swap(f.def, g.def);
+  std::swap(f.autoinc, g.autoinc);
+  std::swap(f.columns, g.columns);
+  std::swap(f.seek, g.seek);
+  sqlite3_stmt* StoreFile::*const statements[] = {
+      &StoreFile::direct,       &StoreFile::insert,      &StoreFile::update,     &StoreFile::remove,
+      &StoreFile::begin,        &StoreFile::commit,      &StoreFile::rollback,   &StoreFile::get_sequence,
+      &StoreFile::set_sequence, &StoreFile::get_highest, &StoreFile::set_highest};
+  for (sqlite3_stmt* StoreFile::*m : statements) std::swap(f.*m, g.*m);
+  return kStatusOk;
+}
+
+WalkCursor* store_cursor_open(StoreFile& f) {
+  f.cursors.push_back(std::make_unique<WalkCursor>());
+  f.cursors.back()->statements.assign(2 * f.def.keys.size(), nullptr);
+  return f.cursors.back().get();
+}
+
+void store_cursor_close(StoreFile& f, WalkCursor* c) {
+  for (auto it = f.cursors.begin(); it != f.cursors.end(); ++it)
+    if (it->get() == c) {
+      f.cursors.erase(it);
+      return;
+    }
+}
+
+std::int16_t store_walk(StoreFile& f, WalkCursor& c, int key, bool forward, const Row& from, Row* out) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!c.live || c.key != key || c.forward != forward || c.at != from.position ||
+      now - c.started >= std::chrono::milliseconds(kWalkMilliseconds)) {
+    c.stop();
+    sqlite3_stmt*& s = c.statements[2 * static_cast<std::size_t>(key) + (forward ? 0 : 1)];
+    if (!s) {
+      int rc = prepare(f.db, walk_sql(f, key, forward), &s);
+      if (rc != SQLITE_OK) return status_of(rc);
+    }
+    const KeyDef& k = f.def.keys[static_cast<std::size_t>(key)];
+    bind_blob(s, 1, encode_record_key(f.def, k, reinterpret_cast<const std::uint8_t*>(from.data.data())));
+    if (k.duplicates) sqlite3_bind_int64(s, 2, from.sequence[static_cast<std::size_t>(key)]);
+    c.live = s;
+    c.key = key;
+    c.forward = forward;
+    c.started = now;
+  }
+  const int rc = sqlite3_step(c.live);
+  if (rc != SQLITE_ROW) {
+    c.stop();
+    return rc == SQLITE_DONE ? kStatusEndOfFile : status_of(rc);
+  }
+  if (!read_row(f, c.live, out)) {
+    c.stop();
+    return kStatusIoError;
+  }
+  c.at = out->position;
+  return kStatusOk;
+}
+
 std::int16_t store_direct(StoreFile& f, std::uint32_t position, Row* out) {
   ResetOnExit r{f.direct};
   sqlite3_bind_int64(f.direct, 1, position);
@@ -724,6 +997,7 @@ std::int16_t store_direct(StoreFile& f, std::uint32_t position, Row* out) {
 
 std::int16_t store_insert(StoreFile& f, std::string* record, Row* out) {
   if (f.read_only) return kStatusAccessDenied;
+  f.stop_walks();
   int rc = begin_write(f);
   if (rc != SQLITE_DONE) return status_of(rc);
   const std::int64_t seq = f.next_sequence;
@@ -755,6 +1029,7 @@ std::int16_t store_insert(StoreFile& f, std::string* record, Row* out) {
 
 std::int16_t store_update(StoreFile& f, std::uint32_t position, const std::string& record, Row* out) {
   if (f.read_only) return kStatusAccessDenied;
+  f.stop_walks();
   int rc = begin_write(f);
   if (rc != SQLITE_DONE) return status_of(rc);
   Row old;
@@ -803,6 +1078,7 @@ std::int16_t store_update(StoreFile& f, std::uint32_t position, const std::strin
 
 std::int16_t store_delete(StoreFile& f, std::uint32_t position) {
   if (f.read_only) return kStatusAccessDenied;
+  f.stop_walks();
   int rc = begin_write(f);
   if (rc != SQLITE_DONE) return status_of(rc);
   sqlite3_bind_int64(f.remove, 1, position);
@@ -812,13 +1088,33 @@ std::int16_t store_delete(StoreFile& f, std::uint32_t position) {
   return deleted ? kStatusOk : kStatusInvalidPositioning;
 }
 
+namespace {
+
+int dos_error_of(std::int16_t st) {
+  return st == kStatusFileLocked     ? dos::kErrSharing
+         : st == kStatusAccessDenied ? dos::kErrAccessDenied
+                                     : dos::kErrGeneral;
+}
+
+}  // namespace
+
 int move_file(std::string_view from, std::string_view to) {
   std::string src = dos::host_path(from);
   std::string dst = dos::host_path(to);
-  remove_journals(dst);
+  std::error_code ec;
+  // Both files hold their records by themselves first (their logs
+  // checkpointed into them), so that a process killed at any moment leaves
+  // each whole: the target as it was until the rename, the moved file
+  // after it.
+  if (std::filesystem::exists(src, ec))
+    if (std::int16_t st = settle_old_file(src)) return dos_error_of(st);
+  if (std::filesystem::exists(dst, ec)) {
+    if (std::int16_t st = settle_old_file(dst)) return dos_error_of(st);
+  } else {
+    remove_journals(dst);  // left by a file of that name that is gone
+  }
   int rc = dos::rename_synced(from, to);
   if (rc != dos::kOk) return rc;
-  std::error_code ec;
   for (const char* suffix : {"-journal", "-wal", "-shm"})
     if (std::filesystem::exists(src + suffix, ec)) std::filesystem::rename(src + suffix, dst + suffix, ec);
   return dos::kOk;
@@ -827,6 +1123,8 @@ int move_file(std::string_view from, std::string_view to) {
 int remove_file(std::string_view name) {
   std::string host = dos::host_path(name);
   int rc = dos::remove(name);
+  // Journals a kill leaves after the file went are removed by the next
+  // Create or move to its name.
   remove_journals(host);
   return rc;
 }

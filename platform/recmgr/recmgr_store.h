@@ -25,15 +25,22 @@
 // nothing committed.
 //
 // A file that cannot be written (no write permission on it or on its
-// directory, read-only media) opens for reading: as an immutable database
-// (no lock, no journal, nothing made beside it), or, when a write-ahead log
-// a writer left is there, reading through that log. Its writes answer
-// kStatusAccessDenied.
+// directory, read-only media) opens for reading and never makes anything
+// beside it: as an immutable database (no lock, no journal) when no
+// write-ahead log is there; through the log and its index, read-only, when
+// a writer keeps them; through a log without its index (a read-only
+// directory) read into memory. Before each read it is opened again when
+// the disk no longer matches its way of reading (a writer began a log, or
+// changed a file read without locks), so that it sees committed records.
+// A log that cannot be read leaves the file alone read, with a notice.
+// Its writes answer kStatusAccessDenied.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +77,9 @@ inline constexpr int kGroupMilliseconds = 500;
 // Commits the file's open group: 0, or the failure status (the group's
 // writes are then lost; the failure is also kept for store_take_failure).
 std::int16_t store_commit(StoreFile& f);
+// When the file's open group reaches its time bound (none while no group
+// is open).
+std::optional<std::chrono::steady_clock::time_point> store_group_due(const StoreFile& f);
 // The first commit failure since the last call (0 for none), forgotten.
 std::int16_t store_take_failure();
 // Held writes (store_set_hold): grouped like store_set_grouping, but no
@@ -102,6 +112,14 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
                           bool fail_if_exists);
 std::int16_t store_open(const std::string& host_path, StoreFilePtr* out);
 const FileDef& store_def(const StoreFile& f);
+// A file opened for reading only is opened again when it changed on the
+// disk in a way its reading does not follow (a writer began a log beside
+// it, or changed the file its reading keeps no lock on), or with force
+// (after a read failed): 0 or the status of the new open.
+std::int16_t store_refresh(StoreFile& f, bool force);
+// What an open could not read (a log beside a read-only file that cannot
+// be read), one notice at a time, oldest first; false when none is left.
+bool store_take_notice(std::string* out);
 bool store_read_only(const StoreFile& f);
 
 // Finds a record by key: key_bytes are the sortable bytes (empty for First
@@ -110,6 +128,20 @@ bool store_read_only(const StoreFile& f);
 // error status.
 std::int16_t store_seek(StoreFile& f, int key, Seek how, const std::string& key_bytes, std::int64_t sequence,
                         Row* out);
+// A walk by Get Next or Get Previous keeps its statement where it stands
+// between calls, so that each step reads one row on. It is found anew
+// (the statement reset and bound to the record to go on from) when the
+// walk goes on from another record, on another key or the other way, after
+// any write to the file by this process, and when it stands longer than
+// kWalkMilliseconds (its read would otherwise keep other processes'
+// commits from it).
+struct WalkCursor;
+inline constexpr int kWalkMilliseconds = 500;
+WalkCursor* store_cursor_open(StoreFile& f);
+void store_cursor_close(StoreFile& f, WalkCursor* c);
+// The record after (forward) or before `from` in the order of the key:
+// 0, kStatusEndOfFile, or an error status.
+std::int16_t store_walk(StoreFile& f, WalkCursor& c, int key, bool forward, const Row& from, Row* out);
 // Finds a record by its position: 0, kStatusInvalidRecordPosition or an error.
 std::int16_t store_direct(StoreFile& f, std::uint32_t position, Row* out);
 

@@ -252,4 +252,11 @@ void framebuffer_clear() {
 std::uint64_t graphics_generation() { return gfx::state().generation; }
 void graphics_changed() { ++gfx::state().generation; }
 
+void reset_graphics() {
+  // A new generation, so that what was shown of the old pixels is drawn again.
+  const std::uint64_t next = gfx::state().generation + 1;
+  gfx::state() = {};
+  gfx::state().generation = next;
+}
+
 }  // namespace screen::detail

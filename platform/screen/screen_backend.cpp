@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/dos/dos_clock.h"
@@ -106,22 +107,29 @@ void end_if_signalled() {
   input_exhausted(what.c_str());
 }
 
+namespace {
+std::optional<Adapter> g_adapter;
+}  // namespace
+
+void forget_adapter() { g_adapter.reset(); }
+
 const Adapter& adapter() {
-  static Adapter a = [] {
-    Adapter r;
-    auto setting = dos::get_env("TESS_VIDEO");
-    if (setting && *setting == "mono") {
-      r.adapter = gfx::kAdapterMda;
-      r.monitor = gfx::kMonitorMono;
-      r.start_mode = video::kModeMonoText;
-    } else {
-      r.adapter = gfx::kAdapterVga;
-      r.monitor = gfx::kMonitorAnalogColour;
-      r.start_mode = setting && *setting == "graphics" ? video::kModeEga16 : video::kModeColourText80;
-    }
-    return r;
-  }();
-  return a;
+  if (!g_adapter)
+    g_adapter = [] {
+      Adapter r;
+      auto setting = dos::get_env("TESS_VIDEO");
+      if (setting && *setting == "mono") {
+        r.adapter = gfx::kAdapterMda;
+        r.monitor = gfx::kMonitorMono;
+        r.start_mode = video::kModeMonoText;
+      } else {
+        r.adapter = gfx::kAdapterVga;
+        r.monitor = gfx::kMonitorAnalogColour;
+        r.start_mode = setting && *setting == "graphics" ? video::kModeEga16 : video::kModeColourText80;
+      }
+      return r;
+    }();
+  return *g_adapter;
 }
 
 void touch() {
@@ -199,6 +207,15 @@ void stop() {
 }
 
 Backend backend() { return backends().current; }
+
+void reset_screen_state() {
+  stop();
+  set_input_exhausted(1, {});
+  // The video state first: reaching it reads the adapter.
+  detail::reset_video();
+  detail::reset_graphics();
+  detail::forget_adapter();
+}
 
 void set_input_exhausted(int exit_code, std::function<void()> handler) {
   backends().exit_code = exit_code;

@@ -51,6 +51,12 @@ bool start_terminal(std::string* error);
 // Restores the terminal; also runs at exit and on fatal signals.
 void stop();
 Backend backend();
+// The screen as a new process finds it: no backend (a terminal given back),
+// the exit code of input that runs out 1 and no handler, the video adapter
+// read again from the settings, the video memory and the graphics screen
+// as at the start. For a host that starts over, and for tests, which run
+// many starts in one process.
+void reset_screen_state();
 
 // Replaces the rest of the key script; false and a message (naming the line)
 // for a script that does not parse.

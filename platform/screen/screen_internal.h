@@ -14,13 +14,20 @@ namespace screen::detail {
 // what was drawn (at most every few hundredths of a second).
 void touch();
 
-// The video adapter as the settings describe it, read once.
+// The video adapter as the settings describe it, read once (again after
+// forget_adapter).
 struct Adapter {
   int adapter = 0;
   int monitor = 0;
   int start_mode = 3;
 };
 const Adapter& adapter();
+void forget_adapter();
+// The video memory and mode back to the adapter's start (video.cpp), and
+// the graphics screen blank with its drawing settings at their start
+// (graphics.cpp).
+void reset_video();
+void reset_graphics();
 
 // A cell as the screen shows it: character and attribute in colour terms
 // (monochrome attributes already turned into greys), and what a colour

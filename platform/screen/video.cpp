@@ -160,3 +160,9 @@ void write_char(std::uint8_t ch, int count) {
 const std::uint8_t* rom_font_8x14() { return kRomFont8x14; }
 
 }  // namespace video
+
+namespace screen::detail {
+
+void reset_video() { video::state().ready = false; }
+
+}  // namespace screen::detail

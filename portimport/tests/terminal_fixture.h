@@ -38,9 +38,13 @@ inline std::string Output(const std::string& cmd) {
 class TerminalFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_EQ(std::system("command -v tmux >/dev/null 2>&1"), 0)
+        << "tmux is not installed (scripts/setup.sh installs it)";
     std::filesystem::create_directory(dir_.file("in"));
-    socket_ = "portimport-" + std::to_string(getpid());
+    // A server of its own for each test: a server that the test before
+    // in this process told to stop may still hold the session's name.
+    static int tests_started = 0;
+    socket_ = "portimport-" + std::to_string(getpid()) + "-" + std::to_string(++tests_started);
   }
   void TearDown() override {
     if (!socket_.empty()) Tmux("kill-server >/dev/null 2>&1");

@@ -11,6 +11,7 @@
 #include "dialogs/list_control.h"
 #include "dialogs/mouse.h"
 #include "dialogs/screen_host.h"
+#include "dialogs/window.h"
 #include "platform/dos/ascii.h"
 #include "platform/screen/screen_backend.h"
 #include "portimport/framework/import_framework.h"
@@ -41,18 +42,13 @@ Window g_list_window;
 char g_lines[kListRows][kLineSize];
 const char* g_line_ptrs[kListRows + 1];
 
-void SetUpWindow(Window* w, int x, int y, int width, int height, const char* title, const Window& attrs_of) {
-  w->x = static_cast<std::int16_t>(x);
-  w->y = static_cast<std::int16_t>(y);
-  w->width = static_cast<std::int16_t>(width);
-  w->height = static_cast<std::int16_t>(height);
-  w->shadow = 1;
-  w->title = title;
-  w->attr_normal = attrs_of.attr_normal;
-  w->attr_second = attrs_of.attr_second;
-  w->attr_frame = attrs_of.attr_frame;
-  w->frame_type = dialogs::kFrameBlankUnderlined;
-  w->save_flag = 0;
+// A dialog window in the attributes of the window it opens over.
+void set_up_child_window(Window* w, int x, int y, int width, int height, const char* title,
+                         const Window& parent) {
+  w->attr_normal = parent.attr_normal;
+  w->attr_second = parent.attr_second;
+  w->attr_frame = parent.attr_frame;
+  dialogs::set_up_window(w, x, y, width, height, title);
 }
 
 // A button with an empty label and no bevel: no click reaches it, only its
@@ -101,7 +97,7 @@ void FillSecurityLines(const char** items, std::int16_t top) {
 int ImportMessageBox(Window* parent, const char* title, const char* const* lines) {
   const int n = CountTexts(lines);
   Window w;
-  SetUpWindow(&w, 10, 6, 60, n + 7, title, *parent);
+  set_up_child_window(&w, 10, 6, 60, n + 7, title, *parent);
   w.attr_frame = static_cast<std::int16_t>(parent->attr_frame + 144);
   dialogs::WinOpen(&w);
   for (int j = 0; j < n; ++j) dialogs::WinText(&w, 4, j + 2, lines[j], w.attr_normal, w.width - 8);
@@ -140,7 +136,7 @@ void ShowIncompleteBox(Window* window) {
 int PickFromList(const char* title, const char* const* texts, int current, Window* parent) {
   const int n = CountTexts(texts);
   Window w;
-  SetUpWindow(&w, 20, 12 - n / 2, 40, n + 2, title, *parent);
+  set_up_child_window(&w, 20, 12 - n / 2, 40, n + 2, title, *parent);
   dialogs::WinOpen(&w);
   DialogItem items[3];
   ListData list;
@@ -159,7 +155,7 @@ int PickFromList(const char* title, const char* const* texts, int current, Windo
 
 int EditSecurity(Window* parent, SecurityInfoRecord* rec) {
   Window w;
-  SetUpWindow(&w, 12, 8, 56, 10, "Edit Security Info", *parent);
+  set_up_child_window(&w, 12, 8, 56, 10, "Edit Security Info", *parent);
   int type = rec->type, cls = rec->cls;
   char symbol[kSymbolFieldMax + 1] = {};
   for (int i = 0; i < kSymbolFieldMax && rec->symbol[i]; ++i) symbol[i] = dos::ascii_upper(rec->symbol[i]);
@@ -223,11 +219,8 @@ int VerifySecuritiesInDialogs(const std::string&, char kind) {
   dialogs::ScreenHost& host = dialogs::screen_host();
   Window* lw = &g_list_window;
   *lw = Window{};
-  const int colour = dialogs::DetectScreen();
-  lw->attr_normal = static_cast<std::int16_t>(colour ? dialogs::kAttrNormalColour : dialogs::kAttrNormalMono);
-  lw->attr_second = dialogs::kAttrSecond;
-  lw->attr_frame = dialogs::kAttrFrame;
-  SetUpWindow(lw, 10, 3, 60, 20, "Security Info", *lw);
+  dialogs::WinColours(lw);
+  dialogs::set_up_window(lw, 10, 3, 60, 20, "Security Info");
   host.have_mouse = 0;
   if (host.graphics_mode) {
     dialogs::EgaFontInit();

@@ -10,12 +10,36 @@ import shutil
 import subprocess
 import sys
 
-# Three layers: low, high (links low) and a program app (links high); side
-# links nothing; tests/ holds a header-only helper and a test of low.
+# A platform layer plat (the only one that includes the system's headers),
+# then low (links plat), high (links low) and a program app (links high);
+# side, listed between low and high, links nothing; tests/ holds a
+# header-only helper and a test of low, which may include system headers.
+# The README's table puts them in that order, bottom to top.
 CLEAN = {
+    "README.md": """# fixture
+
+## The layers
+
+| folder | layer | targets | what it holds |
+|---|---|---|---|
+| `platform/` | platform | `plat` | the system's services |
+| `low/` | low | `low` | the bottom |
+| `side/` | side | `side` | beside |
+| `high/` | high | `high` | the top |
+| `app/` | program | `app` | the program |
+
+## After the layers
+
+| folder | targets |
+|---|---|
+| `x/` | `not_a_layer` |
+""",
     "CMakeLists.txt": """cmake_minimum_required(VERSION 3.20)
 project(fixture LANGUAGES CXX)
+add_library(plat STATIC platform/plat.cpp)
+target_include_directories(plat PUBLIC ${PROJECT_SOURCE_DIR})
 add_library(low STATIC low/low.cpp)
+target_link_libraries(low PUBLIC plat)
 target_include_directories(low PUBLIC ${PROJECT_SOURCE_DIR})
 add_library(high STATIC high/high.cpp)
 target_link_libraries(high PUBLIC low)
@@ -29,18 +53,22 @@ add_dependencies(low_tests app)
 """,
     "low/low.h": '#pragma once\n#include "low/low_layout.h"\nint low();\n',
     "low/low_layout.h": "#pragma once\n",
+    "platform/plat.h": "#pragma once\nint plat();\n",
+    "platform/plat.cpp": '#include <unistd.h>\n#include <sys/stat.h>\n#include <fstream>\n#include "platform/plat.h"\n'
+                         "int plat() { return static_cast<int>(getpid() > 0); }\n",
     "low/low.cpp": '#include "low/low.h"\nint low() { return 1; }\n',
     "high/high.h": '#pragma once\n#include "low/low.h"\nint high();\n',
     "high/high.cpp": '#include "high/high.h"\nint high() { return low() + 1; }\n',
     "side/side.cpp": "int side() { return 3; }\n",
     "app/main.cpp": '#include "high/high.h"\n#include "low/low.h"\nint main() { return high(); }\n',
     "testsupport/helper.h": "#pragma once\n",
-    "low/tests/low_test.cpp": '#include "low/low.h"\n#include "testsupport/helper.h"\nint main() { return low(); }\n',
+    "low/tests/low_test.cpp": '#include <filesystem>\n#include "low/low.h"\n#include "testsupport/helper.h"\n'
+                              "int main() { return low(); }\n",
 }
 
 # name, files changed or added, expected exit code, lines the output holds
 CASES = [
-    ("clean", {}, 0, ["layer check: 9 files of 5 targets include only their own layer"]),
+    ("clean", {}, 0, ["layer check: 11 files of 6 targets include only their own layer"]),
     ("source includes a layer above",
      {"low/low.cpp": '#include "low/low.h"\n#include "high/high.h"\nint low() { return 1; }\n'}, 1,
      ['low/low.cpp:2: #include "high/high.h": high/high.h belongs to high (the target of high/high.cpp), '
@@ -72,6 +100,25 @@ CASES = [
     ("link cycle",
      {"CMakeLists.txt": CLEAN["CMakeLists.txt"] + "target_link_libraries(low PUBLIC high)\n"}, 1,
      ["link cycle: high, low link one another in a circle"]),
+    ("links a layer above without a circle",
+     {"CMakeLists.txt": CLEAN["CMakeLists.txt"] + "target_link_libraries(side PUBLIC high)\n",
+      "side/side.cpp": '#include "high/high.h"\nint side() { return high(); }\n'}, 1,
+     ["target side links high, a layer above it in the README's table of layers",
+      'side/side.cpp:1: #include "high/high.h": high/high.h belongs to high (the target of high/high.cpp), '
+      "a layer above side in the README's table of layers"]),
+    ("a target not in the table of layers",
+     {"CMakeLists.txt": CLEAN["CMakeLists.txt"] + "add_library(extra STATIC side/side.cpp)\n"}, 1,
+     ["target extra: not in the README's table of layers"]),
+    ("a system header outside platform/",
+     {"low/low.cpp": '#include <unistd.h>\n#include "low/low.h"\nint low() { return 1; }\n',
+      "high/high.h": '#pragma once\n#include <sys/types.h>\n#include "low/low.h"\nint high();\n',
+      "app/main.cpp": '#include <fstream>\n#include <sqlite3.h>\n#include "high/high.h"\nint main() { return high(); }\n'}, 1,
+     ["low/low.cpp:1: #include <unistd.h>: only platform/ touches the operating system",
+      "high/high.h:2: #include <sys/types.h>: only platform/ touches",
+      "app/main.cpp:1: #include <fstream>: only platform/ touches",
+      "app/main.cpp:2: #include <sqlite3.h>: only platform/ touches"]),
+    ("no table of layers",
+     {"README.md": "# fixture\n"}, 2, ["layer check: "]),
 ]
 
 

@@ -111,7 +111,7 @@ TEST(FileAccess, ShortReadsAndFullDisks) {
     EXPECT_EQ(e.message.value_or(""), dir.file("missing.dbf"));
   }
   dos::Handle full = -1;
-  if (dos::open("/dev/full", dos::Access::ReadWrite, &full) != dos::kOk) GTEST_SKIP();
+  ASSERT_EQ(dos::open("/dev/full", dos::Access::ReadWrite, &full), dos::kOk) << "Linux has /dev/full";
   try {
     x_write(full, "abc", 3);
     FAIL();

@@ -42,8 +42,8 @@ class AttributePathTest : public Ext2Test {
       if (r[i] != before[i]) out.push_back(static_cast<int>(i));
     return out;
   }
-  std::int32_t i32_at(int off) { return get_i32(now().data() + off); }
-  std::int16_t i16_at(int off) { return get_i16(now().data() + off); }
+  std::int32_t i32_at(int off) { return le::get_i32(now().data() + off); }
+  std::int16_t i16_at(int off) { return le::get_i16(now().data() + off); }
   double f64_at(int off) {
     auto r = now();
     double d;
@@ -266,7 +266,7 @@ TEST_F(AttributePathTest, ElementsOutsideASmallInstanceAreRefused) {
   std::uint8_t* p = alloc_chunk(cache, obj, 40);
   ASSERT_NE(p, nullptr);
   std::memset(p, 0, 40);
-  put_i16(p, kPathClass);
+  le::put_i16(p, kPathClass);
   EXPECT_EQ(DMSetAttribute(obj, {0, kI16}, AttributeValues::inline_integers(kSourceInt16, {7})), 1);
   EXPECT_EQ(DMSetAttribute(obj, {0, kF64s}, AttributeValues::inline_reals(kSourceDouble, {1, 2})), 0);
   ASSERT_EQ(errors.size(), 1u);

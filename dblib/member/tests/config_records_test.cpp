@@ -71,9 +71,9 @@ TEST_P(ConfigRecordsTest, WrittenPartsReadBack) {
     ASSERT_EQ(records.size(), 3u);
     const std::uint8_t* r = records[1].data();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(r), 10), std::string("         \0", 10));
-    EXPECT_EQ(get_i16(r + configrec::kKindOff), 1100);
+    EXPECT_EQ(le::get_i16(r + configrec::kKindOff), 1100);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 12), 30), std::string(30, '\0'));
-    EXPECT_EQ(get_i16(r + configrec::kPartOff), 9);
+    EXPECT_EQ(le::get_i16(r + configrec::kPartOff), 9);
   }
   EXPECT_TRUE(errors_with_code(105) == 0);
 }
@@ -87,7 +87,7 @@ TEST_P(ConfigRecordsTest, NamesAreCutToTheirField) {
   ASSERT_EQ(records.size(), 1u);
   // 30 characters without a terminator, the part right behind them.
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(records[0].data() + 12), 30), thirty);
-  EXPECT_EQ(get_i16(records[0].data() + 42), 0);
+  EXPECT_EQ(le::get_i16(records[0].data() + 42), 0);
   // Matched by the first 30 characters.
   std::array<std::uint8_t, 3> buffer{};
   EXPECT_EQ(ReadSetupRecord(1813, thirty, 0, buffer.data(), 3), 1);
@@ -157,9 +157,9 @@ TEST_P(ConfigRecordsTest, ShortRecords) {
   ASSERT_EQ(records.size(), 2u);
   const std::uint8_t* r = records[0].data();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 12), 20), "a name longer than t");
-  EXPECT_EQ(get_i32(r + configrec::kShortValue1Off), 10);
-  EXPECT_EQ(get_i32(r + configrec::kShortValue2Off), -20);
-  EXPECT_EQ(get_i16(r + configrec::kShortValue3Off), 30);
+  EXPECT_EQ(le::get_i32(r + configrec::kShortValue1Off), 10);
+  EXPECT_EQ(le::get_i32(r + configrec::kShortValue2Off), -20);
+  EXPECT_EQ(le::get_i16(r + configrec::kShortValue3Off), 30);
   // The payload stops at 130 bytes.
   EXPECT_EQ(r[configrec::kShortPayloadOff + 129], data[129]);
 }
@@ -193,9 +193,9 @@ TEST_F(ConfigRecordsFileTest, MemberImportStoresVariableLengthRecords) {
   const int slot = bt_find_file("setup.btr");
   ASSERT_GE(slot, 0);
   std::array<std::uint8_t, 48> fixed{};
-  put_i16(fixed.data(), 5150);
+  le::put_i16(fixed.data(), 5150);
   std::memcpy(fixed.data() + 4, "         ", 9);
-  put_i16(fixed.data() + 4 + configrec::kKindOff, 1831);
+  le::put_i16(fixed.data() + 4 + configrec::kKindOff, 1831);
   ASSERT_EQ(bt_insert(slot, fixed.data(), 48), kBtStatusOk);
   // Such a record reads back with zeros where it holds no payload.
   std::array<std::uint8_t, 16> buffer;

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/flat/flat_file.h"
 #include "dblib/member/library_seams.h"
 #include "dblib/member/research_check.h"
 #include "dblib/objects/class_files.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/pool/currents.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/objects_test_support.h"
 
 namespace dblib {
@@ -106,7 +106,7 @@ class MoreEqualTest : public objtest::ObjectsTest {
     ObjectNumber n = DMNewObject(1400);
     ASSERT_GE(n, 0);
     fill(n, [&](std::uint8_t* p) {
-      put_i16(p, static_cast<std::int16_t>(type));
+      le::put_i16(p, static_cast<std::int16_t>(type));
       std::memcpy(p + 2, "         ", 9);
       std::memcpy(p + 14, major, std::strlen(major));
       std::memset(p + 44, ' ', 29);

@@ -34,7 +34,7 @@ class WriteExTest : public Ext2Test {
     std::uint8_t* p = alloc_chunk_units(cache, n, bytes);
     ASSERT_NE(p, nullptr);
     std::memset(p, 0, chunk_data_size(cache, n));
-    put_i16(p, cls);
+    le::put_i16(p, cls);
   }
   void put_text(ObjectNumber n, int offset, const char* text) {
     std::uint8_t* p = DMObjectData(n);
@@ -44,7 +44,7 @@ class WriteExTest : public Ext2Test {
   }
   std::int32_t record_number(ObjectNumber n) {
     auto r = record_of(n, 104);
-    return r.empty() ? -99 : get_i32(r.data() + 100);
+    return r.empty() ? -99 : le::get_i32(r.data() + 100);
   }
   int records_in(std::int16_t cls) {
     int count = 0;
@@ -76,8 +76,8 @@ TEST_F(WriteExTest, CreateDefinitionsByClass) {
     const std::size_t n = fill_class_create_spec_ex(rec, def.data());
     EXPECT_EQ(n, fill_class_create_spec(rec, plain.data())) << c.cls;
     DMReleaseClass(c.cls);
-    EXPECT_EQ(get_u16(def.data() + recmgr::filedef::kRecordLength), c.record_length) << c.cls;
-    EXPECT_EQ(get_u16(def.data() + recmgr::filedef::kFileFlags), c.flags) << c.cls;
+    EXPECT_EQ(le::get_u16(def.data() + recmgr::filedef::kRecordLength), c.record_length) << c.cls;
+    EXPECT_EQ(le::get_u16(def.data() + recmgr::filedef::kFileFlags), c.flags) << c.cls;
     // Everything else as the fixed-length definition has it.
     for (std::size_t i = recmgr::filedef::kPageSize; i < n; ++i) {
       if (i != recmgr::filedef::kFileFlags && i != recmgr::filedef::kFileFlags + 1) {
@@ -94,7 +94,7 @@ TEST_F(WriteExTest, CreateMakesAVariableLengthFile) {
   const int slot = bt_open("setup.btr");
   ASSERT_GE(slot, 0);
   std::array<std::uint8_t, 48> fixed{};
-  put_i16(fixed.data(), 5150);
+  le::put_i16(fixed.data(), 5150);
   std::memcpy(fixed.data() + 4, "         ", 9);
   EXPECT_EQ(bt_insert(slot, fixed.data(), 48), kBtStatusOk);
   // The fixed-length class refuses a record shorter than its length.
@@ -207,7 +207,7 @@ TEST_F(WriteExTest, RecordNumbersComeBackAndStayOnUpdate) {
   ASSERT_EQ(DMWriteEx(a), a);
   EXPECT_EQ(GetObjectPosition(a), position);
   EXPECT_EQ(record_number(a), 1);
-  EXPECT_EQ(get_i32(reinterpret_cast<const std::uint8_t*>(stored_record(a).data()) + 4 + 100), 1);
+  EXPECT_EQ(le::get_i32(reinterpret_cast<const std::uint8_t*>(stored_record(a).data()) + 4 + 100), 1);
   EXPECT_EQ(stored_record(a).substr(14, 7), "changed");
   EXPECT_EQ(records_in(kBondRm), 2);
   // A new object with the key of a stored one replaces it.
@@ -225,11 +225,11 @@ TEST_F(WriteExTest, SixteenBitRecordNumbers) {
   for (int k = 1; k <= 3; ++k) {
     ObjectNumber n = DMNewObject(kPathClass);
     std::uint8_t* p = DMObjectData(n);
-    put_i16(p + 0, static_cast<std::int16_t>(100 + k));
-    put_i16(p + 122, 777);  // cleared before the insert
+    le::put_i16(p + 0, static_cast<std::int16_t>(100 + k));
+    le::put_i16(p + 122, 777);  // cleared before the insert
     DMUnlockObject(n);
     ASSERT_EQ(DMWriteEx(n), n);
-    EXPECT_EQ(get_i16(record_of(n, 160).data() + 122), k);
+    EXPECT_EQ(le::get_i16(record_of(n, 160).data() + 122), k);
     DMRelease(n);
   }
   EXPECT_TRUE(errors.empty() || errors_with_code(105) == 0);
@@ -266,7 +266,7 @@ TEST_F(WriteExTest, ASearchBeforeAnyWriteAlsoMakesAVariableLengthFile) {
   const int slot = bt_find_file("setup.btr");
   ASSERT_GE(slot, 0);
   std::array<std::uint8_t, 48> fixed{};
-  put_i16(fixed.data(), 5150);
+  le::put_i16(fixed.data(), 5150);
   std::memcpy(fixed.data() + 4, "         ", 9);
   EXPECT_EQ(bt_insert(slot, fixed.data(), 48), kBtStatusOk);
 }

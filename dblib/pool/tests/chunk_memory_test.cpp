@@ -38,8 +38,8 @@ TEST_F(ChunkMemoryTest, InitChunkHeader) {
   EXPECT_EQ(block[19], 0);
   EXPECT_EQ(chunk_serial(a), 1);
   EXPECT_EQ(chunk_first_offset(a), 138u);
-  EXPECT_EQ(get_u32(block + layout::kFirstOff), 138u);  // stored little-endian
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(get_i32(block + layout::kLockCacheOff + i * 8), -1);
+  EXPECT_EQ(le::get_u32(block + layout::kFirstOff), 138u);  // stored little-endian
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(le::get_i32(block + layout::kLockCacheOff + i * 8), -1);
   std::uint8_t other[1000];
   EXPECT_EQ(chunk_serial(init_chunk("B", other, 1000)), 2);
   EXPECT_EQ(pool_state().chunk_serial_counter, 3);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/pool/pool_seams.h"
 #include "dblib/recfile/bt_file.h"
@@ -12,6 +11,7 @@
 #include "dblib/schema/schema_entries.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/schema_test_support.h"
 
 namespace dblib {
@@ -33,16 +33,16 @@ TEST_F(SchemaCacheTest, AnAbsentRecordReadTwiceCostsOneRecordManagerCall) {
   std::uint8_t* a = DMGetSchema(9040, 13070, 1);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(bt_call_counter(), before + 1);
-  EXPECT_EQ(get_i16(a - 4), 0);  // class word of a record made for an absent key
-  EXPECT_EQ(get_i16(a), 9040);
-  EXPECT_EQ(get_i16(a + 2), 13070);
-  EXPECT_EQ(get_i16(a + 4), 1);
+  EXPECT_EQ(le::get_i16(a - 4), 0);  // class word of a record made for an absent key
+  EXPECT_EQ(le::get_i16(a), 9040);
+  EXPECT_EQ(le::get_i16(a + 2), 13070);
+  EXPECT_EQ(le::get_i16(a + 4), 1);
   for (int i = 6; i < 558; ++i) ASSERT_EQ(a[i], 0) << i;
   DMUnlockSchema(9040, 13070, 1);
   std::uint8_t* b = DMGetSchema(9040, 13070, 1);
   EXPECT_EQ(bt_call_counter(), before + 1);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(get_i16(b + 2), 13070);
+  EXPECT_EQ(le::get_i16(b + 2), 13070);
   DMUnlockSchema(9040, 13070, 1);
 }
 
@@ -57,10 +57,10 @@ TEST_F(SchemaCacheTest, AReadFailureOtherThanNotFoundCachesNothing) {
 
 TEST_F(SchemaCacheTest, AStoredRecordLongerThanItsKindIsReportedNotCached) {
   std::uint8_t rec[300] = {};
-  put_i16(rec, 9999);
-  put_i16(rec + schema::kRecKindOff, 9020);
-  put_i16(rec + schema::kRecNumberOff, 8);
-  put_i16(rec + schema::kRecSubtypeOff, 1);
+  le::put_i16(rec, 9999);
+  le::put_i16(rec + schema::kRecKindOff, 9020);
+  le::put_i16(rec + schema::kRecNumberOff, 8);
+  le::put_i16(rec + schema::kRecSubtypeOff, 1);
   ASSERT_EQ(bt_insert(schema_state().schema_slot, rec, sizeof rec), 0);
   EXPECT_EQ(DMGetSchema(9020, 8, 1), nullptr);
   EXPECT_EQ(errors_with_code(0), 1);
@@ -124,8 +124,8 @@ TEST_F(SchemaCacheTest, PurgeKeepsTypeRecordsAndLockedRecords) {
 TEST_F(SchemaCacheTest, UpdateOfAnAbsentRecordInsertsIt) {
   std::uint8_t* s = DMGetScreen(13080, 2);
   ASSERT_NE(s, nullptr);
-  put_i16(s + schema::kScrFieldCountOff, 3);
-  put_i16(s + schema::kScrOffsetOff + 4, 118);
+  le::put_i16(s + schema::kScrFieldCountOff, 3);
+  le::put_i16(s + schema::kScrOffsetOff + 4, 118);
   EXPECT_EQ(UpdateSchemaRecord(s - 2), 1);
   DMUnlockScreen(13080, 2);
   DMFreeScreen(13080, 2);
@@ -134,16 +134,16 @@ TEST_F(SchemaCacheTest, UpdateOfAnAbsentRecordInsertsIt) {
   s = DMGetScreen(13080, 2);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(bt_call_counter(), before + 1);
-  EXPECT_EQ(get_i16(s - 6), 9999);
-  EXPECT_EQ(get_i16(s + schema::kScrFieldCountOff), 3);
-  EXPECT_EQ(get_i16(s + schema::kScrOffsetOff + 4), 118);
+  EXPECT_EQ(le::get_i16(s - 6), 9999);
+  EXPECT_EQ(le::get_i16(s + schema::kScrFieldCountOff), 3);
+  EXPECT_EQ(le::get_i16(s + schema::kScrOffsetOff + 4), 118);
   // A second update rewrites the stored record.
-  put_i16(s + schema::kScrFieldCountOff, 4);
+  le::put_i16(s + schema::kScrFieldCountOff, 4);
   EXPECT_EQ(UpdateSchemaRecord(s - 2), 1);
   DMUnlockScreen(13080, 2);
   DMFreeScreen(13080, 2);
   s = DMGetScreen(13080, 2);
-  EXPECT_EQ(get_i16(s + schema::kScrFieldCountOff), 4);
+  EXPECT_EQ(le::get_i16(s + schema::kScrFieldCountOff), 4);
   DMUnlockScreen(13080, 2);
   // Inserting it again is refused by the unique key.
   std::uint8_t copy[562 - 4];
@@ -252,7 +252,7 @@ TEST_F(SchemaCacheSizeTest, NothingWorksBeforeStartup) {
   EXPECT_EQ(DMGetType(1, 0), nullptr);
   EXPECT_EQ(DMUnlockSchema(9010, 1, 0), 0);
   std::uint8_t rec[2002] = {};
-  put_i16(rec, 9010);
+  le::put_i16(rec, 9010);
   EXPECT_EQ(InsertSchemaRecord(rec), 0);
   EXPECT_EQ(UpdateSchemaRecord(rec), 0);
   EXPECT_EQ(DMInsertClass(rec + 2), 0);

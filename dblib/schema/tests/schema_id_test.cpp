@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/schema/schema_entries.h"
 #include "dblib/schema/schema_file.h"
 #include "dblib/schema/schema_id.h"
 #include "dblib/schema/schema_layout.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/schema_test_support.h"
 
 namespace dblib {
@@ -86,10 +86,10 @@ TEST(SchemaSizes, ReadAndWriteSizesByKind) {
     EXPECT_EQ(SchemaBufferSize(c.kind), c.write) << c.kind;
   }
   std::uint8_t rec[2002] = {};
-  put_i16(rec + schema::kRecKindOff, 9010);
-  put_i16(rec + schema::kRecordView + schema::kClsAttrCountOff, 7);
+  le::put_i16(rec + schema::kRecKindOff, 9010);
+  le::put_i16(rec + schema::kRecordView + schema::kClsAttrCountOff, 7);
   EXPECT_EQ(SchemaRecordSize(rec + schema::kKindView), 922 + 12 * 7);
-  put_i16(rec + schema::kRecKindOff, 9040);
+  le::put_i16(rec + schema::kRecKindOff, 9040);
   EXPECT_EQ(SchemaRecordSize(rec + schema::kKindView), 562);
 }
 
@@ -134,21 +134,21 @@ TEST(SchemaEntries, ClassRecordBytesStandWhereTheLayoutSays) {
   c.attributes[89].locator = 0x01020304;
   std::uint8_t b[schema::kClassRecordSize];
   ASSERT_TRUE(encode_class(b, c));
-  EXPECT_EQ(get_i16(b + 0), 3070);
-  EXPECT_EQ(get_i16(b + 4), 2);
-  EXPECT_EQ(get_i16(b + 8), 1);
-  EXPECT_EQ(get_i16(b + 10), 10001);
+  EXPECT_EQ(le::get_i16(b + 0), 3070);
+  EXPECT_EQ(le::get_i16(b + 4), 2);
+  EXPECT_EQ(le::get_i16(b + 8), 1);
+  EXPECT_EQ(le::get_i16(b + 10), 10001);
   EXPECT_EQ(std::memcmp(b + 12, "fund.btr\0\0\0\0\0\0", 14), 0);
-  EXPECT_EQ(get_i16(b + 26), 1);
-  EXPECT_EQ(get_i16(b + 28), 3);
+  EXPECT_EQ(le::get_i16(b + 26), 1);
+  EXPECT_EQ(le::get_i16(b + 28), 3);
   EXPECT_EQ(b[30], 8);
-  EXPECT_EQ(get_u16(b + 32), 400);
-  EXPECT_EQ(get_u16(b + 34), 12);
-  EXPECT_EQ(get_i16(b + 36), 5);
-  EXPECT_EQ(get_u16(b + 38), 2 | (3 << 5) | 0x400);
-  EXPECT_EQ(get_u32(b + 36 + 4 + 36), 0xA1B2C3D4u);
-  EXPECT_EQ(get_i16(b + 916 + 89 * 12), 77);
-  EXPECT_EQ(get_u32(b + 916 + 89 * 12 + 8), 0x01020304u);
+  EXPECT_EQ(le::get_u16(b + 32), 400);
+  EXPECT_EQ(le::get_u16(b + 34), 12);
+  EXPECT_EQ(le::get_i16(b + 36), 5);
+  EXPECT_EQ(le::get_u16(b + 38), 2 | (3 << 5) | 0x400);
+  EXPECT_EQ(le::get_u32(b + 36 + 4 + 36), 0xA1B2C3D4u);
+  EXPECT_EQ(le::get_i16(b + 916 + 89 * 12), 77);
+  EXPECT_EQ(le::get_u32(b + 916 + 89 * 12 + 8), 0x01020304u);
   ClassRecord back = decode_class(b);
   EXPECT_EQ(back.file_name, "fund.btr");
   EXPECT_EQ(back.indexes[0].segment_count(), 3);
@@ -176,7 +176,7 @@ TEST(SchemaEntries, RawRecordsRoundTrip) {
   RawAttributeRecord a{3080, 12, 3, 1, 0, 282, 40, 10, 0};
   std::uint8_t ab[schema::kRawAttributeSize];
   encode_raw_attribute(ab, a);
-  EXPECT_EQ(get_i16(ab + 8), 282);
+  EXPECT_EQ(le::get_i16(ab + 8), 282);
   EXPECT_EQ(ab[4], 3);
   EXPECT_EQ(ab[5], 1);
   RawAttributeRecord a2 = decode_raw_attribute(ab);
@@ -193,11 +193,11 @@ TEST(SchemaEntries, RawRecordsRoundTrip) {
   r.segments[9] = 0xDEADBEEF;
   std::uint8_t rb[schema::kRawIndexSize];
   encode_raw_index(rb, r);
-  EXPECT_EQ(get_i16(rb + 24), 3);
-  EXPECT_EQ(get_i16(rb + 26), 1);
-  EXPECT_EQ(get_i16(rb + 28), -1);
-  EXPECT_EQ(get_i16(rb + 24 + 9 * 40 + 38), 7);
-  EXPECT_EQ(get_u32(rb + 424 + 36), 0xDEADBEEFu);
+  EXPECT_EQ(le::get_i16(rb + 24), 3);
+  EXPECT_EQ(le::get_i16(rb + 26), 1);
+  EXPECT_EQ(le::get_i16(rb + 28), -1);
+  EXPECT_EQ(le::get_i16(rb + 24 + 9 * 40 + 38), 7);
+  EXPECT_EQ(le::get_u32(rb + 424 + 36), 0xDEADBEEFu);
   RawIndexRecord r2 = decode_raw_index(rb);
   EXPECT_EQ(r2.paths[0].ids[1], 1);
   EXPECT_EQ(r2.segments[9], 0xDEADBEEFu);

@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/schema/attribute_locator.h"
+#include "dblib/schema/key_compare.h"
 #include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_dump.h"
 #include "dblib/schema/schema_entries.h"
 #include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/schema_test_support.h"
 
 namespace dblib {
@@ -156,14 +159,14 @@ TEST_F(SchemaRecordsTest, AnAbsentEntryIsTheZeroedOneBehindTheUsedOnes) {
 TEST_F(SchemaRecordsTest, DamagedCountsNeverReachPastTheTables) {
   std::uint8_t* rec = DMGetClass(3090);
   ASSERT_NE(rec, nullptr);
-  put_i16(rec + schema::kClsIndexCountOff, 300);
-  put_i16(rec + schema::kClsAttrCountOff, -4);
+  le::put_i16(rec + schema::kClsIndexCountOff, 300);
+  le::put_i16(rec + schema::kClsAttrCountOff, -4);
   EXPECT_EQ(DMGetIndex(3090, 77), nullptr);
   DMReleaseIndex(3090, 77);
   std::uint8_t* e = DMClassAttribute(3090, 1);  // a count below 0 counts as none used
   EXPECT_EQ(e, rec + schema::kClsAttributesOff);
   DMReleaseAttribute(3090, 1);
-  put_i16(rec + schema::kClsAttrCountOff, 1000);
+  le::put_i16(rec + schema::kClsAttrCountOff, 1000);
   EXPECT_EQ(DMClassAttribute(3090, 999), nullptr);
   DMReleaseAttribute(3090, 999);
   DMReleaseClass(3090);
@@ -212,7 +215,7 @@ TEST_F(SchemaRecordsTest, TheRecordNumberAttributeIsSetByItsId) {
   ASSERT_EQ(DMUpdateAttribute(4003, attribute(10001, 2, 4, 4)), 1);
   ASSERT_EQ(DMUpdateAttribute(4003, attribute(11000, 2, 8, 4)), 1);
   std::uint8_t* rec = DMGetClass(4003);
-  EXPECT_EQ(get_i16(rec + schema::kClsRecNumAttrOff), 10001);
+  EXPECT_EQ(le::get_i16(rec + schema::kClsRecNumAttrOff), 10001);
   EXPECT_EQ(class_attribute_count(rec), 2);
   DMReleaseClass(4003);
   std::uint32_t word = 0;
@@ -274,7 +277,7 @@ TEST_F(SchemaRecordsTest, ClassRecordSizes) {
   for (const auto& c : cases) EXPECT_EQ(ClassRecordSize(c.cls), c.bytes) << c.cls;
   insert_class(4004, 2040);
   std::uint8_t* rec = DMGetClass(4004);
-  put_u16(rec + schema::kClsExtraLengthOff, 100);
+  le::put_u16(rec + schema::kClsExtraLengthOff, 100);
   EXPECT_EQ(ClassRecordSize(4004), 2048);
   DMReleaseClass(4004);
   EXPECT_EQ(locks(4004), 0);
@@ -307,6 +310,49 @@ TEST_F(SchemaRecordsTest, HoldsGiveTheClassRecordBackOnce) {
   ClassHold a(4005);
   a = ClassHold(4005);
   EXPECT_EQ(locks(4005), 1);
+  a.reset();
+  // An attribute entry holds its class record as an index entry does.
+  {
+    AttributeHold entry(4005, 1);
+    EXPECT_TRUE(entry);
+    EXPECT_EQ(locks(4005), 1);
+  }
+  EXPECT_EQ(locks(4005), 0);
+}
+
+TEST_F(SchemaRecordsTest, EveryCallThatReadsAClassRecordGivesItBack) {
+  insert_class(4006, 40);
+  ASSERT_EQ(DMUpdateAttribute(4006, attribute(1, 1, 0, 2)), 1);
+  ASSERT_EQ(DMUpdateAttribute(4006, attribute(3, 1, 4, 8, 1, 0)), 1);  // a dimension of size 0
+  std::uint32_t word = 0;
+  ASSERT_EQ(AttributeLocator(4006, make_path({1}), &word), 1);
+  IndexEntry first;
+  first.id = 1;
+  first.key_bits = make_key_bits(0, 1, true);
+  first.segments[0] = word;
+  ASSERT_EQ(DMUpdateIndex(4006, first), 1);
+  const std::uint8_t a[2] = {1, 0}, b[2] = {2, 0};
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+  } const cases[] = {
+      {"DMUpdateIndex", [&] { EXPECT_EQ(DMUpdateIndex(4006, first), 1); }},
+      {"DMUpdateAttribute", [&] { EXPECT_EQ(DMUpdateAttribute(4006, attribute(2, 1, 2, 2)), 1); }},
+      {"ClassRecordSize", [] { EXPECT_EQ(ClassRecordSize(4006), 44); }},
+      {"DMCompareKeys", [&] { EXPECT_LT(DMCompareKeys(4006, 1, a, b), 0); }},
+      {"DMCompareKeys of no index", [&] { EXPECT_EQ(DMCompareKeys(4006, 9, a, b), 0); }},
+      {"AttributeLocator", [&] { EXPECT_EQ(AttributeLocator(4006, make_path({1}), &word), 1); }},
+      {"AttributeLocator of a bad dimension",
+       [&] { EXPECT_EQ(AttributeLocator(4006, make_path({3}), &word), 0); }},
+      {"DumpClass", [] { DumpClass(4006); }},
+  };
+  for (const Case& c : cases) {
+    // A hold of the test's own shows that a call gives back only its own.
+    ClassHold own(4006);
+    c.call();
+    EXPECT_EQ(locks(4006), 1) << c.what;
+  }
+  EXPECT_EQ(locks(4006), 0);
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/recfile/bt_ops.h"
 #include "dblib/schema/raw_schema.h"
 #include "dblib/schema/schema_file.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/sample_schema.h"
 #include "testsupport/schema_test_support.h"
 
@@ -153,13 +153,13 @@ TEST_F(SchemaStartupTest, RecordsAreStoredWithTheirKindsWriteSize) {
   } const cases[] = {{9010, 3070, 0, 2002}, {9010, 3199, 0, 2002}, {9000, 4, 0, 108}, {9030, 1, 2, 12}};
   for (const auto& c : cases) {
     std::uint8_t key[6];
-    put_i16(key, c.kind);
-    put_i16(key + 2, c.number);
-    put_i16(key + 4, c.subtype);
+    le::put_i16(key, c.kind);
+    le::put_i16(key + 2, c.number);
+    le::put_i16(key + 4, c.subtype);
     ASSERT_EQ(bt_get_equal(slot, 0, buf.data(), 4096, key, 6), 0) << c.kind;
     EXPECT_EQ(bt_data_length(slot), c.length) << c.kind;
-    EXPECT_EQ(get_i16(buf.data()), 9999);
-    EXPECT_EQ(get_i16(buf.data() + 2), 0);
+    EXPECT_EQ(le::get_i16(buf.data()), 9999);
+    EXPECT_EQ(le::get_i16(buf.data() + 2), 0);
   }
 }
 
@@ -232,7 +232,7 @@ TEST_F(SchemaStartupTest, ASecondStartupReopensTheSchemaFileAfterTheReset) {
   DMFreeSchema(9010, 3070, 0);
   std::uint8_t* rec = DMGetClass(3070);
   ASSERT_NE(rec, nullptr);
-  EXPECT_EQ(get_i16(rec + schema::kClsRecordLengthOff), 400);
+  EXPECT_EQ(le::get_i16(rec + schema::kClsRecordLengthOff), 400);
   DMReleaseClass(3070);
 }
 
@@ -283,7 +283,7 @@ TEST_F(SchemaStartupTest, ARawRecordCutShortAtTheEndIsSkipped) {
   EXPECT_EQ(schema_text(), whole);
   std::uint8_t* absent = DMGetClass(4200);
   ASSERT_NE(absent, nullptr);
-  EXPECT_EQ(get_i16(absent - 6), 0);  // not stored: the record made for an absent key
+  EXPECT_EQ(le::get_i16(absent - 6), 0);  // not stored: the record made for an absent key
   DMReleaseClass(4200);
 }
 

@@ -2,12 +2,15 @@
 // flat-class update (in the build that carries it).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "dblib/flat/flat_check.h"
 #include "dblib/objects/class_files.h"
 #include "dblib/schema/key_compare.h"
 #include "deltas/core/tests/process_fixture.h"
 #include "deltas/flat/flat_update.h"
 #include "testsupport/flat_writer.h"
+#include "testsupport/unprivileged.h"
 
 using namespace deltatest;
 using namespace deltas;
@@ -223,6 +226,33 @@ TEST_F(FlatProcessTest, AFreshDatabaseTakesEveryFlatClass) {
     dblib::DMReleaseClass(c.cls);
     EXPECT_EQ(dblib::check_flat_file(scratch.read(dat)), "");
   }
+}
+
+// A ".dat" without write permission in a writable directory: every change
+// of the class is refused (status 46), so the new record is not stored and
+// the run ends with -1, and the file stays as it was, its permissions too.
+TEST_F(FlatProcessTest, ADatThatCannotBeWrittenFailsTheRunAndStaysAsItWas) {
+  std::vector<flattest::Slot> slots = {Stored(20, "Beta"), Stored(10, "Alpha"), Stored(30, "Gamma")};
+  scratch.write("bond.dat", flattest::build_flat_file(64, flattest::class_indexes(3090), slots));
+  const std::string before = scratch.read("bond.dat");
+  const std::string path = scratch.file("bond.dat");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0777), 0);
+  testsupport::as_unprivileged([&] {
+    DeltaBytes d;
+    std::string fresh = record_with(64, {{2, "Delta"}});
+    fresh[0] = 40;
+    d.select(3090).update().byte(190).i16(2).i16(5).raw("Aleph").update().del().add(fresh);
+    EXPECT_EQ(Apply(d), -1);
+    EXPECT_EQ(delta_run_state().totals.added, 0);
+    EXPECT_EQ(scratch.read("bond.dat"), before);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_FALSE(scratch.exists("deltas.zzz"));
+    EXPECT_FALSE(scratch.exists("deltas.xxx"));
+  });
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
 }
 
 }  // namespace

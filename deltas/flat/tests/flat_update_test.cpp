@@ -4,13 +4,17 @@
 // library's layout checker and searched through the library.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "dblib/base/error_codes.h"
 #include "dblib/base/le_bytes.h"
 #include "dblib/flat/flat_check.h"
 #include "dblib/flat/flat_file.h"
@@ -28,6 +32,7 @@
 #include "platform/dos/dos_rand.h"
 #include "testsupport/flat_writer.h"
 #include "testsupport/objects_test_support.h"
+#include "testsupport/unprivileged.h"
 
 namespace deltas {
 namespace {
@@ -388,6 +393,83 @@ TEST_F(FlatUpdateTest, AFailedNewFileLeavesTheClassFileAsItWas) {
   EXPECT_EQ(dat(), before);
   EXPECT_TRUE(logged("cannot create"));
   EXPECT_FALSE(std::filesystem::exists(scratch.file(kFlatWorkFile)));
+}
+
+// A ".dat" without write permission in a writable directory is refused as
+// a record-manager file there is: every kind of write answers -1 with
+// status 46 reported (a new record, a changed one, a delete), and the
+// rebuild leaves the file as it was, bytes and permissions, with no work
+// file left.
+TEST_F(FlatUpdateTest, ADatThatCannotBeWrittenIsRefusedAndNeverReplaced) {
+  enum class Write { New, Changed, Deleted };
+  // True when the write was taken.
+  auto write = [this](Write w) {
+    if (w == Write::Deleted) return delete_number(1);
+    dblib::ObjectNumber o = w == Write::New ? dblib::DMNewObject(kFund) : find(2);
+    fill(o, [w](std::uint8_t* p) {
+      if (w == Write::New)
+        std::memcpy(p, stored_fund({8, "H", "Hotel"}).data() + 4, kFundLength);
+      else
+        std::memcpy(p + 12, "Zulu", 5);
+    });
+    const bool taken = WriteObjectRecord(o) >= 0;
+    dblib::DMRelease(o);
+    return taken;
+  };
+  struct Case {
+    const char* what;
+    Write write;
+  } const cases[] = {{"a new record", Write::New},
+                     {"a changed record", Write::Changed},
+                     {"a deleted record", Write::Deleted}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_funds(slots_of({{1, "A", "One"}, {2, "B", "Two"}}));
+    const std::string before = dat();
+    const std::string path = scratch.file(dat_name());
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0777), 0);
+    testsupport::as_unprivileged([&] {
+      ASSERT_EQ(select(), 0);
+      EXPECT_FALSE(write(c.write));
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(errors.back().code, c.write == Write::Deleted ? dblib::kErrDelete : dblib::kErrWrite);
+      EXPECT_EQ(errors.back().values, std::to_string(kFund) + " 46");
+      EXPECT_EQ(RebuildFlatFile(kFund), 0);
+      EndClassSelection();
+      EXPECT_EQ(dat(), before);
+      struct stat st {};
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0444u);
+      EXPECT_FALSE(std::filesystem::exists(scratch.file(kFlatWorkFile)));
+      EXPECT_FALSE(std::filesystem::exists(scratch.file(kFlatNewFile)));
+    });
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+  }
+}
+
+// A rebuilt ".dat" keeps the permissions (and, where the process may give
+// files away, the owner) of the file it replaces.
+TEST_F(FlatUpdateTest, ARebuiltDatKeepsThePermissionsOfTheOldOne) {
+  write_funds(slots_of({{1, "A", "One"}, {2, "B", "Two"}}));
+  const std::string path = scratch.file(dat_name());
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  struct stat old {};
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+  }
+  ASSERT_EQ(stat(path.c_str(), &old), 0);
+  ASSERT_EQ(select(), 0);
+  ASSERT_TRUE(delete_number(1));
+  ASSERT_EQ(RebuildFlatFile(kFund), 0);
+  EndClassSelection();
+  EXPECT_EQ(walk(1), (std::vector<int>{2}));
+  struct stat now {};
+  ASSERT_EQ(stat(path.c_str(), &now), 0);
+  EXPECT_EQ(now.st_mode & 07777, 0600u);
+  EXPECT_EQ(now.st_uid, old.st_uid);
+  EXPECT_EQ(now.st_gid, old.st_gid);
 }
 
 TEST_F(FlatUpdateTest, AWorkFileThatCannotBeMadeStopsTheSelection) {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/objects/class_files.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/search.h"
+#include "platform/dos/le_bytes.h"
 #include "platform/recmgr/recmgr.h"
 #include "testsupport/objects_test_support.h"
 #include "testsupport/sample_schema.h"
@@ -51,9 +51,9 @@ class ModesTest : public objtest::ObjectsTest {
     ASSERT_NE(rec, nullptr);
     std::memset(rec, ' ', 9);
     rec[9] = 0;
-    dblib::put_i16(rec + 10, kind);
+    le::put_i16(rec + 10, kind);
     std::memset(rec + 12, 0, 30);
-    dblib::put_i16(rec + 42, 0);
+    le::put_i16(rec + 42, 0);
     std::memcpy(rec + kConfigHeader, payload.data(), std::min(payload.size(), kConfigPayload));
     dblib::DMUnlockObject(n);
     ASSERT_EQ(dblib::DMWrite(n), n);

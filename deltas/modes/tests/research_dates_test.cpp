@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/dates/day_number.h"
 #include "deltas/modes/research_dates_layout.h"
 #include "deltas/modes/tests/modes_test_support.h"
+#include "platform/dos/le_bytes.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::vector<std::uint8_t> default_payload() {
   std::vector<std::uint8_t> p(resdb::kSize, 0);
   for (std::size_t i = 120; i < 150; ++i) p[i] = 0xFF;
   const int values[15] = {105, 107, 105, 107, 125, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
-  for (int k = 0; k < 15; ++k) dblib::put_i16(p.data() + 150 + 2 * k, static_cast<std::int16_t>(values[k]));
+  for (int k = 0; k < 15; ++k) le::put_i16(p.data() + 150 + 2 * k, static_cast<std::int16_t>(values[k]));
   return p;
 }
 
@@ -37,14 +37,14 @@ std::vector<std::uint8_t> default_payload() {
 std::vector<std::uint8_t> dates_record(const std::vector<std::uint8_t>& payload) {
   std::vector<std::uint8_t> r(kConfigRecordLength, 0);
   std::memset(r.data(), ' ', 9);
-  dblib::put_i16(r.data() + 10, 1);
+  le::put_i16(r.data() + 10, 1);
   std::memcpy(r.data() + kConfigHeader, payload.data(), resdb::kSize);
   return r;
 }
 
 void set_entry(std::vector<std::uint8_t>* payload, int k, std::int32_t date, std::int32_t year) {
-  dblib::put_i32(payload->data() + 4 * k, date);
-  dblib::put_i32(payload->data() + 60 + 4 * k, year);
+  le::put_i32(payload->data() + 4 * k, date);
+  le::put_i32(payload->data() + 60 + 4 * k, year);
 }
 
 class ResearchDatesTest : public modestest::ModesTest {
@@ -159,7 +159,7 @@ TEST_F(ResearchDatesTest, DatesAreDaysOfTheCalendar) {
     EXPECT_EQ(result, 1);
     std::vector<std::uint8_t> record = stored_config(1);
     ASSERT_EQ(record.size(), kConfigRecordLength);
-    EXPECT_EQ(dblib::get_i32(record.data() + kConfigHeader + 8), c.stored);
+    EXPECT_EQ(le::get_i32(record.data() + kConfigHeader + 8), c.stored);
   }
 }
 

@@ -20,13 +20,12 @@
 #include "dblib/member/keyed_text.h"
 #include "dblib/member/library_seams.h"
 #include "dblib/pool/currents.h"
-#include "dblib/pool/general_alloc.h"
-#include "dblib/pool/pool_reset.h"
 #include "memberimport/convert/setup_store.h"
 #include "memberimport/session/session_layout.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_heap.h"
 #include "platform/dos/le_bytes.h"
+#include "testsupport/library_reset.h"
 #include "testsupport/scratch_dir.h"
 
 namespace convtest {
@@ -97,10 +96,7 @@ class ConvertTest : public ::testing::Test {
   void SetUp() override {
     old_dir = std::filesystem::current_path();
     std::filesystem::current_path(scratch.path());
-    dblib::reset_pool_library();
-    dblib::reset_library_settings();
-    dos::heap_reset_capacities();
-    dblib::reset_general_allocator();
+    testsupport::reset_database_library();
     dblib::install_library_seams(dblib::Profile::MemberImport);
     dblib::HostHooks hooks;
     hooks.ProcessError = [this](int code, const char* routine, int flag, const std::string&) {
@@ -115,14 +111,7 @@ class ConvertTest : public ::testing::Test {
   void TearDown() override {
     // The program keeps both pools to its end; a test gives them back.
     dblib::CloseCurrents();
-    dblib::StrCacheControl(dblib::kStrCacheClose);
-    dblib::clear_today();
-    dblib::reset_general_allocator();
-    dblib::reset_pool_library();
-    dblib::reset_library_settings();
-    dblib::set_host_hooks({});
-    dblib::set_profile(dblib::Profile::Deltas);
-    dos::heap_reset_capacities();
+    testsupport::reset_database_library();
     std::filesystem::current_path(old_dir);
   }
 

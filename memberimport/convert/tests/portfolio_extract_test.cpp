@@ -134,7 +134,7 @@ TEST_F(PortfolioExtractTest, DiskFullRemovesThePartialFileAndGives11) {
   // The table is written under its work name first.
   std::error_code ec;
   fs::create_symlink("/dev/full", scratch.file("imp/workport.por/KDZPORT.DBF.TMP"), ec);
-  if (ec) GTEST_SKIP() << "no /dev/full";
+  ASSERT_FALSE(ec) << "cannot link to /dev/full: " << ec.message();
   EXPECT_EQ(Extract(EmbeddedSession(
                 {{"KDZSEC.DBF", "kept"}, {"KDZPORT.DBF", Pattern(700, 4)}, {"KDZTRANS.DBF", "t"}})),
             11);

@@ -160,16 +160,13 @@ class SessionConvertDatabaseTest : public ext2test::Ext2Test {
  protected:
   void SetUp() override {
     Ext2Test::SetUp();
-    dblib::reset_general_allocator();
     dblib::install_library_seams(dblib::Profile::MemberImport);
     start(dblib::Profile::MemberImport);
     fs::create_directories(scratch.file("imp/workport.por"));
   }
   void TearDown() override {
     dblib::CloseCurrents();
-    dblib::StrCacheControl(dblib::kStrCacheClose);
     Ext2Test::TearDown();
-    dblib::reset_general_allocator();
   }
   OldSessionImage image;
 };

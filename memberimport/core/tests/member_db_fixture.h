@@ -44,9 +44,7 @@ inline std::vector<TextWithLineEnds> WithBothLineEnds(std::string_view lf_text) 
 class MemberDbTest : public schematest::SchemaTest {
  protected:
   void SetUp() override {
-    dblib::reset_object_layer();
     schematest::SchemaTest::SetUp();
-    dblib::reset_general_allocator();
     dblib::install_library_seams(dblib::Profile::MemberImport);
     dblib::ResetResearchCheck();
     memberimport::ResetOldBudgetState();
@@ -60,8 +58,6 @@ class MemberDbTest : public schematest::SchemaTest {
   void TearDown() override {
     memberimport::CloseImportLog();
     schematest::SchemaTest::TearDown();
-    dblib::reset_object_layer();
-    dblib::reset_general_allocator();
   }
 
   // Every budget record in index order: "type|major|minor|amount" (minor

@@ -215,10 +215,11 @@ TEST(QifSectionTest, KindOfASectionLine) {
       {"!Type:Security\n", QifSection::Other},     {"!Type:Bankx\n", QifSection::Other},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(IsQifSectionLine(c.line)) << c.line;
-    EXPECT_EQ(QifSectionOf(c.line), c.kind) << c.line;
+    EXPECT_TRUE(is_qif_section_line(c.line)) << c.line;
+    EXPECT_EQ(qif_section_of(c.line), c.kind) << c.line;
   }
-  for (const char* line : {"NFood\n", "T-1,000\n", "^\n", "\n"}) EXPECT_FALSE(IsQifSectionLine(line)) << line;
+  for (const char* line : {"NFood\n", "T-1,000\n", "^\n", "\n"})
+    EXPECT_FALSE(is_qif_section_line(line)) << line;
 }
 
 TEST_F(QifBudgetTest, SplitsAreBookedToTheirOwnCategories) {

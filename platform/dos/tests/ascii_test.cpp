@@ -82,7 +82,8 @@ TEST(Ascii, ComparesWithoutRegardToCase) {
 // helpers and the DOS services built on them do not.
 TEST(Ascii, ALatin1LocaleChangesNothing) {
   testsupport::ScopedLocale latin1(LC_CTYPE, "de_DE", "ISO-8859-1");
-  if (!latin1.ok()) GTEST_SKIP() << "no Latin-1 locale could be made";
+  ASSERT_TRUE(latin1.ok())
+      << "no Latin-1 locale could be made (scripts/setup.sh installs the locale sources)";
   ASSERT_EQ(std::toupper(0xE4), 0xC4);  // the locale folds
 
   ExpectOnlyAsciiLettersFold();

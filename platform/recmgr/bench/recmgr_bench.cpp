@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/recmgr/recmgr.h"
 #include "platform/recmgr/recmgr_store.h"
@@ -85,18 +86,23 @@ void BM_RecmgrGetEqual(benchmark::State& state) {
   c.close();
 }
 
+// A walk over the second key (20 characters and a group, duplicates),
+// with one data buffer as the database library keeps one.
 void BM_RecmgrGetNext(benchmark::State& state) {
   const std::string path = scratch() + "/next.btr";
   recmgr_test::Client c;
   fill(c, path, kRecords);
-  std::string out;
+  std::vector<std::uint8_t> buf(4096);
   for (auto _ : state) {
     int n = 0;
-    for (std::int16_t st = c.get(recmgr::kOpGetFirst, 1, &out); st == 0;
-         st = c.get(recmgr::kOpGetNext, 1, &out))
+    for (std::uint16_t op = recmgr::kOpGetFirst;; op = recmgr::kOpGetNext) {
+      std::uint16_t length = static_cast<std::uint16_t>(buf.size());
+      if (recmgr::call(op, c.pb, buf.data(), &length, c.key, 1) != 0) break;
       ++n;
+    }
     if (n != kRecords) std::abort();
   }
+  benchmark::DoNotOptimize(buf.data());
   state.counters["ops_per_sec"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
   c.close();
 }
@@ -164,28 +170,18 @@ void BM_SqliteGetEqual(benchmark::State& state) {
   state.counters["ops_per_sec"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// One statement stepped over the rows in the order of the second key: the
+// speed a walk of Get Next calls is measured against.
 void BM_SqliteGetNext(benchmark::State& state) {
   Direct d(scratch() + "/direct-next.db");
   d.fill(kRecords);
-  // One statement per record, going on from the previous key, as a Get Next does.
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(
-      d.db, "SELECT position, data, k1, s1 FROM records WHERE (k1, s1) > (?1, ?2) ORDER BY k1, s1 LIMIT 1",
-      -1, &s, nullptr);
+  sqlite3_prepare_v2(d.db, "SELECT position, data, k1, s1 FROM records ORDER BY k1, s1", -1, &s, nullptr);
   char buf[4096];
   for (auto _ : state) {
-    std::string k;
-    std::int64_t seq = -1;
     int n = 0;
-    for (;;) {
-      sqlite3_bind_blob(s, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int64(s, 2, seq);
-      if (sqlite3_step(s) != SQLITE_ROW) break;
+    while (sqlite3_step(s) == SQLITE_ROW) {
       std::memcpy(buf, sqlite3_column_blob(s, 1), static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
-      k.assign(static_cast<const char*>(sqlite3_column_blob(s, 2)),
-               static_cast<std::size_t>(sqlite3_column_bytes(s, 2)));
-      seq = sqlite3_column_int64(s, 3);
-      sqlite3_reset(s);
       ++n;
     }
     sqlite3_reset(s);
@@ -217,8 +213,8 @@ BENCHMARK(BM_RecmgrInsert)->Iterations(1)->UseRealTime()->Unit(benchmark::kMilli
 BENCHMARK(BM_SqliteInsert)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecmgrGetEqual)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteGetEqual)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecmgrGetNext)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteGetNext)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecmgrGetNext)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteGetNext)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecmgrInsertJournal)
     ->DenseRange(0, 3)
     ->Iterations(1)

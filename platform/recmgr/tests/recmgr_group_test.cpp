@@ -4,7 +4,11 @@
 // any moment leaves a file that opens and holds every committed record.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cstdint>
 #include <random>
@@ -99,14 +103,77 @@ TEST_F(RecmgrGroupTest, GroupedWritesAreSeenAtOnceAndCommittedTogether) {
 
 TEST_F(RecmgrGroupTest, AGroupIsCommittedAtItsBound) {
   recmgr::set_write_grouping(true);
+  const auto start = std::chrono::steady_clock::now();
   for (int n = 0; n < recmgr::kGroupWrites - 1; ++n) add(n);
-  EXPECT_EQ(committed_records(path), 0);
+  const int before_bound = committed_records(path);
   add(recmgr::kGroupWrites);
-  EXPECT_EQ(committed_records(path), recmgr::kGroupWrites);
+  const int at_bound = committed_records(path);
+  // The count bound is seen only where the writes come faster than the
+  // time bound (a build with sanitizers may be slower: then the timer
+  // commits first).
+  if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(recmgr::kGroupMilliseconds)) {
+    EXPECT_EQ(before_bound, 0);
+    EXPECT_EQ(at_bound, recmgr::kGroupWrites);
+  }
+  usleep(recmgr::kGroupMilliseconds * 1000 + 100000);
+  ASSERT_EQ(committed_records(path), recmgr::kGroupWrites);
   add(-1);
-  usleep(recmgr::kGroupMilliseconds * 1000 + 50000);
-  add(-2);  // the group is older than its time bound
+  EXPECT_EQ(committed_records(path), recmgr::kGroupWrites);
+  // The time bound commits the group by itself, while the program makes
+  // no call.
+  usleep(recmgr::kGroupMilliseconds * 1000 + 100000);
+  EXPECT_EQ(committed_records(path), recmgr::kGroupWrites + 1);
+  add(-2);
+  EXPECT_EQ(committed_records(path), recmgr::kGroupWrites + 1);
+  usleep(recmgr::kGroupMilliseconds * 1000 + 100000);
   EXPECT_EQ(committed_records(path), recmgr::kGroupWrites + 2);
+}
+
+// A grouped writer that pauses (it waits for a key, or computes) after a
+// write: another process's write to the same file goes through once the
+// paused group reaches its time bound, and finds the paused writer's
+// record committed.
+TEST(RecmgrGroupTwoProcesses, APausedGroupedWriterDoesNotHoldUpAnotherProcess) {
+  recmgr::set_present(true);
+  testsupport::ScratchDir dir;
+  const std::string path = dir.file("shared.btr");
+  {
+    Client c;
+    ASSERT_EQ(c.create(path, numbers_def()), 0);
+  }
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(ready[0]);
+    recmgr::set_write_grouping(true);
+    Client w;
+    std::string r = number(1);
+    if (w.open(path) != 0 || w.insert(&r) != 0) _exit(2);
+    if (write(ready[1], "w", 1) != 1) _exit(3);
+    sleep(4);  // the pause: no call, the group open
+    _exit(0);
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  Client other;
+  ASSERT_EQ(other.open(path), 0);
+  const auto start = std::chrono::steady_clock::now();
+  std::string r = number(2);
+  EXPECT_EQ(other.insert(&r), 0);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(waited, std::chrono::milliseconds(recmgr::kGroupMilliseconds + 1000));
+  std::string out;
+  EXPECT_EQ(other.get(recmgr::kOpGetEqual, 0, le32(1), &out), 0);
+  EXPECT_EQ(other.close(), 0);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(committed_records(path), 2);
 }
 
 TEST_F(RecmgrGroupTest, TheSettingKeepsEveryWriteItsOwnTransaction) {

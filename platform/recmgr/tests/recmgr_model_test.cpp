@@ -2,7 +2,8 @@
 // against a simple in-memory model that orders keys by comparing segment
 // values (whole string bytes, through the collating table where asked,
 // signed integers, IEEE floats), with inserts, updates, deletes and reopens
-// in between.
+// in between, and walks (runs of Get Next or Get Previous, which go on from
+// a kept statement) with writes between their steps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -257,6 +258,8 @@ void run_model(unsigned seed, int steps, bool grouped) {
   const std::string path = dir.file("model.btr");
   ASSERT_EQ(c.create(path, def), 0);
   ASSERT_EQ(c.open(path), 0);
+  recmgr_test::Client other;  // writes into the file while c walks
+  ASSERT_EQ(other.open(path), 0);
   Model m;
   std::mt19937 rng(seed);
   std::vector<std::uint32_t> seen;  // positions ever handed out, for Get Direct
@@ -286,6 +289,39 @@ void run_model(unsigned seed, int steps, bool grouped) {
       m.current.reset();
     } else if (what < 47 && grouped) {
       ASSERT_EQ(recmgr::commit_writes(), 0);
+    } else if (what < 57) {
+      // A walk on one key, one way, with writes between its steps: the
+      // client's own (an update or delete of the record it stands on) and
+      // another position block's inserts into the same file.
+      const std::uint16_t op = rng() % 2 ? recmgr::kOpGetNext : recmgr::kOpGetPrevious;
+      const int k = static_cast<int>(rng() % kKeys.size());
+      const int steps_of_walk = 1 + static_cast<int>(rng() % 30);
+      for (int w = 0; w < steps_of_walk; ++w) {
+        SCOPED_TRACE("walk step " + std::to_string(w));
+        const unsigned between = rng() % 100;
+        if (between < 8) {
+          std::string r = random_record(rng);
+          ASSERT_EQ(c.update(r), m.update(r));
+        } else if (between < 12) {
+          ASSERT_EQ(c.remove(), m.remove());
+        } else if (between < 24) {
+          std::string r = random_record(rng);
+          const std::optional<ModelRecord> mine = m.current;
+          const bool mine_deleted = m.current_deleted;
+          const std::int16_t want = m.insert(r);
+          m.current = mine;
+          m.current_deleted = mine_deleted;
+          ASSERT_EQ(other.insert(&r), want);
+          if (want == 0) seen.push_back(other.position());
+        }
+        ModelRecord want;
+        const std::int16_t want_status = m.get(op, k, {}, 0, &want);
+        std::string got;
+        ASSERT_EQ(c.get(op, k, &got), want_status) << "op " << op << " key " << k;
+        if (want_status != 0) break;
+        ASSERT_EQ(got, want.data) << "op " << op << " key " << k;
+        ASSERT_EQ(c.position(), want.position);
+      }
     } else {
       std::uint16_t op = ops[rng() % 10];
       int k = static_cast<int>(rng() % kKeys.size());
@@ -309,6 +345,7 @@ void run_model(unsigned seed, int steps, bool grouped) {
     }
   }
   c.close();
+  other.close();
   recmgr::set_write_grouping(false);
 }
 

@@ -98,7 +98,7 @@ class Tmux {
 bool have_tmux() { return system("tmux -V > /dev/null 2>&1") == 0; }
 
 TEST(ScreenTerminal, KeysAndClicksReachTheProgramAndTheTerminalIsRestored) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(have_tmux()) << "tmux is not installed (scripts/setup.sh installs it)";
   Tmux t(80, 25, "");
   ASSERT_TRUE(t.wait_for("screen demo: type keys")) << t.screen();
   std::string shown = t.screen();
@@ -134,7 +134,7 @@ TEST(ScreenTerminal, KeysAndClicksReachTheProgramAndTheTerminalIsRestored) {
 // the sanitizers of a test build report (SIGSEGV, SIGBUS, SIGFPE, SIGILL)
 // go through the same handler and are left out.
 TEST(ScreenTerminal, RestoredWhenASignalEndsTheProgram) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(have_tmux()) << "tmux is not installed (scripts/setup.sh installs it)";
   const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTRAP,   SIGABRT,  SIGUSR1,      SIGUSR2,
                          SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,  SIGXFSZ,      SIGVTALRM,
                          SIGPROF, SIGIO,   SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
@@ -163,7 +163,7 @@ TEST(ScreenTerminal, RestoredWhenASignalEndsTheProgram) {
 }
 
 TEST(ScreenTerminal, ASignalTheProgramWasStartedWithIgnoredStaysIgnored) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(have_tmux()) << "tmux is not installed (scripts/setup.sh installs it)";
   Tmux t(80, 25, "", "trap \\\"\\\" USR1 PIPE;");
   ASSERT_TRUE(t.wait_for("screen demo: type keys")) << t.screen();
   const std::string pid = t.program_pid();
@@ -177,7 +177,7 @@ TEST(ScreenTerminal, ASignalTheProgramWasStartedWithIgnoredStaysIgnored) {
 }
 
 TEST(ScreenTerminal, TooSmallATerminalGetsAClearMessage) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(have_tmux()) << "tmux is not installed (scripts/setup.sh installs it)";
   Tmux t(60, 20, "");
   EXPECT_EQ(t.wait_exit(), 3);  // the program's failure code
   std::string shown = t.history();
@@ -185,7 +185,7 @@ TEST(ScreenTerminal, TooSmallATerminalGetsAClearMessage) {
 }
 
 TEST(ScreenTerminal, GraphicsScreenShowsItsCharacters) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(have_tmux()) << "tmux is not installed (scripts/setup.sh installs it)";
   Tmux t(80, 25, "graphics");
   ASSERT_TRUE(t.wait_for("screen demo: type keys, click, Esc ends")) << t.screen();
   // The cells the program keeps in the graphics-mode cell store read as
