@@ -655,7 +655,16 @@ bool is_record_manager_file(const std::string& bytes) {
 bool same_file(const std::string& dir_a, const Files& a, const std::string& dir_b, const Files& b,
                const std::string& name) {
   auto x = a.find(name), y = b.find(name);
-  if (x == a.end() || y == b.end()) return x == a.end() && y == b.end();
+  // A record-manager file without records holds what no file holds (a
+  // class file made on first use, its writes taken back).
+  const auto holds_nothing = [&](const std::string& dir, const std::string& bytes) {
+    std::vector<std::string> records;
+    return is_record_manager_file(bytes) && read_records(dir + "/" + name, &records).empty() &&
+           records.empty();
+  };
+  if (x == a.end() && y == b.end()) return true;
+  if (x == a.end()) return holds_nothing(dir_b, y->second);
+  if (y == b.end()) return holds_nothing(dir_a, x->second);
   if (x->second == y->second) return true;
   if (!is_record_manager_file(x->second) || !is_record_manager_file(y->second)) return false;
   std::vector<std::string> ra, rb;
@@ -767,18 +776,32 @@ KillResult run_fault_test(const KillTest& t, const std::string& scratch) {
       for (const Output& o : t.outputs) {
         auto it = left.find(o.name);
         if (o.empty_when_failed && it != left.end() && it->second.empty()) continue;
+        if (o.whole_when_failed && it != left.end()) {
+          auto ref_it = ref.after.find(o.name);
+          EXPECT_TRUE(o.whole ? o.whole(it->second)
+                              : ref_it != ref.after.end() && ref_it->second == it->second)
+              << o.name << " is not whole, " << when;
+          continue;
+        }
         kept.push_back(o.name);
       }
       for (const std::string& name : kept) {
         if (std::find(t.applied_item_by_item.begin(), t.applied_item_by_item.end(), name) !=
             t.applied_item_by_item.end())
           continue;
-        EXPECT_TRUE(same_file(dir, left, pristine, ref.before, name))
+        const bool after_commit = std::find(t.exits_after_commit.begin(), t.exits_after_commit.end(),
+                                            failed.exit_code) != t.exits_after_commit.end();
+        EXPECT_TRUE(same_file(dir, left, pristine, ref.before, name) ||
+                    (after_commit && same_file(dir, left, ref.dir, ref.after, name)))
             << name << " is not as it was before the run, " << when;
       }
     }
-    check_second_run(t, ref, dir, when, t.second_run_repeats_items && failed.exit_code != t.expected_exit);
-    if (!t.same_as_whole) {
+    // After a run that did its work, the second one is a second application
+    // of it: only one that redoes what a failure stopped must give the
+    // whole run's results.
+    const bool redone = failed.exit_code != t.expected_exit;
+    check_second_run(t, ref, dir, when, t.second_run_repeats_items && redone);
+    if (!t.same_as_whole && redone) {
       EXPECT_EQ(different_results(t, dir, ref, false), "") << "after the second run, " << when;
     }
     // TESS_FAULT_ALL=1 goes on past a failing round, to list them all.

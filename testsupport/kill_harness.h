@@ -103,6 +103,10 @@ struct Output {
   // A run that fails may leave it empty (the program empties it first, as
   // the program that reads it expects); else it must be as it was.
   bool empty_when_failed = false;
+  // A run that fails after making it may leave it whole: the program makes
+  // it before its last step, and the next program takes it only after a
+  // run that ended with 0.
+  bool whole_when_failed = false;
 };
 
 struct KillTest {
@@ -134,6 +138,11 @@ struct KillTest {
   // file applied again finds its new records there): it must end by itself
   // and leave sound files, whatever its exit code.
   bool second_run_repeats_items = false;
+  // Codes a run ends with when a step after its commit failed (a file it
+  // could not rename into place once the database held the run's work):
+  // the files the users keep are then each as before or as a whole run
+  // leaves them.
+  std::vector<int> exits_after_commit;
   // Work files a run that ended with 0 may leave when their removal
   // failed: the next run removes them.
   std::vector<std::string> work_files;
