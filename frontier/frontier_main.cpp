@@ -82,14 +82,20 @@ int FrontierMain(int argc, const char* const* argv) {
   } catch (const std::bad_alloc&) {
     rc = kExitOpen;  // no memory for the solver's work space
   }
-  // On every failure the output stays as created: empty, unless a write
-  // came up short part of the way.
+  // On every failure the output stays as created: empty.
   dos::close(in);
   // a close that fails may have lost written data: not a success
   if (dos::close(out) != dos::kOk && rc == kExitDone) rc = kExitWrite;
   // The output is written in place: it is synced, name and all, before the
   // run says it is done.
   if (rc == kExitDone && dos::sync_file(argv[2]) != dos::kOk) rc = kExitWrite;
+  // A write, close or sync that failed leaves the output as every other
+  // failed run leaves it, empty: never a table the product could take for
+  // this run's answer.
+  if (rc == kExitWrite) {
+    dos::Handle emptied = -1;
+    if (dos::create(argv[2], &emptied) == dos::kOk) dos::close(emptied);
+  }
   return rc;
 }
 

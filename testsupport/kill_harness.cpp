@@ -9,10 +9,13 @@
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -23,6 +26,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -277,7 +281,11 @@ std::string sync_faults(const std::vector<FileCall>& calls, const std::vector<st
   return faults;
 }
 
-Outcome trace_run(const Program& p, const std::string& dir, long kill_at, std::vector<FileCall>* calls);
+// What happens at the chosen call of a traced run.
+enum class AtCall { kKill, kFail };
+
+Outcome trace_run(const Program& p, const std::string& dir, long at, AtCall what,
+                  std::vector<FileCall>* calls);
 
 bool is_write(long nr) {
   return nr == SYS_write || nr == SYS_pwrite64 || nr == SYS_writev || nr == SYS_pwritev;
@@ -324,10 +332,66 @@ Outcome run(const Program& p, const std::string& dir) {
 }
 
 Outcome run_traced(const Program& p, const std::string& dir, long kill_at) {
-  return trace_run(p, dir, kill_at, nullptr);
+  return trace_run(p, dir, kill_at, AtCall::kKill, nullptr);
+}
+
+Outcome run_failing(const Program& p, const std::string& dir, long fail_at) {
+  return trace_run(p, dir, fail_at, AtCall::kFail, nullptr);
 }
 
 namespace {
+
+// The error a failing disk gives for a call: a full one for what adds
+// bytes or files, an I/O error for the rest.
+int fault_errno(long nr) {
+  if (is_write(nr) || nr == SYS_pwritev2 || nr == SYS_openat || nr == SYS_mkdirat) return ENOSPC;
+#ifdef SYS_open
+  if (nr == SYS_open || nr == SYS_creat || nr == SYS_mkdir) return ENOSPC;
+#endif
+  return EIO;
+}
+
+// At a stop before a call: the call is skipped and answers -err.
+bool fail_call(pid_t tid, int err) {
+#if defined(__x86_64__)
+  user_regs_struct regs{};
+  if (ptrace(PTRACE_GETREGS, tid, nullptr, &regs) != 0) return false;
+  regs.orig_rax = static_cast<unsigned long long>(-1);
+  regs.rax = static_cast<unsigned long long>(-static_cast<long long>(err));
+  return ptrace(PTRACE_SETREGS, tid, nullptr, &regs) == 0;
+#else
+#error "failing a traced call is written for x86-64 only"
+#endif
+}
+
+// Kills the traced program when it has not ended after a minute (a failed
+// call may leave it retrying for ever).
+class Watchdog {
+ public:
+  explicit Watchdog(pid_t pid)
+      : thread_([this, pid] {
+          const Clock::time_point until = Clock::now() + std::chrono::minutes(1);
+          while (!done_) {
+            if (Clock::now() > until) {
+              fired_ = true;
+              kill(pid, SIGKILL);
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  ~Watchdog() {
+    done_ = true;
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  bool fired() const { return fired_; }
+
+ private:
+  std::atomic<bool> done_{false}, fired_{false};
+  std::thread thread_;
+};
 
 // Ends a traced program: every thread killed and reaped.
 void kill_traced(pid_t pid) {
@@ -337,16 +401,20 @@ void kill_traced(pid_t pid) {
     if (t == pid && (WIFEXITED(status) || WIFSIGNALED(status))) break;
 }
 
-Outcome trace_run(const Program& p, const std::string& dir, long kill_at, std::vector<FileCall>* calls) {
+Outcome trace_run(const Program& p, const std::string& dir, long at, AtCall what,
+                  std::vector<FileCall>* calls) {
+  std::fflush(nullptr);  // the child must not write out the parent's buffers
   const pid_t pid = fork();
   if (pid == 0) exec_program(p, dir, true);
   Outcome result;
   if (pid < 0) return result;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
-    result.exit_code = exit_code_of(status);
+  const Watchdog watchdog(pid);
+  const auto ended = [&](int code) {
+    result.exit_code = watchdog.fired() ? -2 : code;
     return result;
-  }
+  };
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return ended(exit_code_of(status));
   // The program's threads are traced too (a thread that is not would have
   // its file calls refused by the filter).
   ptrace(PTRACE_SETOPTIONS, pid, nullptr,
@@ -360,8 +428,7 @@ Outcome trace_run(const Program& p, const std::string& dir, long kill_at, std::v
     if (tid < 0) break;
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
       if (tid != pid) continue;  // one of its threads ended
-      result.exit_code = exit_code_of(status);
-      return result;
+      return ended(exit_code_of(status));
     }
     if (!WIFSTOPPED(status)) continue;
     int signal_to_pass = 0;
@@ -372,10 +439,13 @@ Outcome trace_run(const Program& p, const std::string& dir, long kill_at, std::v
           info.op == PTRACE_SYSCALL_INFO_SECCOMP) {
         const long nr = static_cast<long>(info.seccomp.nr);
         if (changes_files(nr, info.seccomp.args)) {
-          if (kill_at > 0 && result.file_calls + 1 == kill_at) {
-            kill_traced(pid);
-            result.killed = true;
-            return result;
+          if (at > 0 && result.file_calls + 1 == at) {
+            if (what == AtCall::kKill) {
+              kill_traced(pid);
+              result.killed = true;
+              return result;
+            }
+            result.failed_call = fail_call(tid, fault_errno(nr));
           }
           ++result.file_calls;
           if (calls) {
@@ -391,8 +461,7 @@ Outcome trace_run(const Program& p, const std::string& dir, long kill_at, std::v
     if (ptrace(PTRACE_CONT, tid, nullptr, signal_to_pass) != 0 && tid == pid) break;
   }
   kill_traced(pid);
-  result.exit_code = -1;
-  return result;
+  return ended(-1);
 }
 
 }  // namespace
@@ -423,64 +492,125 @@ std::string check_stored_files(const std::string& dir) {
   return faults;
 }
 
-KillResult run_kill_test(const KillTest& t, const std::string& scratch) {
-  KillResult result;
-  recmgr::set_present(true);
-  auto fresh = [&](const std::string& name) {
-    const std::string dir = scratch + "/" + name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    t.prepare(dir);
-    return dir;
-  };
-  auto check_outputs = [&](const std::string& dir, const Files& whole_run, const std::string& when) {
-    const Files now = snapshot(dir);
-    for (const Output& o : t.outputs) {
-      auto it = now.find(o.name);
-      if (it == now.end()) continue;
-      auto ref = whole_run.find(o.name);
-      const bool whole = o.whole ? o.whole(it->second) : ref != whole_run.end() && ref->second == it->second;
-      EXPECT_TRUE(whole) << o.name << " is not whole " << when << " (" << it->second.size() << " bytes)";
-    }
-  };
+namespace {
 
-  // The whole run, and one that counts its calls.
-  const std::string ref_dir = fresh("whole");
-  const Files before = snapshot(ref_dir);
-  const Outcome whole = run(t.program, ref_dir);
-  EXPECT_EQ(whole.exit_code, t.expected_exit) << "the whole run: " << read_all(ref_dir + ".err");
-  const Files after = snapshot(ref_dir);
-  EXPECT_EQ(check_stored_files(ref_dir), "") << "after the whole run";
+// The runs every round is measured against: a whole run on fresh sample
+// data, and a traced one that lists its calls.
+struct Reference {
+  std::string dir;      // what the whole run left
+  Files before, after;  // the sample data, and what the whole run left
+  std::vector<FileCall> calls;
+  long file_calls = 0;
+};
+
+std::string fresh_dir(const KillTest& t, const std::string& scratch, const std::string& name) {
+  const std::string dir = scratch + "/" + name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  t.prepare(dir);
+  return dir;
+}
+
+void check_outputs(const KillTest& t, const std::string& dir, const Files& whole_run,
+                   const std::string& when) {
+  const Files now = snapshot(dir);
+  for (const Output& o : t.outputs) {
+    auto it = now.find(o.name);
+    if (it == now.end()) continue;
+    auto ref = whole_run.find(o.name);
+    const bool whole = o.whole ? o.whole(it->second) : ref != whole_run.end() && ref->second == it->second;
+    EXPECT_TRUE(whole) << o.name << " is not whole " << when << " (" << it->second.size() << " bytes)";
+  }
+}
+
+// The failures the running test has reported so far.
+int failures() {
+  const ::testing::TestResult* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  int n = 0;
+  for (int i = 0; i < r->total_part_count(); ++i) n += r->GetTestPartResult(i).failed() ? 1 : 0;
+  return n;
+}
+
+// False with a test failure when the whole runs did not end as they should.
+bool reference_runs(const KillTest& t, const std::string& scratch, Reference* ref) {
+  const int failed_before = failures();
+  recmgr::set_present(true);
+  ref->dir = fresh_dir(t, scratch, "whole");
+  ref->before = snapshot(ref->dir);
+  const Outcome whole = run(t.program, ref->dir);
+  EXPECT_EQ(whole.exit_code, t.expected_exit) << "the whole run: " << read_all(ref->dir + ".err");
+  ref->after = snapshot(ref->dir);
+  EXPECT_EQ(check_stored_files(ref->dir), "") << "after the whole run";
   if (t.extra_check) {
-    EXPECT_EQ(t.extra_check(ref_dir), "") << "after the whole run";
+    EXPECT_EQ(t.extra_check(ref->dir), "") << "after the whole run";
   }
   for (const Output& o : t.outputs) {
-    EXPECT_TRUE(after.count(o.name)) << o.name << " is not made by a whole run";
+    EXPECT_TRUE(ref->after.count(o.name)) << o.name << " is not made by a whole run";
   }
-  std::vector<FileCall> calls;
-  const std::string counted_dir = fresh("counted");
-  const Outcome counted = trace_run(t.program, counted_dir, 0, &calls);
+  const std::string counted_dir = fresh_dir(t, scratch, "counted");
+  const Outcome counted = trace_run(t.program, counted_dir, 0, AtCall::kKill, &ref->calls);
   EXPECT_EQ(counted.exit_code, t.expected_exit) << "the traced whole run";
   // What a whole run hands on lasts a power cut: every output is synced
   // before the run ends, through a synced rename or in place.
   std::vector<std::string> outputs;
   for (const Output& o : t.outputs) outputs.push_back((fs::canonical(counted_dir) / o.name).string());
-  EXPECT_EQ(sync_faults(calls, outputs), "") << "the traced whole run";
+  EXPECT_EQ(sync_faults(ref->calls, outputs), "") << "the traced whole run";
   EXPECT_GT(counted.file_calls, 0) << "no call of the program could be traced";
-  result.file_calls = counted.file_calls;
-  if (::testing::Test::HasFailure()) return result;
+  ref->file_calls = counted.file_calls;
+  return failures() == failed_before;
+}
+
+// `points` cut to `rounds` of them picked at random, in order.
+std::vector<long> pick(std::vector<long> points, int rounds, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::shuffle(points.begin(), points.end(), rng);
+  if (points.size() > static_cast<std::size_t>(rounds)) points.resize(static_cast<std::size_t>(rounds));
+  std::sort(points.begin(), points.end());
+  return points;
+}
+
+// The second run on what a stopped run left: it ends as a whole run ends.
+void check_second_run(const KillTest& t, const Reference& ref, const std::string& dir,
+                      const std::string& when, bool any_exit = false) {
+  const Outcome second = run(t.program, dir);
+  if (any_exit) {
+    EXPECT_GE(second.exit_code, 0) << "the second run, " << when << ": " << read_all(dir + ".err");
+  } else {
+    EXPECT_EQ(second.exit_code, t.expected_exit)
+        << "the second run, " << when << ": " << read_all(dir + ".err");
+  }
+  EXPECT_EQ(check_stored_files(dir), "") << "after the second run, " << when;
+  check_outputs(t, dir, ref.after, "after the second run, " + when);
+  for (const Output& o : t.outputs) {
+    EXPECT_TRUE(fs::exists(dir + "/" + o.name)) << o.name << " is not made by the second run, " << when;
+  }
+  if (t.extra_check) {
+    EXPECT_EQ(t.extra_check(dir), "") << "after the second run, " << when;
+  }
+  if (t.same_as_whole) {
+    EXPECT_EQ(t.same_as_whole(dir, ref.dir), "") << "after the second run, " << when;
+  }
+}
+
+}  // namespace
+
+KillResult run_kill_test(const KillTest& t, const std::string& scratch) {
+  KillResult result;
+  Reference ref;
+  const bool ok = reference_runs(t, scratch, &ref);
+  result.file_calls = ref.file_calls;
+  if (!ok) return result;
+  const Files& before = ref.before;
+  const Files& after = ref.after;
+  auto fresh = [&](const std::string& name) { return fresh_dir(t, scratch, name); };
 
   // The moments: every step of the run when there are no more than the
   // rounds, else steps picked at random.
-  std::vector<long> points = kill_points(calls);
-  std::mt19937 rng(t.seed);
-  std::shuffle(points.begin(), points.end(), rng);
-  if (points.size() > static_cast<std::size_t>(t.rounds)) points.resize(static_cast<std::size_t>(t.rounds));
-  std::sort(points.begin(), points.end());
+  const std::vector<long> points = pick(kill_points(ref.calls), t.rounds, t.seed);
   for (std::size_t round = 0; round < points.size(); ++round) {
     const long kill_at = points[round];
     SCOPED_TRACE("round " + std::to_string(round) + ", killed before file call " + std::to_string(kill_at) +
-                 " of " + std::to_string(counted.file_calls));
+                 " of " + std::to_string(ref.file_calls));
     const std::string dir = fresh("round");
     const Outcome killed = run_traced(t.program, dir, kill_at);
     ++result.rounds;
@@ -500,27 +630,182 @@ KillResult run_kill_test(const KillTest& t, const std::string& scratch) {
       EXPECT_TRUE(as_old || as_new) << name << " is neither as before nor as after a whole run, "
                                     << when_killed;
     }
-    check_outputs(dir, after, when_killed);
+    check_outputs(t, dir, after, when_killed);
     if (t.extra_check) {
       EXPECT_EQ(t.extra_check(dir), "") << when_killed;
     }
-
-    const Outcome second = run(t.program, dir);
-    EXPECT_EQ(second.exit_code, t.expected_exit)
-        << "the second run, " << when_killed << ": " << read_all(dir + ".err");
-    EXPECT_EQ(check_stored_files(dir), "") << "after the second run, " << when_killed;
-    check_outputs(dir, after, "after the second run, " + when_killed);
-    for (const Output& o : t.outputs) {
-      EXPECT_TRUE(fs::exists(dir + "/" + o.name))
-          << o.name << " is not made by the second run, " << when_killed;
-    }
-    if (t.extra_check) {
-      EXPECT_EQ(t.extra_check(dir), "") << "after the second run, " << when_killed;
-    }
-    if (t.same_as_whole) {
-      EXPECT_EQ(t.same_as_whole(dir, ref_dir), "") << "after the second run, " << when_killed;
-    }
+    check_second_run(t, ref, dir, when_killed);
     if (::testing::Test::HasFailure()) break;
+  }
+  return result;
+}
+
+namespace {
+
+bool is_journal(const std::string& name) {
+  return ends_with_ci(name, "-wal") || ends_with_ci(name, "-shm") || ends_with_ci(name, "-journal");
+}
+
+bool is_record_manager_file(const std::string& bytes) {
+  return bytes.rfind(std::string("SQLite format 3\0", 16), 0) == 0;
+}
+
+// One file of two directories alike: record-manager files record for
+// record, the rest byte for byte.
+bool same_file(const std::string& dir_a, const Files& a, const std::string& dir_b, const Files& b,
+               const std::string& name) {
+  auto x = a.find(name), y = b.find(name);
+  // A record-manager file without records holds what no file holds (a
+  // class file made on first use, its writes taken back).
+  const auto holds_nothing = [&](const std::string& dir, const std::string& bytes) {
+    std::vector<std::string> records;
+    return is_record_manager_file(bytes) && read_records(dir + "/" + name, &records).empty() &&
+           records.empty();
+  };
+  if (x == a.end() && y == b.end()) return true;
+  if (x == a.end()) return holds_nothing(dir_b, y->second);
+  if (y == b.end()) return holds_nothing(dir_a, x->second);
+  if (x->second == y->second) return true;
+  if (!is_record_manager_file(x->second) || !is_record_manager_file(y->second)) return false;
+  std::vector<std::string> ra, rb;
+  return read_records(dir_a + "/" + name, &ra).empty() && read_records(dir_b + "/" + name, &rb).empty() &&
+         ra == rb;
+}
+
+// The lines a run said: its standard output and error and its logs.
+std::set<std::string> said(const KillTest& t, const std::string& dir) {
+  std::set<std::string> lines;
+  std::vector<std::string> texts = {read_all(dir + ".out"), read_all(dir + ".err")};
+  for (const std::string& log : t.logs) texts.push_back(read_all(dir + "/" + log));
+  for (const std::string& text : texts) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines.insert(line);
+    }
+  }
+  return lines;
+}
+
+// The calls worth failing: every step, writes to the standard streams aside
+// (nothing the program could report through them).
+std::vector<long> fault_points(const std::vector<FileCall>& calls) {
+  std::vector<long> points;
+  for (long at : kill_points(calls)) {
+    const FileCall& c = calls[static_cast<std::size_t>(at - 1)];
+    const bool to_std_stream = c.nr != SYS_openat && c.nr != SYS_renameat && c.nr != SYS_renameat2 &&
+                               c.nr != SYS_unlinkat && c.nr != SYS_mkdirat && c.first_arg >= 0 &&
+                               c.first_arg <= 2;
+    if (!to_std_stream) points.push_back(at);
+  }
+  return points;
+}
+
+std::string file_names(const Files& files) {
+  std::string names;
+  for (const auto& [name, bytes] : files)
+    if (!is_journal(name)) names += (names.empty() ? "" : " ") + name;
+  return names;
+}
+
+// What a run in `dir` left that a whole run did not (its logs aside):
+// a line each, "" when its results are the whole run's.
+std::string different_results(const KillTest& t, const std::string& dir, const Reference& ref,
+                              bool work_files_may_stay) {
+  Files results = snapshot(dir), whole_results = ref.after;
+  for (const std::string& log : t.logs) results.erase(log), whole_results.erase(log);
+  if (work_files_may_stay)
+    for (const std::string& name : t.work_files) results.erase(name);
+  std::string faults;
+  if (file_names(results) != file_names(whole_results))
+    faults +=
+        "files " + file_names(results) + " where a whole run leaves " + file_names(whole_results) + "\n";
+  for (const auto& [name, bytes] : whole_results)
+    if (!is_journal(name) && results.count(name) && !same_file(dir, results, ref.dir, whole_results, name))
+      faults += name + " differs from a whole run's\n";
+  return faults;
+}
+
+}  // namespace
+
+KillResult run_fault_test(const KillTest& t, const std::string& scratch) {
+  KillResult result;
+  Reference ref;
+  const bool ok = reference_runs(t, scratch, &ref);
+  result.file_calls = ref.file_calls;
+  if (!ok) return result;
+  const int failed_before = failures();
+  const std::string pristine = fresh_dir(t, scratch, "before");
+  const std::set<std::string> whole_said = said(t, ref.dir);
+  const std::vector<long> points = pick(fault_points(ref.calls), t.fault_rounds, t.seed);
+  for (std::size_t round = 0; round < points.size(); ++round) {
+    const long fail_at = points[round];
+    const FileCall& call = ref.calls[static_cast<std::size_t>(fail_at - 1)];
+    const std::string when = "after a run whose file call " + std::to_string(fail_at) + " of " +
+                             std::to_string(ref.file_calls) + " (system call " + std::to_string(call.nr) +
+                             ", first argument " + std::to_string(call.first_arg) + ") failed";
+    SCOPED_TRACE(when);
+    const std::string dir = fresh_dir(t, scratch, "round");
+    const Outcome failed = run_failing(t.program, dir, fail_at);
+    ++result.rounds;
+    const Files left = snapshot(dir);
+    EXPECT_EQ(check_stored_files(dir), "") << when;
+    if (t.extra_check) {
+      EXPECT_EQ(t.extra_check(dir), "") << when;
+    }
+    if (t.after_failed_call) {
+      EXPECT_EQ(t.after_failed_call(dir), "") << when;
+    }
+    if (failed.exit_code == t.expected_exit) {
+      // Ended as if nothing failed: then nothing may have.
+      if (t.same_as_whole) {
+        EXPECT_EQ(t.same_as_whole(dir, ref.dir), "") << "a run that ended as a whole run, " << when;
+      } else {
+        EXPECT_EQ(different_results(t, dir, ref, true), "") << "a run that ended as a whole run, " << when;
+      }
+    } else {
+      EXPECT_GE(failed.exit_code, 0) << (failed.exit_code == -2 ? "hung, " : "ended by a signal, ") << when;
+      EXPECT_NE(failed.exit_code, 0) << "the failure went unnoticed, " << when;
+      const std::set<std::string> now_said = said(t, dir);
+      if (t.says_why) {
+        EXPECT_TRUE(std::any_of(now_said.begin(), now_said.end(),
+                                [&](const std::string& line) { return !whole_said.count(line); }))
+            << "the run says nothing of the failure, " << when;
+      }
+      std::vector<std::string> kept = t.old_or_new;
+      for (const Output& o : t.outputs) {
+        auto it = left.find(o.name);
+        if (o.empty_when_failed && it != left.end() && it->second.empty()) continue;
+        if (o.whole_when_failed && it != left.end()) {
+          auto ref_it = ref.after.find(o.name);
+          EXPECT_TRUE(o.whole ? o.whole(it->second)
+                              : ref_it != ref.after.end() && ref_it->second == it->second)
+              << o.name << " is not whole, " << when;
+          continue;
+        }
+        kept.push_back(o.name);
+      }
+      for (const std::string& name : kept) {
+        if (std::find(t.applied_item_by_item.begin(), t.applied_item_by_item.end(), name) !=
+            t.applied_item_by_item.end())
+          continue;
+        const bool after_commit = std::find(t.exits_after_commit.begin(), t.exits_after_commit.end(),
+                                            failed.exit_code) != t.exits_after_commit.end();
+        EXPECT_TRUE(same_file(dir, left, pristine, ref.before, name) ||
+                    (after_commit && same_file(dir, left, ref.dir, ref.after, name)))
+            << name << " is not as it was before the run, " << when;
+      }
+    }
+    // After a run that did its work, the second one is a second application
+    // of it: only one that redoes what a failure stopped must give the
+    // whole run's results.
+    const bool redone = failed.exit_code != t.expected_exit;
+    check_second_run(t, ref, dir, when, t.second_run_repeats_items && redone);
+    if (!t.same_as_whole && redone) {
+      EXPECT_EQ(different_results(t, dir, ref, false), "") << "after the second run, " << when;
+    }
+    // TESS_FAULT_ALL=1 goes on past a failing round, to list them all.
+    if (failures() > failed_before && !std::getenv("TESS_FAULT_ALL")) break;
   }
   return result;
 }

@@ -22,6 +22,11 @@
 // cut would need: every file written and renamed into place is synced
 // before its rename and its directory after it, and every output written
 // in place is synced, with its directory, after its last write.
+//
+// The same programs are also run with one of those calls failing instead
+// (ENOSPC from a write or an open that creates, EIO from a sync, rename,
+// unlink or truncate): a failing disk tells whether the program notices,
+// where a kill only tells whether its files survive (run_fault_test).
 #pragma once
 
 #include <functional>
@@ -60,9 +65,10 @@ struct Program {
 };
 
 struct Outcome {
-  bool killed = false;  // the kill came before the program ended
-  int exit_code = -1;   // when it ended by itself (-1: by a signal, -2: hung)
-  long file_calls = 0;  // calls that change files, made before the end or the kill (traced runs)
+  bool killed = false;       // the kill came before the program ended
+  bool failed_call = false;  // the chosen call was made and failed
+  int exit_code = -1;        // when it ended by itself (-1: by a signal, -2: hung)
+  long file_calls = 0;       // calls that change files, made before the end or the kill (traced runs)
 };
 
 // Runs the program in `dir` (standard input /dev/null, standard output and
@@ -74,6 +80,10 @@ Outcome run(const Program& p, const std::string& dir);
 // Leak checks are off in a traced run (the sanitizer's leak check cannot
 // run under a tracer).
 Outcome run_traced(const Program& p, const std::string& dir, long kill_at);
+// The same run traced, with its fail_at-th call that changes a file failing
+// (the call is not made; it answers the error a full or failing disk gives)
+// and the run going on to its end.
+Outcome run_failing(const Program& p, const std::string& dir, long fail_at);
 
 // Faults of the stored files below a directory, one line each ("" when
 // none): record-manager files (by their SQLite signature; not the record
@@ -90,6 +100,13 @@ std::string read_records(const std::string& path, std::vector<std::string>* reco
 struct Output {
   std::string name;
   std::function<bool(const std::string& bytes)> whole;
+  // A run that fails may leave it empty (the program empties it first, as
+  // the program that reads it expects); else it must be as it was.
+  bool empty_when_failed = false;
+  // A run that fails after making it may leave it whole: the program makes
+  // it before its last step, and the next program takes it only after a
+  // run that ended with 0.
+  bool whole_when_failed = false;
 };
 
 struct KillTest {
@@ -107,6 +124,34 @@ struct KillTest {
   std::function<std::string(const std::string& dir, const std::string& whole_dir)> same_as_whole;
   int rounds = 30;
   unsigned seed = 19;
+  // What the program says of a run, besides its standard output and error
+  // (its log files): after a failed call it must say something a whole run
+  // does not. A log is no result: a run may go on without it.
+  std::vector<std::string> logs;
+  // False for a program whose only answer is its exit code.
+  bool says_why = true;
+  // Files a failed run may still have changed, as a program that goes on
+  // with its next item after a refused write does (its log names what was
+  // not stored): they pass the stored-file checks, no more.
+  std::vector<std::string> applied_item_by_item;
+  // A second run after a failed call meets what the first stored (a delta
+  // file applied again finds its new records there): it must end by itself
+  // and leave sound files, whatever its exit code.
+  bool second_run_repeats_items = false;
+  // Codes a run ends with when a step after its commit failed (a file it
+  // could not rename into place once the database held the run's work):
+  // the files the users keep are then each as before or as a whole run
+  // leaves them.
+  std::vector<int> exits_after_commit;
+  // Work files a run that ended with 0 may leave when their removal
+  // failed: the next run removes them.
+  std::vector<std::string> work_files;
+  // What the run whose call failed must have left, checked right after it
+  // besides the rest: faults or "".
+  std::function<std::string(const std::string& dir)> after_failed_call;
+  // Rounds of run_fault_test: every step when there are no more, else this
+  // many picked at random.
+  int fault_rounds = 200;
 };
 
 struct KillResult {
@@ -123,5 +168,18 @@ struct KillResult {
 // `rounds`, else `rounds` of them picked at random. Failures are reported
 // to the running test.
 KillResult run_kill_test(const KillTest& test, const std::string& scratch);
+
+// The whole run and the counted one as above; then each round: fresh sample
+// data and a run whose call at one step fails (writes to the standard
+// streams aside). A run that ends as a whole run ends must leave what a
+// whole run leaves (same_as_whole, or else every file but the logs and the
+// work files alike): the failure changed nothing. Any other run must end
+// with a code other than 0 (no signal, no hang), say something a whole run
+// does not (standard output or error, or one of `logs`), and leave the
+// files the users keep and the outputs as they were before the run (absent
+// when they were absent). After each, extra_check; then a second run
+// without the fault must end as a whole run does and leave what it leaves.
+// Failures are reported to the running test.
+KillResult run_fault_test(const KillTest& test, const std::string& scratch);
 
 }  // namespace killtest

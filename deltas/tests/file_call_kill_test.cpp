@@ -53,34 +53,56 @@ std::string SampleDelta() {
   return d.bytes;
 }
 
-class DeltasKill : public objtest::ObjectsTest {};
+class DeltasKill : public objtest::ObjectsTest {
+ protected:
+  // The sample run: the schema built once by a run that stops at once, so
+  // that the rounds stop the delta file's application.
+  killtest::KillTest SampleRun(const std::string& work) {
+    // The flat class's file, laid out from the class's indexes.
+    std::vector<flattest::Slot> slots = {StoredFlatBond(20, "Beta"), StoredFlatBond(10, "Alpha"),
+                                         std::nullopt, StoredFlatBond(30, "Gamma")};
+    const std::string dat = flattest::build_flat_file(64, flattest::class_indexes(kFlatBond), slots);
+    const std::string delta = SampleDelta();
+    killtest::KillTest t;
+    t.program.path = testsupport::build_dir() + "/bin/deltas";
+    const std::string schema_dir = work + "/schema";
+    std::filesystem::create_directory(schema_dir);
+    EXPECT_EQ(sampleschema::write_sample_schema(schema_dir + "/"), 0);
+    EXPECT_EQ(killtest::run({t.program.path, {"-stop"}, {}}, schema_dir).exit_code, 0);
+    t.program.args = {"-quiet", "-undelta", "sample.dlt"};
+    t.prepare = [schema_dir, dat, delta](const std::string& dir) {
+      ASSERT_EQ(sampleschema::write_sample_schema(dir + "/"), 0);
+      std::filesystem::copy_file(schema_dir + "/_Schema.btr", dir + "/_Schema.btr");
+      std::ofstream(dir + "/bond.dat", std::ios::binary) << dat;
+      std::ofstream(dir + "/sample.dlt", std::ios::binary) << delta;
+    };
+    t.old_or_new = {"bond.dat", "sample.dlt"};
+    t.logs = {"deltas.log"};
+    return t;
+  }
+};
 
 TEST_F(DeltasKill, StoredFilesOpenAndTheDatIsOldOrNew) {
-  // The flat class's file, laid out from the class's indexes.
-  std::vector<flattest::Slot> slots = {StoredFlatBond(20, "Beta"), StoredFlatBond(10, "Alpha"), std::nullopt,
-                                       StoredFlatBond(30, "Gamma")};
-  const std::string dat = flattest::build_flat_file(64, flattest::class_indexes(kFlatBond), slots);
-  const std::string delta = SampleDelta();
-
   killtest::WorkDir work;
-  killtest::KillTest t;
-  t.program.path = testsupport::build_dir() + "/bin/deltas";
-  // The schema built once by a run that stops at once: the rounds kill
-  // the delta file's application.
-  const std::string schema_dir = work.path() + "/schema";
-  std::filesystem::create_directory(schema_dir);
-  ASSERT_EQ(sampleschema::write_sample_schema(schema_dir + "/"), 0);
-  ASSERT_EQ(killtest::run({t.program.path, {"-stop"}, {}}, schema_dir).exit_code, 0);
-  t.program.args = {"-quiet", "-undelta", "sample.dlt"};
-  t.prepare = [&](const std::string& dir) {
-    ASSERT_EQ(sampleschema::write_sample_schema(dir + "/"), 0);
-    std::filesystem::copy_file(schema_dir + "/_Schema.btr", dir + "/_Schema.btr");
-    std::ofstream(dir + "/bond.dat", std::ios::binary) << dat;
-    std::ofstream(dir + "/sample.dlt", std::ios::binary) << delta;
-  };
-  t.old_or_new = {"bond.dat"};
+  killtest::KillTest t = SampleRun(work.path());
   t.rounds = 20;
   EXPECT_GT(killtest::run_kill_test(t, work.path()).rounds, 0);
+}
+
+// Each call of a whole run made to fail: the run ends with 255 and logs
+// what it could not store, and every file it leaves opens and reads, also
+// after the next run. Items go in one by one, so a refused write leaves the
+// others stored; and a delta file applied twice is not applied alike (a
+// delete takes the next record, a key change meets the key it made), so
+// nothing is compared with a whole run's files.
+TEST_F(DeltasKill, AFailedCallEndsWith255AndTheFilesOpen) {
+  killtest::WorkDir work;
+  killtest::KillTest t = SampleRun(work.path());
+  t.applied_item_by_item = {"bond.dat"};
+  t.second_run_repeats_items = true;
+  t.work_files = {"deltas.tmp", "deltas.zzz"};
+  t.same_as_whole = [](const std::string&, const std::string&) { return std::string(); };
+  EXPECT_GT(killtest::run_fault_test(t, work.path()).rounds, 0);
 }
 
 // The first run in a directory builds the schema from the raw files: a

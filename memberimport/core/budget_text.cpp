@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "memberimport/core/mi_host.h"
 #include "memberimport/session/import_result.h"
 #include "platform/dos/dos_text.h"
 
@@ -101,6 +102,49 @@ std::string WithoutChars(std::string_view text, std::string_view drop) {
   return out;
 }
 
+namespace {
+
+// The rewrite that waits for the run's end (deferral on).
+struct DeferredRewrite {
+  bool on = false;
+  std::string temp, target;  // empty: none waits
+};
+DeferredRewrite g_deferred;
+
+// Gives the rewritten text the budget file's name, synced before and
+// after; 0 or 17. Once the name is given the rewrite is done: a directory
+// that cannot be synced after it is only logged.
+std::int16_t rename_rewrite(const std::string& temp, const std::string& target) {
+  if (dos::sync_file(temp) != dos::kOk || dos::rename(temp, target) != dos::kOk) {
+    ImportLogf("Cannot rename %s to %s\n", temp.c_str(), target.c_str());
+    dos::remove(temp);
+    return kImportRenameFailed;
+  }
+  if (dos::sync_file(target) != dos::kOk) ImportLogf("Cannot sync %s\n", target.c_str());
+  return kImportDone;
+}
+
+}  // namespace
+
+void DeferBudgetRewrites(bool on) { g_deferred = DeferredRewrite{on, {}, {}}; }
+
+std::string BudgetFileToRead(const std::string& dir, const std::string& name) {
+  const std::string path = dir + name;
+  return !g_deferred.temp.empty() && g_deferred.target == path ? g_deferred.temp : path;
+}
+
+std::int16_t EndDeferredRewrite(bool keep) {
+  const DeferredRewrite d = g_deferred;
+  g_deferred.temp.clear();
+  g_deferred.target.clear();
+  if (d.temp.empty()) return kImportDone;
+  if (!keep) {
+    dos::remove(d.temp);
+    return kImportDone;
+  }
+  return rename_rewrite(d.temp, d.target);
+}
+
 std::int16_t BeginBudgetRewrite(const std::string& dir, const std::string& name, BudgetRewrite* rw,
                                 TextLines* in) {
   rw->target = dir + name;
@@ -111,6 +155,7 @@ std::int16_t BeginBudgetRewrite(const std::string& dir, const std::string& name,
   dos::close(probe);
   if (dos::create(rw->temp, &rw->out) != dos::kOk) {
     rw->out = -1;
+    ImportLogf("Cannot create %s\n", rw->temp.c_str());
     return kImportTempCreate;
   }
   if (LoadTextLines(rw->target, in) != kImportDone) return FinishBudgetRewrite(*rw, kImportReadError);
@@ -131,15 +176,17 @@ std::int16_t FinishBudgetRewrite(BudgetRewrite& rw, std::int16_t result) {
   if (rw.out >= 0 && result == kImportDone && dos::flush(rw.out) != dos::kOk) result = kImportWriteError;
   if (rw.out >= 0 && dos::close(rw.out) != dos::kOk && result == kImportDone) result = kImportWriteError;
   rw.out = -1;
+  if (result == kImportWriteError) ImportLogf("Cannot write %s\n", rw.temp.c_str());
   if (result != kImportDone) {
     dos::remove(rw.temp);
     return result;
   }
-  if (dos::rename_synced(rw.temp, rw.target) != dos::kOk) {
-    dos::remove(rw.temp);
-    return kImportRenameFailed;
+  if (g_deferred.on) {
+    g_deferred.temp = rw.temp;
+    g_deferred.target = rw.target;
+    return kImportDone;
   }
-  return kImportDone;
+  return rename_rewrite(rw.temp, rw.target);
 }
 
 }  // namespace memberimport

@@ -69,4 +69,18 @@ bool RewriteText(BudgetRewrite& rw, std::string_view text);
 // never deleted first. Returns the final result.
 std::int16_t FinishBudgetRewrite(BudgetRewrite& rw, std::int16_t result);
 
+// A run that changes the member's data only when it succeeds also keeps
+// the user's budget file until then: with deferral on, a complete rewrite
+// waits under its temporary name (the import reads it there, through
+// BudgetFileToRead) until EndDeferredRewrite gives it the budget file's
+// name after the member's data was committed, or removes it.
+void DeferBudgetRewrites(bool on);
+// The file the import of `name` reads: a rewrite of it that waits, else
+// the budget file itself.
+std::string BudgetFileToRead(const std::string& dir, const std::string& name);
+// The end of a run: keep, the waiting rewrite is synced and renamed over
+// the budget file (17 when it cannot be: it is removed and the budget file
+// kept); else it is removed. 0 when nothing waits.
+std::int16_t EndDeferredRewrite(bool keep);
+
 }  // namespace memberimport

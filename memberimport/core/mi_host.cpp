@@ -1,9 +1,12 @@
 #include "memberimport/core/mi_host.h"
 
+#include "dblib/base/error_codes.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
+#include "dblib/base/error_codes.h"
 #include "dblib/base/host_hooks.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_text.h"
@@ -53,9 +56,21 @@ std::string ProcessErrorText(int code, const char* routine, int flag) {
   return dos::format("ProcessError(): a=%d, b=%s, c=%d", code, routine ? routine : "?", flag);
 }
 
+namespace {
+int g_library_errors = 0;
+}  // namespace
+
+int TakeLibraryErrors() {
+  const int n = g_library_errors;
+  g_library_errors = 0;
+  return n;
+}
+
 void InstallImportHooks() {
+  g_library_errors = 0;
   dblib::HostHooks hooks;
   hooks.ProcessError = [](int code, const char* routine, int flag, const std::string&) {
+    if (code != dblib::kErrClassFileMissing) ++g_library_errors;
     dblib::DebugMessage("%s", ProcessErrorText(code, routine, flag).c_str());
   };
   hooks.DebugMessage = [](const std::string& text) { WriteImportLog(text); };

@@ -26,5 +26,10 @@ std::string ProcessErrorText(int code, const char* routine, int flag);
 
 // Installs the three hooks into the library.
 void InstallImportHooks();
+// The errors the database library reported through ProcessError since the
+// last call, a class file it found missing and then created aside: a write
+// the library refused or a file it could not open is one, even where the
+// routine that met it answers only "none found".
+int TakeLibraryErrors();
 
 }  // namespace memberimport

@@ -109,7 +109,7 @@ std::int16_t ParseMymBudget(TextLines& file, int month) {
 
 std::int16_t ImportMymBudget(const std::string& dir, const std::function<std::int16_t()>& begin_writes) {
   TextLines file;
-  std::int16_t r = LoadTextLines(dir + "qvbudget.txt", &file);
+  std::int16_t r = LoadTextLines(BudgetFileToRead(dir, "qvbudget.txt"), &file);
   if (r == kImportInputMissing) return r;
   static const char* const kMonths[] = {"January",   "February", "March",    "April",
                                         "May",       "June",     "July",     "August",

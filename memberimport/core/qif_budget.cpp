@@ -368,7 +368,7 @@ std::int16_t AddOtherRemainders(const BudgetTotalsValues& totals) {
 
 std::int16_t ImportQuickenBudget(const std::string& dir) {
   TextLines file;
-  std::int16_t r = LoadTextLines(dir + "qvbudget.qif", &file);
+  std::int16_t r = LoadTextLines(BudgetFileToRead(dir, "qvbudget.qif"), &file);
   if (r == kImportInputMissing) return r;
   dialogs::ShowMessage(-1, dos::format("%-40s", "Importing Quicken Budget ...").c_str());
   if (r != kImportDone) return r;

@@ -18,6 +18,7 @@
 #include "memberimport/convert/session_convert.h"
 #include "memberimport/core/budget_convert.h"
 #include "memberimport/core/budget_objects.h"
+#include "memberimport/core/budget_text.h"
 #include "memberimport/core/mi_host.h"
 #include "memberimport/core/mym_budget.h"
 #include "memberimport/core/qif_budget.h"
@@ -70,6 +71,7 @@ std::int16_t ChooseAndConvertSession(const std::string& dir,
 // so the budget, the balance sheet and the plans stay as they were.
 std::int16_t BeginMemberWrites() {
   dblib::bt_hold_writes(true);
+  TakeLibraryErrors();
   return ResetBudget();
 }
 
@@ -94,6 +96,13 @@ std::int16_t RunImportSteps(const std::string& import_dir, const std::string& mo
 }
 
 std::int16_t FinishMemberWrites(std::int16_t r) {
+  // A write or an open the library refused on the way is a failure even
+  // where the routine that met it went on as if nothing was there.
+  if (r == kImportDone)
+    if (const int errors = TakeLibraryErrors(); errors > 0) {
+      ImportLogf("The member's data cannot be written: the database library reported %d error(s)\n", errors);
+      r = kImportWriteFailed;
+    }
   if (r == kImportDone) {
     if (const std::int16_t st = dblib::bt_commit_writes(); st != 0) {
       ImportLogf("The member's data cannot be written: status %d\n", st);
@@ -103,7 +112,12 @@ std::int16_t FinishMemberWrites(std::int16_t r) {
     dblib::bt_discard_writes();
   }
   dblib::bt_hold_writes(false);
-  return r;
+  // The rewritten budget file takes the user's file's name last, once the
+  // member's data holds what was imported from it: a run that fails
+  // leaves the user's file as it was, so that running it again reads what
+  // the first run read.
+  const std::int16_t renamed = EndDeferredRewrite(r == kImportDone);
+  return r == kImportDone ? renamed : r;
 }
 
 }  // namespace
@@ -150,6 +164,7 @@ std::int16_t CheckImportArguments(const std::string& import_dir, const std::stri
 
 std::int16_t RunImportMode(const std::string& import_dir, const std::string& mode,
                            const std::string& sub_option) {
+  DeferBudgetRewrites(true);
   const std::int16_t r = FinishMemberWrites(RunImportSteps(import_dir, mode, sub_option, BeginMemberWrites));
   // The portfolio tables of the session now in the database are the only
   // ones left for dbfimport.

@@ -154,8 +154,10 @@ std::int16_t ChooseOldSession(const std::string& dir, std::string* chosen, const
   if (result != 0) return result;
 
   const std::string workport = dir + "workport.por";
-  if (dos::access(workport, dos::AccessTest::Exists) != dos::kOk && dos::make_dir(workport) != dos::kOk)
+  if (dos::access(workport, dos::AccessTest::Exists) != dos::kOk && dos::make_dir(workport) != dos::kOk) {
+    Log(host, "Cannot make the directory " + workport + "\n");
     return host.result_workport_failed;
+  }
   return 0;
 }
 

@@ -40,6 +40,7 @@ struct PassState {
   bool info_built = false;   // this pass made the security-info file
   PackedDate last_date = 0;  // the last date converted, for record 18
   std::string reading;       // the table open now, for the log of a failure
+  bool keep_failed = false;  // a line could not be written to the scratch file
 };
 PassState g_pass;
 
@@ -106,13 +107,16 @@ std::string DateText(PackedDate d) {
 // The key a number has in the scratch file; -1 for one it cannot hold.
 int KeyOf(long number) { return number >= 0 && number <= kFfstorKeyMax ? static_cast<int>(number) : -1; }
 
-// Keeps a record's first line for the transactions (a number outside the
-// keys, or a failed write, is logged: its transactions will be left out).
+// Keeps a record's first line for the transactions. A number outside the
+// keys is logged and its transactions are left out; a failed write of the
+// scratch file fails the run, which would otherwise lose transactions.
 void Keep(const std::string& line, int slot, long number, char* kept) {
   std::memset(kept, 0, kFfstorSlotSize);
   std::memcpy(kept, line.data(), line.size() < kFfstorLineMax ? line.size() : kFfstorLineMax);
-  if (FfstorAccess(kept, slot, KeyOf(number), kFfstorStore) != 0)
+  if (FfstorAccess(kept, slot, KeyOf(number), kFfstorStore) != 0) {
     ImportLogPrintf("Cannot keep %s for its transactions\n", kept);
+    if (KeyOf(number) >= 0) g_pass.keep_failed = true;
+  }
 }
 
 std::string QuotedOrTag(std::string text, const char* tag) {
@@ -316,6 +320,10 @@ int RunPass(const std::string& directory) {
   int rc = BuildSecurityInfo(directory, &count);
   if (rc >= 0) return rc;
   if (VerifySecurities(directory, 'T') != 0) return kImportCancelled;
+  if (SecInfoWriteFailed()) {
+    ImportLogPrintf("Cannot write file %s.\n", SecInfoPath().c_str());
+    return kImportCannotCreate;
+  }
   for (int i = count - 1; i >= 0; --i) {
     SecurityInfoRecord rec;
     if (SecInfoRead(i, &rec) != 0) {
@@ -331,6 +339,10 @@ int RunPass(const std::string& directory) {
   if (rc != kImportOk) return rc;
   rc = ImportTransactions(directory);
   if (rc != kImportOk) return rc;
+  if (g_pass.keep_failed) {
+    ImportLogPrintf("Cannot write file %s.\n", kFfstorFile);
+    return kImportCannotCreate;
+  }
   ImpPrintf(".START 18\n");
   ImpPrintf("%d\n", packed_year(g_pass.last_date));
   ImpPrintf(".END\n\n");

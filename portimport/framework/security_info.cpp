@@ -14,6 +14,7 @@ namespace {
 
 dos::Handle g_file = -1;
 std::string g_path;
+bool g_write_failed = false;  // a write, sync or close since the open failed
 
 bool Ended(const char* field, std::size_t size) { return std::memchr(field, 0, size) != nullptr; }
 
@@ -76,6 +77,7 @@ std::string SecInfoDraftPath(const std::string& path) { return path + ".TMP"; }
 int SecInfoOpen(const std::string& path) {
   SecInfoClose();
   g_path = path;
+  g_write_failed = false;
   dos::Handle h = -1;
   if (dos::open(path, dos::Access::ReadWrite, &h) != dos::kOk) {
     if (dos::access(path, dos::AccessTest::Exists) == dos::kOk) return -1;
@@ -93,8 +95,10 @@ int SecInfoAccess(int n, SecurityInfoRecord* rec, int operation) {
   if (g_file < 0 || n < 0) return -1;
   std::int64_t pos = 0;
   if (dos::seek(g_file, static_cast<std::int64_t>(n) * static_cast<std::int64_t>(L::kRecordSize),
-                dos::Whence::Begin, &pos) != dos::kOk)
+                dos::Whence::Begin, &pos) != dos::kOk) {
+    if (operation != 0) g_write_failed = true;
     return -1;
+  }
   std::uint8_t bytes[L::kRecordSize];
   if (operation == 0) {
     std::size_t got = 0;
@@ -106,8 +110,10 @@ int SecInfoAccess(int n, SecurityInfoRecord* rec, int operation) {
     return 0;
   }
   EncodeSecurityInfo(*rec, bytes);
-  if (dos::write(g_file, bytes, sizeof bytes, nullptr) != dos::kOk) return -1;
-  dos::flush(g_file);
+  if (dos::write(g_file, bytes, sizeof bytes, nullptr) != dos::kOk || dos::flush(g_file) != dos::kOk) {
+    g_write_failed = true;
+    return -1;
+  }
   return SecurityInfoMarked(*rec) ? 0 : -1;
 }
 
@@ -127,9 +133,11 @@ int SecInfoCount() {
 }
 
 void SecInfoClose() {
-  if (g_file >= 0) dos::close(g_file);
+  if (g_file >= 0 && dos::close(g_file) != dos::kOk) g_write_failed = true;
   g_file = -1;
 }
+
+bool SecInfoWriteFailed() { return g_write_failed; }
 
 void SecInfoDiscard() {
   SecInfoClose();

@@ -61,6 +61,9 @@ int SecInfoAccess(int n, SecurityInfoRecord* rec, int operation);
 int SecInfoCount();
 // Closes the open file (nothing when none is open).
 void SecInfoClose();
+// True when a write of the file opened last (a record, its sync or the
+// close) failed: the list on the disk is not the one the run made.
+bool SecInfoWriteFailed();
 // Closes the open file and deletes it.
 void SecInfoDiscard();
 bool SecInfoIsOpen();

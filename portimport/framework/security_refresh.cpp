@@ -42,6 +42,11 @@ int BuildAndVerify(const std::string& directory, const SecurityListSource& src) 
     return kImportCancelled;
   }
   SecInfoClose();
+  if (SecInfoWriteFailed()) {
+    ImportLogPrintf("Cannot write file %s.\n", draft.c_str());
+    DiscardSecurityInfo();
+    return kImportCannotCreate;
+  }
   if (dos::rename_synced(draft, src.info_path) != dos::kOk || SecInfoOpen(src.info_path) != 0) {
     ImportLogPrintf("Unable to open %s\n", src.info_path.c_str());
     dos::remove(draft);

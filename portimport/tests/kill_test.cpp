@@ -30,6 +30,9 @@ killtest::KillTest ImporterTest(const char* program, std::function<void(const st
   };
   t.old_or_new = std::move(inputs);
   t.outputs = {{"{pmcl}.imp", {}}};
+  t.logs = {"import.log"};
+  // Left when their removal fails; the next run removes them.
+  t.work_files = {"{pmcl}.imp.TMP", "in/MSEC2SI.TMP", "in/QSEC2SI.TMP", "_ffstor.age", "import.wrk"};
   return t;
 }
 
@@ -127,6 +130,17 @@ TEST(ImporterKill, NextRunRemovesTheWorkFilesOfAKilledRun) {
         }
       }
     }
+  }
+}
+
+// Each call of a whole run made to fail: the run ends with an error and
+// says so, the inputs stay, and no import file is left; or it ends with 0
+// having made the import file a whole run makes.
+TEST(ImporterFault, AFailedCallLeavesNoImportFile) {
+  for (const killtest::KillTest& t : {MymTest(), QuickenTest(), DbfTest()}) {
+    SCOPED_TRACE(t.program.path);
+    killtest::WorkDir scratch;
+    EXPECT_GT(killtest::run_fault_test(t, scratch.path()).rounds, 0);
   }
 }
 
