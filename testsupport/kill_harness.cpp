@@ -687,16 +687,18 @@ std::set<std::string> said(const KillTest& t, const std::string& dir) {
   return lines;
 }
 
-// The calls worth failing: every step, writes to the standard streams aside
-// (nothing the program could report through them).
+// The calls worth failing: every step, writes to the standard streams and
+// to pipes aside (nothing the program could report through them; the
+// sanitizers of a test build probe memory through a pipe of their own).
 std::vector<long> fault_points(const std::vector<FileCall>& calls) {
   std::vector<long> points;
   for (long at : kill_points(calls)) {
     const FileCall& c = calls[static_cast<std::size_t>(at - 1)];
-    const bool to_std_stream = c.nr != SYS_openat && c.nr != SYS_renameat && c.nr != SYS_renameat2 &&
-                               c.nr != SYS_unlinkat && c.nr != SYS_mkdirat && c.first_arg >= 0 &&
-                               c.first_arg <= 2;
-    if (!to_std_stream) points.push_back(at);
+    const bool to_descriptor = c.nr != SYS_openat && c.nr != SYS_renameat && c.nr != SYS_renameat2 &&
+                               c.nr != SYS_unlinkat && c.nr != SYS_mkdirat;
+    const bool to_std_stream = to_descriptor && c.first_arg >= 0 && c.first_arg <= 2;
+    const bool to_pipe = to_descriptor && (c.path.rfind("pipe:", 0) == 0 || c.path.rfind("socket:", 0) == 0);
+    if (!to_std_stream && !to_pipe) points.push_back(at);
   }
   return points;
 }
