@@ -8,6 +8,7 @@
 #include "dblib/base/msg_log.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
 
@@ -18,13 +19,15 @@ namespace {
 // The record length of the class, or -1 (logged) when its class record
 // cannot be had: not started, no memory, or a class the schema lacks.
 int class_record_length_of(std::int16_t cls) {
-  const std::uint8_t* rec = DMGetClass(cls);
   int length = -1;
-  // A record the schema file lacks comes back zero-filled, without the
-  // schema's class word in front of it.
-  if (rec && get_i16(rec - schema::kRecordView + schema::kRecClassOff) == schema::kSchemaClass)
-    length = class_record_length(rec);
-  DMReleaseClass(cls);
+  {
+    const ClassHold held(cls);
+    const std::uint8_t* rec = held.get();
+    // A record the schema file lacks comes back zero-filled, without the
+    // schema's class word in front of it.
+    if (rec && get_i16(rec - schema::kRecordView + schema::kRecClassOff) == schema::kSchemaClass)
+      length = class_record_length(rec);
+  }
   if (length < 0) log_line("DMMakeObject(%d): no class record", cls);
   return length;
 }

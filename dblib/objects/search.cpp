@@ -429,11 +429,14 @@ ObjectNumber DMNextSubObj(std::int16_t subtype, ObjectNumber into, ObjectNumber 
 }
 
 ObjectNumber DMFindByKeySub(std::int16_t subtype, std::int16_t cls, const std::uint8_t* key) {
-  const std::uint8_t* rec = DMGetClass(cls);
   std::int16_t first = 0;
-  bool any = rec && class_index_count(rec) > 0;
-  if (any) first = get_i16(rec + kClsIndexesOff + kIdxIdOff);
-  DMReleaseClass(cls);
+  bool any = false;
+  {
+    const ClassHold held(cls);
+    const std::uint8_t* rec = held.get();
+    any = rec && class_index_count(rec) > 0;
+    if (any) first = get_i16(rec + kClsIndexesOff + kIdxIdOff);
+  }
   if (!any) return -1;
   SearchArgs args;
   args.key_buffer = key;

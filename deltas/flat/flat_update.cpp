@@ -12,6 +12,7 @@
 #include "dblib/base/msg_log.h"
 #include "dblib/flat/flat_file.h"
 #include "dblib/objects/class_files.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/pool/chunk_maint.h"
 #include "dblib/pool/chunk_memory.h"
@@ -453,10 +454,11 @@ dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
   if (!selected_flat_object(s, object, "WriteObjectRecord")) return dblib::kNoObject;
   if (refused_as_read_only(s, dblib::kErrWrite, "WriteObjectRecord")) return dblib::kNoObject;
   lazy_start(s);
-  std::uint8_t* inst = dblib::DMObjectInstance(object);
-  if (!inst) return dblib::kNoObject;
-  std::memcpy(s.record_buffer, inst, static_cast<std::size_t>(stored_size(s)));
-  dblib::DMUnlockObject(object);
+  {
+    const dblib::ObjectHold inst(object, dblib::ObjectHold::View::Instance);
+    if (!inst) return dblib::kNoObject;
+    std::memcpy(s.record_buffer, inst.get(), static_cast<std::size_t>(stored_size(s)));
+  }
 
   std::int32_t n = object_slot(object);
   bool replaces = false;
