@@ -75,7 +75,7 @@ std::string check_flat_file(std::string_view bytes, const FlatRecordOrder& order
     if (is_free[static_cast<std::size_t>(n)]) return fault("free list returns to slot %ld", n);
     if (count >= h.free) return fault("free list longer than %ld", h.free);
     is_free[static_cast<std::size_t>(n)] = 1;
-    n = get_i16(at(bytes, flat_record_offset(h, n)));
+    n = le::get_i16(at(bytes, flat_record_offset(h, n)));
     if (count + 1 == h.free && n != -1) return fault("free list longer than %ld", h.free);
   }
   int listed = 0;
@@ -87,7 +87,7 @@ std::string check_flat_file(std::string_view bytes, const FlatRecordOrder& order
     const std::uint8_t* block = at(bytes, flat_index_block_offset(h, i));
     std::vector<int> position(static_cast<std::size_t>(h.slots), -1);
     for (int k = 0; k < h.active; ++k) {
-      int r = get_i16(block + 2 * k);
+      int r = le::get_i16(block + 2 * k);
       if (r < 0 || r >= h.slots) return fault("index %ld position %ld names slot %ld", i, k, r);
       if (is_free[static_cast<std::size_t>(r)]) return fault("index %ld names free slot %ld", i, r);
       if (position[static_cast<std::size_t>(r)] != -1) return fault("index %ld names slot %ld twice", i, r);
@@ -95,13 +95,13 @@ std::string check_flat_file(std::string_view bytes, const FlatRecordOrder& order
     }
     const std::uint8_t* map = block + 2 * h.active;
     for (int r = 0; r < h.slots; ++r) {
-      int p = get_i16(map + 2 * r);
+      int p = le::get_i16(map + 2 * r);
       if (p != position[static_cast<std::size_t>(r)]) return fault("index %ld maps slot %ld to %ld", i, r, p);
     }
     if (order) {
       for (int k = 0; k + 1 < h.active; ++k) {
-        const std::uint8_t* a = at(bytes, flat_record_offset(h, get_i16(block + 2 * k)));
-        const std::uint8_t* b = at(bytes, flat_record_offset(h, get_i16(block + 2 * (k + 1))));
+        const std::uint8_t* a = at(bytes, flat_record_offset(h, le::get_i16(block + 2 * k)));
+        const std::uint8_t* b = at(bytes, flat_record_offset(h, le::get_i16(block + 2 * (k + 1))));
         if (order(i, a, b) > 0) return fault("index %ld out of order at position %ld", i, k);
       }
     }

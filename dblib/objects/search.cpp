@@ -5,7 +5,6 @@
 #include <string>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/base/profile.h"
 #include "dblib/flat/flat_file.h"
@@ -22,6 +21,7 @@
 #include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -34,7 +34,7 @@ namespace {
 constexpr std::int32_t kSearchWorkId = -21;
 
 std::uint16_t length_of(const std::uint8_t* rec) { return class_record_length(rec); }
-std::uint16_t extra_of(const std::uint8_t* rec) { return get_u16(rec + kClsExtraLengthOff); }
+std::uint16_t extra_of(const std::uint8_t* rec) { return le::get_u16(rec + kClsExtraLengthOff); }
 
 double real_of(const KeyArg& a) {
   return a.kind == KeyArg::Kind::Real ? a.real : static_cast<double>(a.integer);
@@ -118,13 +118,13 @@ int assemble_search_key(const IndexEntry& entry, const std::vector<KeyArg>& keys
         if (p.element_count > 1) {
           if (a.kind == KeyArg::Kind::Integers && a.integers)
             for (int i = 0; i < p.element_count && 2 * i + 2 <= bytes; ++i)
-              put_i16(out + 2 * i, a.integers[i]);
+              le::put_i16(out + 2 * i, a.integers[i]);
         } else if (bytes >= 2) {
-          put_i16(out, static_cast<std::int16_t>(integer_of(a)));
+          le::put_i16(out, static_cast<std::int16_t>(integer_of(a)));
         }
         break;
       case kAttrLong:
-        if (bytes >= 4) put_i32(out, integer_of(a));
+        if (bytes >= 4) le::put_i32(out, integer_of(a));
         break;
       case kAttrFloat:
         if (bytes >= 4) {
@@ -170,7 +170,8 @@ struct Search {
 int index_position(std::int16_t cls, std::int16_t index_id, const std::uint8_t* rec) {
   const int count = std::clamp<int>(class_index_count(rec), 0, static_cast<int>(kMaxIndexes));
   for (int i = 0; i < count; ++i)
-    if (get_i16(rec + kClsIndexesOff + static_cast<std::size_t>(i) * kIndexEntrySize + kIdxIdOff) == index_id)
+    if (le::get_i16(rec + kClsIndexesOff + static_cast<std::size_t>(i) * kIndexEntrySize + kIdxIdOff) ==
+        index_id)
       return i;
   DumpClass(cls);
   log_hex_dump(rec, static_cast<std::int32_t>(kClassRecordSize));
@@ -315,7 +316,7 @@ ObjectNumber keep_found_record(const Search& q, Chunk* cache, std::int16_t statu
                                SearchBuffer& b) {
   ObjectNumber result = -1;
   if (status == kBtStatusOk) {
-    const std::int16_t class_word = get_i16(b.data);
+    const std::int16_t class_word = le::get_i16(b.data);
     result = b.into_used ? found_into(q, class_word, position)
                          : found_in_work_area(q, cache, class_word, position);
   }
@@ -435,7 +436,7 @@ ObjectNumber DMFindByKeySub(std::int16_t subtype, std::int16_t cls, const std::u
     const ClassHold held(cls);
     const std::uint8_t* rec = held.get();
     any = rec && class_index_count(rec) > 0;
-    if (any) first = get_i16(rec + kClsIndexesOff + kIdxIdOff);
+    if (any) first = le::get_i16(rec + kClsIndexesOff + kIdxIdOff);
   }
   if (!any) return -1;
   SearchArgs args;

@@ -42,7 +42,7 @@ bool compact(UnDeltaState& s, std::vector<std::uint16_t>& order) {
     const std::int16_t slot = s.free_head;
     std::uint8_t link[2];
     if (guard <= 0 || slot < 0 || !read_at(s.work, slot * stored_size(s), link, 2)) return false;
-    s.free_head = dblib::get_i16(link);
+    s.free_head = le::get_i16(link);
     --s.working_free;
     --s.working_slots;
     if (slot < s.active) {
