@@ -33,7 +33,7 @@ struct FlatKeys {
 
 // Starts empty for a class's indexes (in the class record's order).
 void start_flat_keys(FlatKeys& k, const std::vector<dblib::IndexEntry>& indexes, std::uint16_t record_length,
-                   int slots);
+                     int slots);
 // The keys of the record now in a slot (a stored record: the 4-byte
 // prefix, then the record); replaces what the slot held.
 void put_flat_keys(FlatKeys& k, std::int32_t slot, const std::uint8_t* stored);
