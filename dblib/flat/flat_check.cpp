@@ -73,7 +73,7 @@ std::string check_flat_structure(const FlatFileHeader& h, const FlatFileReader& 
     is_free[static_cast<std::size_t>(n)] = 1;
     std::uint8_t link[2];
     if (!read(flat_record_offset(h, n), link, sizeof link)) return fault("free slot %ld cannot be read", n);
-    n = get_i16(link);
+    n = le::get_i16(link);
     if (count + 1 == h.free && n != -1) return fault("free list longer than %ld", h.free);
   }
   int listed = 0;
@@ -91,7 +91,7 @@ std::string check_flat_structure(const FlatFileHeader& h, const FlatFileReader& 
       return fault("index %ld cannot be read", i);
     std::vector<int> position(static_cast<std::size_t>(h.slots), -1);
     for (int k = 0; k < h.active; ++k) {
-      int r = get_i16(block.data() + 2 * k);
+      int r = le::get_i16(block.data() + 2 * k);
       if (r < 0 || r >= h.slots) return fault("index %ld position %ld names slot %ld", i, k, r);
       if (is_free[static_cast<std::size_t>(r)]) return fault("index %ld names free slot %ld", i, r);
       if (position[static_cast<std::size_t>(r)] != -1) return fault("index %ld names slot %ld twice", i, r);
@@ -99,13 +99,13 @@ std::string check_flat_structure(const FlatFileHeader& h, const FlatFileReader& 
     }
     const std::uint8_t* map = block.data() + 2 * h.active;
     for (int r = 0; r < h.slots; ++r) {
-      int p = get_i16(map + 2 * r);
+      int p = le::get_i16(map + 2 * r);
       if (p != position[static_cast<std::size_t>(r)]) return fault("index %ld maps slot %ld to %ld", i, r, p);
     }
     if (order) {
       for (int k = 0; k + 1 < h.active; ++k) {
-        if (!read(flat_record_offset(h, get_i16(block.data() + 2 * k)), a.data(), stored) ||
-            !read(flat_record_offset(h, get_i16(block.data() + 2 * (k + 1))), b.data(), stored))
+        if (!read(flat_record_offset(h, le::get_i16(block.data() + 2 * k)), a.data(), stored) ||
+            !read(flat_record_offset(h, le::get_i16(block.data() + 2 * (k + 1))), b.data(), stored))
           return fault("index %ld: a record cannot be read", i);
         if (order(i, a.data(), b.data()) > 0) return fault("index %ld out of order at position %ld", i, k);
       }

@@ -259,7 +259,7 @@ int FlatIndexEntry(int slot, std::int32_t i, int index, std::int16_t* out) {
     if (!read_at(s->file, block + 2 * static_cast<std::int64_t>(i), one, 2)) return -1;
     at = one;
   }
-  std::int16_t v = get_i16(at);
+  std::int16_t v = le::get_i16(at);
   bool ok = i < h.active ? (v >= 0 && v < h.slots) : (v >= -1 && v < h.active);
   if (!ok) {
     log_line("FlatIndexEntry(%d,%d,%d): entry %d out of range", slot, static_cast<int>(i), index, v);

@@ -25,7 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dblib/base/le_bytes.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib::flat {
 
@@ -67,28 +67,28 @@ struct FlatFileHeader {
 
 inline FlatFileHeader decode_flat_header(const std::uint8_t* p) {
   FlatFileHeader h;
-  h.slots = get_i16(p + flat::kSlotsOff);
-  h.free = get_i16(p + flat::kFreeOff);
-  h.active = get_i16(p + flat::kActiveOff);
-  h.free_head = get_i16(p + flat::kFreeHeadOff);
-  h.record_area = get_i32(p + flat::kRecordAreaOff);
-  h.record_length = get_u16(p + flat::kRecordLengthOff);
-  h.index_count = get_i16(p + flat::kIndexCountOff);
+  h.slots = le::get_i16(p + flat::kSlotsOff);
+  h.free = le::get_i16(p + flat::kFreeOff);
+  h.active = le::get_i16(p + flat::kActiveOff);
+  h.free_head = le::get_i16(p + flat::kFreeHeadOff);
+  h.record_area = le::get_i32(p + flat::kRecordAreaOff);
+  h.record_length = le::get_u16(p + flat::kRecordLengthOff);
+  h.index_count = le::get_i16(p + flat::kIndexCountOff);
   for (std::size_t i = 0; i < flat::kMaxIndexes; ++i)
-    h.key_lengths[i] = get_i16(p + flat::kKeyLengthsOff + 2 * i);
+    h.key_lengths[i] = le::get_i16(p + flat::kKeyLengthsOff + 2 * i);
   return h;
 }
 
 inline void encode_flat_header(std::uint8_t* p, const FlatFileHeader& h) {
-  put_i16(p + flat::kSlotsOff, h.slots);
-  put_i16(p + flat::kFreeOff, h.free);
-  put_i16(p + flat::kActiveOff, h.active);
-  put_i16(p + flat::kFreeHeadOff, h.free_head);
-  put_i32(p + flat::kRecordAreaOff, h.record_area);
-  put_u16(p + flat::kRecordLengthOff, h.record_length);
-  put_i16(p + flat::kIndexCountOff, h.index_count);
+  le::put_i16(p + flat::kSlotsOff, h.slots);
+  le::put_i16(p + flat::kFreeOff, h.free);
+  le::put_i16(p + flat::kActiveOff, h.active);
+  le::put_i16(p + flat::kFreeHeadOff, h.free_head);
+  le::put_i32(p + flat::kRecordAreaOff, h.record_area);
+  le::put_u16(p + flat::kRecordLengthOff, h.record_length);
+  le::put_i16(p + flat::kIndexCountOff, h.index_count);
   for (std::size_t i = 0; i < flat::kMaxIndexes; ++i)
-    put_i16(p + flat::kKeyLengthsOff + 2 * i, h.key_lengths[i]);
+    le::put_i16(p + flat::kKeyLengthsOff + 2 * i, h.key_lengths[i]);
 }
 
 // Where things lie, from the header's counts (64-bit, so that a damaged

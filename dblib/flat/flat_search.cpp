@@ -54,6 +54,106 @@ KeyBound key_bound(int slot, int index, const IndexEntry& entry, const std::uint
   return b;
 }
 
+// One search of a slot's index: candidates are read into `work`, so that a
+// miss leaves the caller's buffer as it was; `hi` is the position a miss
+// leaves the slot at.
+struct FlatFind {
+  int slot;
+  int index;
+  const IndexEntry& entry;
+  int active;
+  std::array<std::uint8_t, flat::kMaxStoredRecord> work{};
+  int hi = 0;
+  std::int32_t found_record = -1;
+  int found_position = -1;
+
+  // Reads the record at position p of the index, when there is one.
+  void take(int p) {
+    if (p < 0 || p >= active) return;
+    std::int32_t r = -1;
+    if (FlatReadAt(slot, p, index, &r, work.data()) != 0) return;
+    found_record = r;
+    found_position = p;
+  }
+  KeyBound bound(const std::uint8_t* key, bool past_equal) {
+    return key_bound(slot, index, entry, key, work.data(), past_equal);
+  }
+};
+
+// A search by key. As the record manager answers on equal keys: equal and
+// at-least take the first of the ties, greater the first key above them,
+// less the last key below them and at-most the last of the ties.
+void find_by_key(FlatFind& f, int type, const std::uint8_t* key) {
+  const KeyBound low = f.bound(key, false);
+  if (!low.ok) return;
+  f.hi = low.first - 1;  // below where the key would go
+  switch (type) {
+    case kSearchEqual:
+    case kSearchKeyBuffer:
+      if (low.equal) f.take(low.first);
+      return;
+    case kSearchGreaterOrEqual: f.take(low.first); return;
+    case kSearchLess: f.take(low.first - 1); return;
+    default: {
+      int past = low.first;
+      if (low.equal) {
+        const KeyBound high = f.bound(key, true);
+        if (!high.ok) return;
+        past = high.first;
+      }
+      f.take(type == kSearchGreater ? past : past - 1);
+      return;
+    }
+  }
+}
+
+// The next or previous record from an object.
+void find_from(FlatFind& f, int type, ObjectNumber from, std::uint16_t record_length) {
+  if (from < 0) return;
+  const FlatFileSlot& s = flat_slots()[f.slot];
+  const std::int32_t stored = flat_seams().object_position ? flat_seams().object_position(from) : -1;
+  int here = -1;
+  bool located = false;
+  if (stored >= 0 && s.current == stored && s.key_number == f.index && s.position >= 0) {
+    here = s.position;
+    located = true;
+  } else if (stored >= 0) {
+    std::int16_t p = -1;
+    if (FlatPositionOf(f.slot, stored, f.index, &p) == 0) {
+      here = p;
+      located = true;
+    }
+  }
+  if (!located) {
+    // Without a stored position: the from object's own key.
+    std::uint8_t own[flat::kMaxKeyLength] = {};
+    if (!flat_seams().object_key || !flat_seams().object_key(from, f.entry, record_length, own)) return;
+    // An equal key stands for the first of its ties, as a search for it
+    // would find.
+    const KeyBound low = f.bound(own, false);
+    if (!low.ok) return;
+    f.hi = low.first - 1;
+    if (!low.equal) {
+      // Not in the file: the neighbours of where it would stand.
+      f.take(type == kSearchNext ? low.first : low.first - 1);
+      return;
+    }
+    here = low.first;
+  }
+  f.take(type == kSearchNext ? here + 1 : here - 1);
+}
+
+// The record in a slot of the file.
+void find_direct(FlatFind& f, std::int32_t position) {
+  std::int16_t p = -1;
+  if (position < 0 || position >= flat_slots()[f.slot].header.slots ||
+      FlatPositionOf(f.slot, position, f.index, &p) != 0)
+    return;
+  if (ReadFlatRecord(f.slot, position, f.work.data()) != 0) return;
+  f.found_record = position;
+  f.found_position = p;
+}
+
 }  // namespace
 
 int FlatSearch(int slot, int type, ObjectNumber from, const IndexEntry& entry, int index,
@@ -68,112 +168,32 @@ int FlatSearch(int slot, int type, ObjectNumber from, const IndexEntry& entry, i
     log_line("FlatSearch(%d,%d): index %d does not match the file", s.cls, type, index);
     return kFlatNotFound;
   }
-  // Candidates are read here, so that a miss leaves the caller's buffer as
-  // it was.
-  std::array<std::uint8_t, flat::kMaxStoredRecord> work{};
-  const int active = h.active;
-  int hi = active - 1;
-  std::int32_t found_record = -1;
-  int found_position = -1;
-  auto take = [&](int p) {
-    if (p < 0 || p >= active) return;
-    std::int32_t r = -1;
-    if (FlatReadAt(slot, p, index, &r, work.data()) != 0) return;
-    found_record = r;
-    found_position = p;
-  };
-
+  FlatFind f{slot, index, entry, h.active};
+  f.hi = h.active - 1;
   switch (type) {
     case kSearchEqual:
     case kSearchGreater:
     case kSearchGreaterOrEqual:
     case kSearchLess:
     case kSearchLessOrEqual:
-    case kSearchKeyBuffer: {
-      // As the record manager answers on equal keys: equal and at-least
-      // take the first of the ties, greater the first key above them, less
-      // the last key below them and at-most the last of the ties.
-      const KeyBound low = key_bound(slot, index, entry, key, work.data(), false);
-      if (!low.ok) break;
-      hi = low.first - 1;  // below where the key would go
-      switch (type) {
-        case kSearchEqual:
-        case kSearchKeyBuffer:
-          if (low.equal) take(low.first);
-          break;
-        case kSearchGreaterOrEqual: take(low.first); break;
-        case kSearchLess: take(low.first - 1); break;
-        default: {
-          int past = low.first;
-          if (low.equal) {
-            const KeyBound high = key_bound(slot, index, entry, key, work.data(), true);
-            if (!high.ok) break;
-            past = high.first;
-          }
-          take(type == kSearchGreater ? past : past - 1);
-          break;
-        }
-      }
-      break;
-    }
+    case kSearchKeyBuffer: find_by_key(f, type, key); break;
     case kSearchNext:
-    case kSearchPrevious: {
-      if (from < 0) break;
-      const std::int32_t stored = flat_seams().object_position ? flat_seams().object_position(from) : -1;
-      int here = -1;
-      bool located = false;
-      if (stored >= 0 && s.current == stored && s.key_number == index && s.position >= 0) {
-        here = s.position;
-        located = true;
-      } else if (stored >= 0) {
-        std::int16_t p = -1;
-        if (FlatPositionOf(slot, stored, index, &p) == 0) {
-          here = p;
-          located = true;
-        }
-      }
-      if (!located) {
-        // Without a stored position: the from object's own key.
-        std::uint8_t own[flat::kMaxKeyLength] = {};
-        if (!flat_seams().object_key || !flat_seams().object_key(from, entry, h.record_length, own)) break;
-        // An equal key stands for the first of its ties, as a search for
-        // it would find.
-        const KeyBound low = key_bound(slot, index, entry, own, work.data(), false);
-        if (!low.ok) break;
-        hi = low.first - 1;
-        if (low.equal) {
-          here = low.first;
-        } else {
-          // Not in the file: the neighbours of where it would stand.
-          take(type == kSearchNext ? low.first : low.first - 1);
-          break;
-        }
-      }
-      take(type == kSearchNext ? here + 1 : here - 1);
-      break;
-    }
-    case kSearchFirst: take(0); break;
-    case kSearchLast: take(active - 1); break;
-    case kSearchDirect: {
-      std::int16_t p = -1;
-      if (position < 0 || position >= h.slots || FlatPositionOf(slot, position, index, &p) != 0) break;
-      if (ReadFlatRecord(slot, position, work.data()) != 0) break;
-      found_record = position;
-      found_position = p;
-      break;
-    }
+    case kSearchPrevious: find_from(f, type, from, h.record_length); break;
+    case kSearchFirst: f.take(0); break;
+    case kSearchLast: f.take(h.active - 1); break;
+    case kSearchDirect: find_direct(f, position); break;
     default: break;
   }
 
   s.key_number = static_cast<std::uint8_t>(index);
-  if (found_record < 0) {
+  if (f.found_record < 0) {
     s.current = -1;
-    s.position = static_cast<std::int16_t>(hi);
+    s.position = static_cast<std::int16_t>(f.hi);
     return kFlatNotFound;
   }
-  s.current = found_record;
-  s.position = static_cast<std::int16_t>(found_position);
-  std::memcpy(buffer, work.data(),
+  s.current = f.found_record;
+  s.position = static_cast<std::int16_t>(f.found_position);
+  std::memcpy(buffer, f.work.data(),
               std::min<std::size_t>(buffer_size, static_cast<std::size_t>(flat_stored_record_size(h))));
   return kFlatFound;
 }

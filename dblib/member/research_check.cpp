@@ -41,13 +41,6 @@ int database_of(std::int16_t cls) {
   return -1;
 }
 
-bool file_opens(const std::string& name) {
-  dos::Handle h = -1;
-  if (dos::open(name, dos::Access::Read, &h) != dos::kOk) return false;
-  dos::close(h);
-  return true;
-}
-
 ObjectNumber more_equal(std::int16_t subtype, ObjectNumber into, std::int16_t cls, std::int16_t index_id,
                         std::initializer_list<KeyArg> keys) {
   // The search runs the research-database check (installed at start-up,
@@ -56,6 +49,13 @@ ObjectNumber more_equal(std::int16_t subtype, ObjectNumber into, std::int16_t cl
 }
 
 }  // namespace
+
+bool file_opens(const std::string& name) {
+  dos::Handle h = -1;
+  if (dos::open(name, dos::Access::Read, &h) != dos::kOk) return false;
+  dos::close(h);
+  return true;
+}
 
 bool IsResearchClass(std::int16_t cls) { return database_of(cls) >= 0; }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "dblib/objects/object_table.h"
 #include "dblib/objects/search.h"
@@ -39,6 +40,8 @@ void ResetResearchCheck();
 int ClassFileExists(const std::uint8_t* rec, std::int16_t subtype);
 // The same, taking and releasing the class record; 0 without one.
 int ClassFileExistsOf(std::int16_t cls, std::int16_t subtype);
+// Whether the file (a DOS path) can be opened for reading now.
+bool file_opens(const std::string& name);
 
 // Search type 9: a new object (or the given one) holding the first record
 // at or after the key, or -1. The research check runs first for the

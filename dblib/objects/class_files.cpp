@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/flat/flat_file.h"
 #include "dblib/objects/object_guards.h"
@@ -21,6 +20,7 @@
 #include "dblib/schema/schema_id.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -33,8 +33,8 @@ std::vector<ClassFileEntry>& table() {
   return t;
 }
 
-std::int16_t class_of(const std::uint8_t* rec) { return get_i16(rec + kClsClassOff); }
-std::int16_t type_of(const std::uint8_t* rec) { return get_i16(rec + kClsTypeOff); }
+std::int16_t class_of(const std::uint8_t* rec) { return le::get_i16(rec + kClsClassOff); }
+std::int16_t type_of(const std::uint8_t* rec) { return le::get_i16(rec + kClsTypeOff); }
 
 std::int16_t resolve_subtype(const std::uint8_t* rec, std::int16_t subtype) {
   return subtype == -1 ? class_default_subtype(rec) : subtype;
@@ -49,7 +49,7 @@ int index_count_of(const std::uint8_t* rec) {
 }
 
 bool record_number_attribute(const std::uint8_t* rec, RecordNumberField* out) {
-  const std::int16_t id = get_i16(rec + kClsRecNumAttrOff);
+  const std::int16_t id = le::get_i16(rec + kClsRecNumAttrOff);
   if (!is_record_number_attribute(id)) return false;
   const int n = std::clamp<int>(class_attribute_count(rec), 0, static_cast<int>(kMaxAttributes));
   for (int i = 0; i < n; ++i) {
@@ -97,10 +97,12 @@ const std::vector<ClassFileEntry>& class_file_table() { return table(); }
 void clear_class_file_table() { table().clear(); }
 
 bool class_in_schema(const std::uint8_t* rec) {
-  return get_i16(rec - kRecordView + kRecClassOff) == kSchemaClass;
+  return le::get_i16(rec - kRecordView + kRecClassOff) == kSchemaClass;
 }
 
-std::int16_t class_default_subtype(const std::uint8_t* rec) { return get_i16(rec + kClsDefaultSubtypeOff); }
+std::int16_t class_default_subtype(const std::uint8_t* rec) {
+  return le::get_i16(rec + kClsDefaultSubtypeOff);
+}
 
 std::string BuildClassFileName(const std::uint8_t* rec, std::int16_t subtype) {
   const std::int16_t cls = class_of(rec);
@@ -209,12 +211,12 @@ std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def, s
   namespace sd = recmgr::segdef;
   std::memset(def, 0, classspec::kMaxSpecSize);
   const int indexes = index_count_of(rec);
-  put_u16(def + fd::kRecordLength,
-          fixed_part ? fixed_part : static_cast<std::uint16_t>(class_record_length(rec) + 4));
-  put_u16(def + fd::kPageSize, classspec::kPageSize);
-  put_u16(def + fd::kKeyCount, static_cast<std::uint16_t>(indexes));
-  put_u16(def + fd::kFileFlags, fixed_part ? classspec::kVariableFileFlags : classspec::kFileFlags);
-  put_u16(def + fd::kPreallocate, classspec::kPrealloc);
+  le::put_u16(def + fd::kRecordLength,
+              fixed_part ? fixed_part : static_cast<std::uint16_t>(class_record_length(rec) + 4));
+  le::put_u16(def + fd::kPageSize, classspec::kPageSize);
+  le::put_u16(def + fd::kKeyCount, static_cast<std::uint16_t>(indexes));
+  le::put_u16(def + fd::kFileFlags, fixed_part ? classspec::kVariableFileFlags : classspec::kFileFlags);
+  le::put_u16(def + fd::kPreallocate, classspec::kPrealloc);
   int n = 0;
   for (int i = 0; i < indexes; ++i) {
     IndexEntry e = index_at(rec, i);
@@ -236,9 +238,9 @@ std::size_t fill_class_create_spec(const std::uint8_t* rec, std::uint8_t* def, s
       } else if (integer) {
         type = p.record_number ? recmgr::kTypeAutoIncrement : recmgr::kTypeInteger;
       }
-      put_u16(seg + sd::kPosition, static_cast<std::uint16_t>(p.offset + 5));
-      put_u16(seg + sd::kLength, static_cast<std::uint16_t>(p.element_length * p.element_count));
-      put_u16(seg + sd::kFlags, flags);
+      le::put_u16(seg + sd::kPosition, static_cast<std::uint16_t>(p.offset + 5));
+      le::put_u16(seg + sd::kLength, static_cast<std::uint16_t>(p.element_length * p.element_count));
+      le::put_u16(seg + sd::kFlags, flags);
       seg[sd::kType] = type;
       ++n;
     }

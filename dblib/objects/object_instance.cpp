@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -18,13 +19,15 @@ namespace {
 // The record length of the class, or -1 (logged) when its class record
 // cannot be had: not started, no memory, or a class the schema lacks.
 int class_record_length_of(std::int16_t cls) {
-  const std::uint8_t* rec = DMGetClass(cls);
   int length = -1;
-  // A record the schema file lacks comes back zero-filled, without the
-  // schema's class word in front of it.
-  if (rec && get_i16(rec - schema::kRecordView + schema::kRecClassOff) == schema::kSchemaClass)
-    length = class_record_length(rec);
-  DMReleaseClass(cls);
+  {
+    const ClassHold held(cls);
+    const std::uint8_t* rec = held.get();
+    // A record the schema file lacks comes back zero-filled, without the
+    // schema's class word in front of it.
+    if (rec && le::get_i16(rec - schema::kRecordView + schema::kRecClassOff) == schema::kSchemaClass)
+      length = class_record_length(rec);
+  }
   if (length < 0) log_line("DMMakeObject(%d): no class record", cls);
   return length;
 }
@@ -36,8 +39,8 @@ void make_instance(ObjectNumber n, std::int16_t cls, std::uint32_t size) {
   std::uint8_t* p = alloc_chunk_units(cache, n, size);
   if (!p) return;
   std::memset(p, 0, size);
-  put_i16(p + objinst::kClassOff, cls);
-  put_i16(p + objinst::kReservedOff, 0);
+  le::put_i16(p + objinst::kClassOff, cls);
+  le::put_i16(p + objinst::kReservedOff, 0);
 }
 
 std::uint8_t* lock_instance(ObjectNumber number) {

@@ -6,6 +6,7 @@
 #include "dblib/flat/flat_cache.h"
 #include "dblib/flat/flat_file.h"
 #include "dblib/objects/class_files.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/object_table.h"
 #include "dblib/pool/pool_seams.h"
@@ -40,10 +41,9 @@ void install_object_seams() {
   flat.object_position = [](ObjectNumber object) { return GetObjectPosition(object); };
   flat.object_key = [](ObjectNumber object, const IndexEntry& entry, std::uint16_t record_length,
                        std::uint8_t* key) {
-    std::uint8_t* data = DMObjectData(object);
+    const ObjectHold data(object);
     if (!data) return false;
-    ExtractKey(data, record_length, entry, key);
-    DMUnlockObject(object);
+    ExtractKey(data.get(), record_length, entry, key);
     return true;
   };
   flat.slot_closed = [](int table_slot) { DropClassFileEntries(table_slot); };

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/base/profile.h"
 #include "dblib/pool/chunk.h"
 #include "dblib/schema/schema_cache.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib {
 
@@ -51,8 +51,8 @@ std::uint8_t* make_page(Chunk* c, std::int32_t id) {
   std::memset(p, 0, size);
   for (int i = 0; i < object_page_entries(); ++i) {
     std::uint8_t* e = p + static_cast<std::size_t>(i) * objtab::kEntrySize;
-    put_i16(e + objtab::kSubtypeOff, -1);
-    put_u16(e + objtab::kFlagsOff, objtab::kFlagFree);
+    le::put_i16(e + objtab::kSubtypeOff, -1);
+    le::put_u16(e + objtab::kFlagsOff, objtab::kFlagFree);
   }
   return p;
 }
@@ -98,10 +98,10 @@ void free_page(std::int32_t id) {
 
 ObjectTableEntry decode_entry(const std::uint8_t* e) {
   ObjectTableEntry out;
-  out.cls = get_i16(e + objtab::kClassOff);
-  out.position = get_i32(e + objtab::kPositionOff);
-  out.flags = get_u16(e + objtab::kFlagsOff);
-  out.subtype = get_i16(e + objtab::kSubtypeOff);
+  out.cls = le::get_i16(e + objtab::kClassOff);
+  out.position = le::get_i32(e + objtab::kPositionOff);
+  out.flags = le::get_u16(e + objtab::kFlagsOff);
+  out.subtype = le::get_i16(e + objtab::kSubtypeOff);
   return out;
 }
 
@@ -156,10 +156,10 @@ std::int16_t DMObjectClass(ObjectNumber number) {
 
 void SetObjectPosition(ObjectNumber number, std::int32_t position) {
   with_entry(number, true, [&](std::uint8_t* e) {
-    put_i32(e + objtab::kPositionOff, position);
-    std::uint16_t f = get_u16(e + objtab::kFlagsOff);
-    put_u16(e + objtab::kFlagsOff,
-            static_cast<std::uint16_t>((f | objtab::kFlagPositioned) & ~objtab::kFlagNew));
+    le::put_i32(e + objtab::kPositionOff, position);
+    std::uint16_t f = le::get_u16(e + objtab::kFlagsOff);
+    le::put_u16(e + objtab::kFlagsOff,
+                static_cast<std::uint16_t>((f | objtab::kFlagPositioned) & ~objtab::kFlagNew));
   });
 }
 
@@ -172,7 +172,7 @@ std::int32_t GetObjectPosition(ObjectNumber number) {
 }
 
 void SetObjectSubtype(ObjectNumber number, std::int16_t subtype) {
-  with_entry(number, true, [&](std::uint8_t* e) { put_i16(e + objtab::kSubtypeOff, subtype); });
+  with_entry(number, true, [&](std::uint8_t* e) { le::put_i16(e + objtab::kSubtypeOff, subtype); });
 }
 
 std::int16_t GetObjectSubtype(ObjectNumber number) {
@@ -182,9 +182,9 @@ std::int16_t GetObjectSubtype(ObjectNumber number) {
 
 void SetObjectFound(ObjectNumber number, std::int16_t cls, std::int16_t subtype, std::int32_t position) {
   with_entry(number, true, [&](std::uint8_t* e) {
-    put_i16(e + objtab::kClassOff, cls);
-    put_i16(e + objtab::kSubtypeOff, subtype);
-    put_i32(e + objtab::kPositionOff, position);
+    le::put_i16(e + objtab::kClassOff, cls);
+    le::put_i16(e + objtab::kSubtypeOff, subtype);
+    le::put_i32(e + objtab::kPositionOff, position);
   });
 }
 
@@ -212,7 +212,7 @@ ObjectNumber DMReserveObject(std::int16_t cls, std::int16_t subtype) {
     std::uint8_t* page = lock_page(id, true);
     if (!page) return kNoObject;
     for (ObjectNumber n = first; n < first + per_page && n < s.count; ++n) {
-      if (get_u16(entry_in(page, n) + objtab::kFlagsOff) & objtab::kFlagFree) {
+      if (le::get_u16(entry_in(page, n) + objtab::kFlagsOff) & objtab::kFlagFree) {
         chosen = n;
         break;
       }
@@ -222,9 +222,9 @@ ObjectNumber DMReserveObject(std::int16_t cls, std::int16_t subtype) {
   bool grows = chosen < 0;
   if (grows) chosen = s.count;
   bool taken = with_entry(chosen, true, [&](std::uint8_t* e) {
-    put_i16(e + objtab::kClassOff, cls);
-    put_u16(e + objtab::kFlagsOff, objtab::kFlagNew);
-    put_i16(e + objtab::kSubtypeOff, subtype);
+    le::put_i16(e + objtab::kClassOff, cls);
+    le::put_u16(e + objtab::kFlagsOff, objtab::kFlagNew);
+    le::put_i16(e + objtab::kSubtypeOff, subtype);
   });
   if (!taken) return kNoObject;
   if (grows) s.count = chosen + 1;
@@ -236,10 +236,10 @@ void release_object_entry(ObjectNumber number) {
   std::int32_t id = page_of(number);
   std::uint8_t* page = lock_page(id, false);
   if (!page) return;
-  put_u16(entry_in(page, number) + objtab::kFlagsOff, objtab::kFlagFree);
+  le::put_u16(entry_in(page, number) + objtab::kFlagsOff, objtab::kFlagFree);
   bool all_free = true;
   for (int i = 0; i < object_page_entries() && all_free; ++i)
-    all_free = (get_u16(page + static_cast<std::size_t>(i) * objtab::kEntrySize + objtab::kFlagsOff) &
+    all_free = (le::get_u16(page + static_cast<std::size_t>(i) * objtab::kEntrySize + objtab::kFlagsOff) &
                 objtab::kFlagFree) != 0;
   if (all_free && id != page_of(state().count))
     free_page(id);

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dblib/base/le_bytes.h"
+#include "platform/dos/le_bytes.h"
 
 namespace dblib::layout {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dblib/base/le_bytes.h"
+#include "platform/dos/le_bytes.h"
 
 namespace deltas {
 
@@ -67,7 +67,7 @@ std::size_t ReadDeltaBytes(DeltaStream* s, void* out, std::size_t n) {
 bool ReadDeltaI16(DeltaStream* s, std::int16_t* out) {
   std::uint8_t b[2];
   if (ReadDeltaBytes(s, b, 2) != 2) return false;
-  *out = dblib::get_i16(b);
+  *out = le::get_i16(b);
   return true;
 }
 

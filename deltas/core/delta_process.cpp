@@ -4,7 +4,6 @@
 #include <span>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/dates/day_number.h"
 #include "dblib/flat/flat_file.h"
@@ -22,6 +21,7 @@
 #include "deltas/screen/message_box.h"
 #include "deltas/stats/derived_stats.h"
 #include "deltas/stats/research_layout.h"
+#include "platform/dos/le_bytes.h"
 
 namespace deltas {
 
@@ -184,7 +184,7 @@ void skip_bytes(DeltaStream* d, std::size_t n) {
 bool class_in_schema(const Selection* s) {
   namespace sl = dblib::schema;
   return s->cls >= 0 && s->class_record &&
-         dblib::get_i16(s->class_record - sl::kRecordView + sl::kRecClassOff) == sl::kSchemaClass;
+         le::get_i16(s->class_record - sl::kRecordView + sl::kRecClassOff) == sl::kSchemaClass;
 }
 
 // false when the record image's length is unknown (no class, or a class the
@@ -389,7 +389,7 @@ std::string text_at(const std::uint8_t* rec, std::size_t length, std::size_t off
 }
 
 std::string number_at(const std::uint8_t* rec, std::size_t length, std::size_t offset) {
-  int v = rec && offset + 2 <= length ? dblib::get_i16(rec + offset) : 0;
+  int v = rec && offset + 2 <= length ? le::get_i16(rec + offset) : 0;
   char buf[16];
   std::snprintf(buf, sizeof buf, "%5d ", v);
   return buf;
@@ -503,15 +503,15 @@ std::string RecordDescription(std::int16_t cls, const std::uint8_t* rec, std::si
       add(text_at(rec, length, 10));
       break;
     case 3105: {
-      int letter = length >= 12 ? dblib::get_i16(rec + 10) : 0;
+      int letter = length >= 12 ? le::get_i16(rec + 10) : 0;
       add(text_at(rec, length, 0));
       add(" ");
       add(CdTypeName(letter));
       break;
     }
     case 3115: {
-      int a = length >= 2 ? dblib::get_i16(rec) : 0;
-      int b = length >= 4 ? dblib::get_i16(rec + 2) : 0;
+      int a = length >= 2 ? le::get_i16(rec) : 0;
+      int b = length >= 4 ? le::get_i16(rec + 2) : 0;
       char buf[24];
       std::snprintf(buf, sizeof buf, "%5d %5d ", a, b);
       add(buf);
@@ -562,7 +562,7 @@ int Process(std::string_view file_name) {
     FreeDeltaWorkArea();
     return kDeltaNotApplied;
   }
-  if (work) dblib::put_i32(work + workarea::kHandleOff, d.file);
+  if (work) le::put_i32(work + workarea::kHandleOff, d.file);
   if (!st.quiet) ProgressBox(kBoxOpen, "Open Delta", "");
 
   Selection s;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/schema/schema_cache.h"
@@ -12,6 +11,7 @@
 #include "dblib/schema/schema_records.h"
 #include "deltas/core/delta_process.h"
 #include "deltas/core/flat_seam.h"
+#include "platform/dos/le_bytes.h"
 
 namespace deltas {
 
@@ -103,9 +103,9 @@ FieldLocator compute_locator(std::int16_t cls, std::int16_t a) {
   std::uint8_t* l = dblib::DMGetLocate(cls, a);
   if (!l) return out;
   namespace s = dblib::schema;
-  if (dblib::get_i16(l + s::kLocClassOff) == cls && dblib::get_i16(l + s::kLocLocateOff) == a) {
-    out.offset = dblib::get_i16(l + s::kLocOffsetOff);
-    out.count = dblib::get_i16(l + s::kLocCountOff);
+  if (le::get_i16(l + s::kLocClassOff) == cls && le::get_i16(l + s::kLocLocateOff) == a) {
+    out.offset = le::get_i16(l + s::kLocOffsetOff);
+    out.count = le::get_i16(l + s::kLocCountOff);
   }
   dblib::DMUnlockLocate(cls, a);
   return out;
@@ -162,16 +162,16 @@ void apply_screen_set(DeltaStream* s, int command, std::int16_t cls, std::uint8_
   if (!r) return;
   namespace sl = dblib::schema;
   const int fields =
-      std::clamp<int>(dblib::get_i16(r + sl::kScrFieldCountOff), 0, static_cast<int>(sl::kScrMaxFields));
+      std::clamp<int>(le::get_i16(r + sl::kScrFieldCountOff), 0, static_cast<int>(sl::kScrMaxFields));
   for (int j = 0; j < fields; ++j) {
-    const int type = dblib::get_i16(r + sl::kScrValueTypeOff + 2 * j);
+    const int type = le::get_i16(r + sl::kScrValueTypeOff + 2 * j);
     const int width = type_width(type);
     if (width == 0) {
       dblib::log_line("Invalid type: set %d type %d", set, type);
       continue;
     }
-    const std::int32_t count = dblib::get_i16(r + sl::kScrCountOff + 2 * j);
-    const std::int32_t offset = dblib::get_i16(r + sl::kScrOffsetOff + 2 * j);
+    const std::int32_t count = le::get_i16(r + sl::kScrCountOff + 2 * j);
+    const std::int32_t offset = le::get_i16(r + sl::kScrOffsetOff + 2 * j);
     const std::int32_t bytes = count * width;
     if (record && !inside(offset, bytes, record_length)) reject(command, "outside the record");
     read_values(s, record, record_length, offset, bytes);

@@ -42,7 +42,7 @@ bool compact(UnDeltaState& s, std::vector<std::uint16_t>& order) {
     const std::int16_t slot = s.free_head;
     std::uint8_t link[2];
     if (guard <= 0 || slot < 0 || !read_at(s.work, slot * stored_size(s), link, 2)) return false;
-    s.free_head = dblib::get_i16(link);
+    s.free_head = le::get_i16(link);
     --s.working_free;
     --s.working_slots;
     if (slot < s.active) {
@@ -62,57 +62,51 @@ bool write_entries(UnDeltaState& s, std::uint8_t* array, int count) {
   return dos::write(s.fresh, array, 2 * static_cast<std::size_t>(count), nullptr) == dos::kOk;
 }
 
-int rebuild(UnDeltaState& s) {
-  if (s.working_slots == -1) {
-    s.working_slots = s.header_slots;
-    s.working_free = s.header_free;
-  }
-
-  // The records that stay: every slot that is not free. A record no item
-  // visited stays as it was (it is neither kept nor freed).
-  std::vector<std::uint16_t> first;
+// The records that stay, ascending: every slot that is not free. A record
+// no item visited stays as it was (it is neither kept nor freed). False
+// when the slots do not agree with the free count.
+bool live_records(UnDeltaState& s, std::vector<std::uint16_t>* first) {
   int kept = 0;
   for (int n = 0; n < s.working_slots; ++n) {
     SlotState st = s.slot_state[static_cast<std::size_t>(n)];
     if (st == SlotState::Free) continue;
-    first.push_back(static_cast<std::uint16_t>(n));
+    first->push_back(static_cast<std::uint16_t>(n));
     kept += st == SlotState::Kept;
   }
-  if (static_cast<int>(first.size()) != s.working_slots - s.working_free) {
+  const int live = static_cast<int>(first->size());
+  if (live != s.working_slots - s.working_free) {
     dblib::log_line("RebuildFlatFile: class %d has %d slots, %d free, but %d in use", s.cls, s.working_slots,
-                    s.working_free, static_cast<int>(first.size()));
-    return kFlatNewFileFailed;
+                    s.working_free, live);
+    return false;
   }
-  if (kept < static_cast<int>(first.size()))
+  if (kept < live)
     dblib::log_line(
         "RebuildFlatFile: %d records of class %d not visited by the delta file are kept as they were",
-        static_cast<int>(first.size()) - kept, s.cls);
-  s.active = static_cast<std::int16_t>(first.size());
-  const int index_count = static_cast<int>(s.indexes.size());
+        live - kept, s.cls);
+  return true;
+}
 
-  flat_progress("Rebuilding", dos::format("Rebuilding Index %d of %d", 1, index_count));
-  ShuffleOrder(first);
-  std::sort(first.begin(), first.end());
-  if (!compact(s, first)) {
-    dblib::log_line("RebuildFlatFile: the free list of %s does not hold", kFlatWorkFile);
-    return kFlatNewFileFailed;
-  }
-
+// Creates deltas.xxx and writes its header; kFlatOk or the failure.
+int start_new_file(UnDeltaState& s, const dblib::FlatFileHeader& h) {
   if (dos::create(s.fresh_name, &s.fresh) != dos::kOk) {
     s.fresh = -1;
     dblib::log_line("RebuildFlatFile: cannot create %s", s.fresh_name.c_str());
     return kFlatNewFileFailed;
   }
-  dblib::FlatFileHeader h =
-      class_flat_header(s, s.working_slots, s.working_free,
-                        static_cast<std::int16_t>(s.working_slots - s.working_free), s.free_head);
   std::uint8_t header[dblib::flat::kHeaderSize];
   dblib::encode_flat_header(header, h);
   if (dos::write(s.fresh, header, sizeof header, nullptr) != dos::kOk) {
     dblib::log_line("RebuildFlatFile: cannot write %s", s.fresh_name.c_str());
     return drop_new_file(s, kFlatNewFileFailed);
   }
+  return kFlatOk;
+}
 
+// Sorts the live records by each index and writes its blocks: the records
+// in key order, then each slot's position in it. `first` is the order of
+// the first index afterwards.
+int write_index_blocks(UnDeltaState& s, const dblib::FlatFileHeader& h, std::vector<std::uint16_t>& first) {
+  const int index_count = static_cast<int>(s.indexes.size());
   std::vector<std::uint16_t> order;
   for (int i = 0; i < index_count; ++i) {
     if (i > 0) flat_progress("Rebuilding", dos::format("Rebuilding Index %d of %d", i + 1, index_count));
@@ -134,7 +128,11 @@ int rebuild(UnDeltaState& s) {
     dblib::free_all_sub_chunks(s.key_chunk);
     s.all_keys = nullptr;
   }
+  return kFlatOk;
+}
 
+// Copies the compacted records into deltas.xxx and closes it.
+int copy_records(UnDeltaState& s, const dblib::FlatFileHeader& h) {
   const std::size_t size = static_cast<std::size_t>(stored_size(s));
   for (int n = 0; n < s.working_slots; ++n) {
     if (!read_at(s.work, n * stored_size(s), s.record_buffer, size) ||
@@ -152,9 +150,12 @@ int rebuild(UnDeltaState& s) {
     return drop_new_file(s, kFlatNewFileFailed);
   }
   s.fresh = -1;
+  return kFlatOk;
+}
 
-  // The new file must hold the layout the library reads before it may
-  // replace the class's file.
+// The new file must hold the layout the library reads before it may
+// replace the class's file.
+int check_new_file(UnDeltaState& s) {
   std::string bytes;
   if (dos::read_file(s.fresh_name, &bytes) != dos::kOk) {
     dblib::log_line("RebuildFlatFile: cannot read back %s", s.fresh_name.c_str());
@@ -165,7 +166,12 @@ int rebuild(UnDeltaState& s) {
     dblib::log_line("RebuildFlatFile: %s is not sound: %s", s.fresh_name.c_str(), fault.c_str());
     return drop_new_file(s, kFlatNewFileFailed);
   }
+  return kFlatOk;
+}
 
+// Closes the class and the work file, and puts deltas.xxx in the place of
+// the class's ".dat".
+int replace_dat(UnDeltaState& s) {
   // Whichever slot holds the class is closed (with its cached pages and
   // class-file entries), so that no one reads the old file after the rename.
   for (int k = 0; k < dblib::kFlatSlots; ++k) {
@@ -186,6 +192,35 @@ int rebuild(UnDeltaState& s) {
     dblib::log_line("RebuildFlatFile: cannot rename %s to %s", s.fresh_name.c_str(), s.dat_name.c_str());
     return drop_new_file(s, kFlatNewFileFailed);
   }
+  return kFlatOk;
+}
+
+int rebuild(UnDeltaState& s) {
+  if (s.working_slots == -1) {
+    s.working_slots = s.header_slots;
+    s.working_free = s.header_free;
+  }
+  std::vector<std::uint16_t> first;
+  if (!live_records(s, &first)) return kFlatNewFileFailed;
+  s.active = static_cast<std::int16_t>(first.size());
+
+  flat_progress("Rebuilding",
+                dos::format("Rebuilding Index %d of %d", 1, static_cast<int>(s.indexes.size())));
+  ShuffleOrder(first);
+  std::sort(first.begin(), first.end());
+  if (!compact(s, first)) {
+    dblib::log_line("RebuildFlatFile: the free list of %s does not hold", kFlatWorkFile);
+    return kFlatNewFileFailed;
+  }
+
+  const dblib::FlatFileHeader h =
+      class_flat_header(s, s.working_slots, s.working_free,
+                        static_cast<std::int16_t>(s.working_slots - s.working_free), s.free_head);
+  if (int rc = start_new_file(s, h)) return rc;
+  if (int rc = write_index_blocks(s, h, first)) return rc;
+  if (int rc = copy_records(s, h)) return rc;
+  if (int rc = check_new_file(s)) return rc;
+  if (int rc = replace_dat(s)) return rc;
   if (s.key_chunk) dblib::free_all_sub_chunks(s.key_chunk);
   s.all_keys = nullptr;
   return kFlatOk;

@@ -8,10 +8,10 @@
 
 #include "dblib/base/error_codes.h"
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/base/msg_log.h"
 #include "dblib/flat/flat_file.h"
 #include "dblib/objects/class_files.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/pool/chunk_maint.h"
 #include "dblib/pool/chunk_memory.h"
@@ -26,6 +26,7 @@
 #include "deltas/screen/screen_text.h"
 #include "deltas/screen/support_line.h"
 #include "platform/dos/dos_text.h"
+#include "platform/dos/le_bytes.h"
 
 namespace deltas {
 
@@ -122,7 +123,7 @@ bool read_free_list(UnDeltaState& s) {
     ++seen;
     std::uint8_t link[2];
     if (!read_at(s.work, at * stored_size(s), link, 2)) return false;
-    at = dblib::get_i16(link);
+    at = le::get_i16(link);
   }
   return seen == s.header_free;
 }
@@ -223,10 +224,10 @@ void flat_progress(const char* action, const std::string& description) {
 }
 
 std::uint16_t array_get(const std::uint8_t* a, int i) {
-  return dblib::get_u16(a + 2 * static_cast<std::size_t>(i));
+  return le::get_u16(a + 2 * static_cast<std::size_t>(i));
 }
 void array_put(std::uint8_t* a, int i, std::uint16_t v) {
-  dblib::put_u16(a + 2 * static_cast<std::size_t>(i), v);
+  le::put_u16(a + 2 * static_cast<std::size_t>(i), v);
 }
 
 dblib::FlatFileHeader class_flat_header(const UnDeltaState& s, std::int16_t slots, std::int16_t free,
@@ -354,7 +355,7 @@ int SetClassIndex(dos::Handle delta, std::int16_t* cls, std::int16_t* index_id, 
     if (mode) *mode = 0;
     return kFlatOk;
   }
-  std::int16_t c = dblib::get_i16(item), id = dblib::get_i16(item + 2), m = dblib::get_i16(item + 4);
+  std::int16_t c = le::get_i16(item), id = le::get_i16(item + 2), m = le::get_i16(item + 4);
   if (cls) *cls = c;
   if (mode) *mode = m;
   return SelectClassIndex(c, id, m, index_id);
@@ -384,8 +385,8 @@ int SelectClassIndex(std::int16_t cls, std::int16_t index_id, std::int16_t mode,
   if (index_id_out) *index_id_out = index_id;
   s.index_id = index_id;
   s.record_length = dblib::class_record_length(rec);
-  s.type = dblib::get_i16(rec + dblib::schema::kClsTypeOff);
-  s.type_subtype = dblib::get_i16(rec + dblib::schema::kClsDefaultSubtypeOff);
+  s.type = le::get_i16(rec + dblib::schema::kClsTypeOff);
+  s.type_subtype = le::get_i16(rec + dblib::schema::kClsDefaultSubtypeOff);
   // DMGetIndex keeps the class record locked whatever it answers.
   s.class_index = dblib::IndexHold(cls, index_id);
   s.type_record = dblib::TypeHold(s.type, s.type_subtype);
@@ -453,10 +454,11 @@ dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
   if (!selected_flat_object(s, object, "WriteObjectRecord")) return dblib::kNoObject;
   if (refused_as_read_only(s, dblib::kErrWrite, "WriteObjectRecord")) return dblib::kNoObject;
   lazy_start(s);
-  std::uint8_t* inst = dblib::DMObjectInstance(object);
-  if (!inst) return dblib::kNoObject;
-  std::memcpy(s.record_buffer, inst, static_cast<std::size_t>(stored_size(s)));
-  dblib::DMUnlockObject(object);
+  {
+    const dblib::ObjectHold inst(object, dblib::ObjectHold::View::Instance);
+    if (!inst) return dblib::kNoObject;
+    std::memcpy(s.record_buffer, inst.get(), static_cast<std::size_t>(stored_size(s)));
+  }
 
   std::int32_t n = object_slot(object);
   bool replaces = false;
@@ -494,7 +496,7 @@ dblib::ObjectNumber WriteObjectRecord(dblib::ObjectNumber object) {
         dblib::log_line("WriteObjectRecord: cannot read %s", kFlatWorkFile);
         return dblib::kNoObject;
       }
-      s.free_head = dblib::get_i16(link);
+      s.free_head = le::get_i16(link);
       --s.working_free;
     }
   }
@@ -526,7 +528,7 @@ dblib::ObjectNumber DeleteObjectRecord(dblib::ObjectNumber object) {
     return -1;
   }
   std::uint8_t link[2];
-  dblib::put_i16(link, s.free_head);
+  le::put_i16(link, s.free_head);
   if (!write_at(s.work, p * stored_size(s), link, 2)) {
     dblib::log_line("DeleteObjectRecord: cannot write %s", kFlatWorkFile);
     return -1;

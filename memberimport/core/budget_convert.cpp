@@ -104,16 +104,7 @@ std::int16_t SetBudgetTotal(int group, int id, float value) {
   dblib::ObjectNumber o = dblib::DMFind(kBudgetClass, kBudgetIndex,
                                         {kBudgetTotalsType, kBudgetKeyText, 0, kBlankName, kBlankName, 0});
   if (o < 0) return 9;
-  std::uint8_t* rec = dblib::DMObjectData(o);
-  if (!rec) {
-    dblib::DMRelease(o);
-    return 6;
-  }
-  SetBudgetValue(rec, k, DivideByTwelve(value));
-  dblib::DMUnlockObject(o);
-  const bool ok = WriteBudgetObject(o) == o;
-  dblib::DMRelease(o);
-  return ok ? 0 : 6;
+  return change_budget_object(o, [&](std::uint8_t* rec) { SetBudgetValue(rec, k, DivideByTwelve(value)); });
 }
 
 std::int16_t ConvertBudgetItem(int group, int id, float value) {

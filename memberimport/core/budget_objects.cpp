@@ -6,6 +6,7 @@
 #include "dblib/member/class_files_ex.h"
 #include "dblib/member/research_check.h"
 #include "dblib/objects/class_files.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/search.h"
 #include "memberimport/core/mi_host.h"
@@ -45,10 +46,10 @@ std::string cut(const std::string& s) { return s.substr(0, budgetrec::kNameMax);
 
 // The type and major name of a found object; false without its record.
 bool read_type_and_major(ObjectNumber o, std::int16_t* type, std::string* major) {
-  std::uint8_t* rec = dblib::DMObjectData(o);
-  if (!rec) return false;
-  *type = le::get_i16(rec + budgetrec::kTypeOff);
-  *major = get_text(rec + budgetrec::kMajorOff, budgetrec::kNameSize);
+  const dblib::ObjectHold held(o);
+  if (!held) return false;
+  *type = le::get_i16(held.get() + budgetrec::kTypeOff);
+  *major = get_text(held.get() + budgetrec::kMajorOff, budgetrec::kNameSize);
   return true;
 }
 
@@ -57,13 +58,14 @@ template <typename Fill>
 std::int16_t new_budget_object(ObjectNumber* out, Fill fill) {
   ObjectNumber o = dblib::DMNewObject(kBudgetClass);
   if (o < 0) return 5;
-  std::uint8_t* rec = dblib::DMObjectData(o);
-  if (!rec) {
-    dblib::DMRelease(o);
-    return 5;
+  {
+    const dblib::ObjectHold held(o);
+    if (!held) {
+      dblib::DMRelease(o);
+      return 5;
+    }
+    fill(held.get());
   }
-  fill(rec);
-  dblib::DMUnlockObject(o);
   *out = o;
   return 0;
 }
@@ -85,7 +87,6 @@ bool walk(ObjectNumber o, Same same, Each each) {
     std::int16_t type = 0;
     std::string major;
     const bool readable = read_type_and_major(o, &type, &major);
-    if (readable) dblib::DMUnlockObject(o);
     if (!readable || !same(type, major)) {
       dblib::DMRelease(o);
       return true;
@@ -155,6 +156,18 @@ std::int16_t MinorBudgetType(std::int16_t type) {
 
 ObjectNumber WriteBudgetObject(ObjectNumber object) { return dblib::DMWriteEx(object); }
 
+std::int16_t change_budget_object(ObjectNumber o, const std::function<void(std::uint8_t* rec)>& change) {
+  {
+    const dblib::ObjectHold held(o);
+    if (!held) {
+      dblib::DMRelease(o);
+      return 6;
+    }
+    change(held.get());
+  }
+  return write_and_release(o);
+}
+
 std::int16_t MinorExists(std::int16_t minor_type, const std::string& major) {
   const std::string name = cut(major);
   ObjectNumber o = dblib::DMMoreEqual(kBudgetClass, kBudgetIndex,
@@ -163,10 +176,7 @@ std::int16_t MinorExists(std::int16_t minor_type, const std::string& major) {
   std::int16_t type = 0;
   std::string found;
   std::int16_t r = 0;
-  if (read_type_and_major(o, &type, &found)) {
-    dblib::DMUnlockObject(o);
-    r = (type == minor_type && found == name) ? 1 : 0;
-  }
+  if (read_type_and_major(o, &type, &found)) r = (type == minor_type && found == name) ? 1 : 0;
   dblib::DMRelease(o);
   return r;
 }
@@ -198,15 +208,10 @@ std::int16_t WriteBudgetTotals(const BudgetTotalsValues& values) {
         &o, [](std::uint8_t* rec) { FillBudgetRecord(rec, kBudgetTotalsType, kBlankName, kBlankName); });
     if (r != 0) return r;
   }
-  std::uint8_t* rec = dblib::DMObjectData(o);
-  if (!rec) {
-    dblib::DMRelease(o);
-    return 6;
-  }
-  for (int k = 0; k < budgetrec::kValueCount; ++k)
-    SetBudgetValue(rec, k, values[static_cast<std::size_t>(k)]);
-  dblib::DMUnlockObject(o);
-  return write_and_release(o);
+  return change_budget_object(o, [&](std::uint8_t* rec) {
+    for (int k = 0; k < budgetrec::kValueCount; ++k)
+      SetBudgetValue(rec, k, values[static_cast<std::size_t>(k)]);
+  });
 }
 
 bool DeleteBudgetRecords(std::int16_t type) {
@@ -241,14 +246,8 @@ std::int16_t AddToBudgetCategory(std::int16_t type, const std::string& major, co
   ObjectNumber o = dblib::DMFind(kBudgetClass, kBudgetIndex,
                                  {type, kBudgetKeyText, 0, cut(major).c_str(), cut(minor).c_str(), 0});
   if (o < 0) return StoreBudgetCategory(amount, type, major, minor, true);
-  std::uint8_t* rec = dblib::DMObjectData(o);
-  if (!rec) {
-    dblib::DMRelease(o);
-    return 6;
-  }
-  SetBudgetValue(rec, 1, BudgetValue(rec, 1) + amount);
-  dblib::DMUnlockObject(o);
-  return write_and_release(o);
+  return change_budget_object(
+      o, [&](std::uint8_t* rec) { SetBudgetValue(rec, 1, BudgetValue(rec, 1) + amount); });
 }
 
 bool FindBudgetCategory(std::int16_t type, const std::string& major, const std::string& minor,
@@ -256,13 +255,14 @@ bool FindBudgetCategory(std::int16_t type, const std::string& major, const std::
   ObjectNumber o = dblib::DMFind(kBudgetClass, kBudgetIndex,
                                  {type, kBudgetKeyText, 0, cut(major).c_str(), cut(minor).c_str(), 0});
   if (o < 0) return false;
-  std::uint8_t* rec = dblib::DMObjectData(o);
-  if (rec) {
-    *out = ReadBudgetRecord(rec);
-    dblib::DMUnlockObject(o);
+  bool found = false;
+  {
+    const dblib::ObjectHold held(o);
+    if (held) *out = ReadBudgetRecord(held.get());
+    found = static_cast<bool>(held);
   }
   dblib::DMRelease(o);
-  return rec != nullptr;
+  return found;
 }
 
 }  // namespace memberimport

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "dblib/objects/object_table.h"
@@ -115,6 +116,10 @@ std::int16_t AddToBudgetCategory(std::int16_t type, const std::string& major, co
 // Stores an object's record with the importer's write (a stored record
 // with the same key is replaced): the number, or -1.
 dblib::ObjectNumber WriteBudgetObject(dblib::ObjectNumber object);
+// Changes the record of a found object, then writes and releases it: 0, or
+// 6 when its record cannot be had (released unwritten) or not written.
+std::int16_t change_budget_object(dblib::ObjectNumber o,
+                                  const std::function<void(std::uint8_t* rec)>& change);
 
 // The stored record (type, major, minor) (test and conversion helper);
 // false when there is none.

@@ -122,17 +122,6 @@ std::int16_t FinishMemberWrites(std::int16_t r) {
 
 }  // namespace
 
-namespace {
-
-bool FileOpens(const std::string& path) {
-  dos::Handle h = -1;
-  if (dos::open(path, dos::Access::Read, &h) != dos::kOk) return false;
-  dos::close(h);
-  return true;
-}
-
-}  // namespace
-
 std::string MemberDirectoryPath(const std::string& db_dir) {
   if (db_dir.empty()) return db_dir;
   const char last = db_dir.back();
@@ -157,7 +146,7 @@ std::int16_t CheckImportArguments(const std::string& import_dir, const std::stri
     return kImportNoSession;
   }
   const std::string file = import_dir + (mode == "m" ? "qvbudget.txt" : "qvbudget.qif");
-  if (FileOpens(file)) return kImportDone;
+  if (dblib::file_opens(file)) return kImportDone;
   ImportLogf("Budget file missing: %s\n", file.c_str());
   return kImportInputMissing;
 }

@@ -786,47 +786,48 @@ std::int16_t store_create(const std::string& host_path, const std::uint8_t* def,
   return st;
 }
 
-std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
-  std::error_code ec;
-  if (!std::filesystem::exists(host_path, ec)) return kStatusFileNotFound;
-  if (std::filesystem::is_directory(host_path, ec)) return kStatusIoError;
+namespace {
 
-  if (writable(host_path)) recover_held_commit(host_path);
-  StoreFilePtr f(new StoreFile);
+// Opens the connection: a writer's, or for a file that cannot be written a
+// reader's in the read mode its state allows. An SQLite result code.
+int open_connection(const std::string& host_path, StoreFile& f) {
   // Marks of a held commit name the files for any process, whatever its
   // current directory.
   std::error_code path_ec;
-  f->path = std::filesystem::absolute(host_path, path_ec).string();
-  if (path_ec) f->path = host_path;
-  f->read_only = !writable(host_path);
+  f.path = std::filesystem::absolute(host_path, path_ec).string();
+  if (path_ec) f.path = host_path;
+  f.read_only = !writable(host_path);
   int rc;
-  if (f->read_only) {
-    f->seen = fingerprint_of(host_path);
-    rc = open_read_only(host_path, reading_for(f->seen), &f->db, &f->reading);
+  if (f.read_only) {
+    f.seen = fingerprint_of(host_path);
+    rc = open_read_only(host_path, reading_for(f.seen), &f.db, &f.reading);
   } else {
-    rc = sqlite3_open_v2(host_path.c_str(), &f->db, SQLITE_OPEN_READWRITE, nullptr);
+    rc = sqlite3_open_v2(host_path.c_str(), &f.db, SQLITE_OPEN_READWRITE, nullptr);
   }
-  if (rc != SQLITE_OK) return status_of(rc);
-  sqlite3_busy_timeout(f->db, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(f->db, 0);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_busy_timeout(f.db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(f.db, 0);
+  return SQLITE_OK;
+}
 
-  // The identity check reads the header before any journal setting writes.
+// The identity check reads the header before any journal setting writes.
+std::int16_t check_identity(StoreFile& f) {
   sqlite3_stmt* s = nullptr;
-  rc = sqlite3_prepare_v2(f->db, "PRAGMA application_id", -1, &s, nullptr);
+  int rc = sqlite3_prepare_v2(f.db, "PRAGMA application_id", -1, &s, nullptr);
   int app = 0;
   if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) app = sqlite3_column_int(s, 0);
   sqlite3_finalize(s);
   if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) return kStatusNotRecordManagerFile;
   if (rc != SQLITE_ROW) return status_of(rc);
   if (app != kApplicationId) return kStatusNotRecordManagerFile;
+  return kStatusOk;
+}
 
-  if (!f->read_only) {
-    rc = sqlite3_exec(f->db, journal_pragmas(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return status_of(rc);
-  }
-
+// Reads and parses the file's definition.
+std::int16_t load_definition(StoreFile& f) {
   std::string def;
-  rc = sqlite3_prepare_v2(f->db, "SELECT definition FROM recmgr_file", -1, &s, nullptr);
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(f.db, "SELECT definition FROM recmgr_file", -1, &s, nullptr);
   if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
     const void* b = sqlite3_column_blob(s, 0);
     def.assign(static_cast<const char*>(b ? b : ""), static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
@@ -834,19 +835,28 @@ std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
   sqlite3_finalize(s);
   if (rc != SQLITE_ROW)
     return rc == SQLITE_DONE || rc == SQLITE_ERROR ? kStatusNotRecordManagerFile : status_of(rc);
-  if (parse_file_def(reinterpret_cast<const std::uint8_t*>(def.data()), def.size(), &f->def) != kStatusOk)
+  if (parse_file_def(reinterpret_cast<const std::uint8_t*>(def.data()), def.size(), &f.def) != kStatusOk)
     return kStatusNotRecordManagerFile;
+  return kStatusOk;
+}
 
-  const FileDef& fs = f->def;
-  f->columns = "position, data";
+// The columns a row is read from, the autoincrement segments and a place
+// for each key's seek statements, as the definition has them.
+void lay_out_columns(StoreFile& f) {
+  const FileDef& fs = f.def;
+  f.columns = "position, data";
   for (std::size_t k = 0; k < fs.keys.size(); ++k) {
-    if (fs.keys[k].duplicates) f->columns += ", " + seq_column(static_cast<int>(k));
+    if (fs.keys[k].duplicates) f.columns += ", " + seq_column(static_cast<int>(k));
     for (std::size_t g = 0; g < fs.keys[k].segments.size(); ++g)
       if (fs.keys[k].segments[g].type == kTypeAutoIncrement)
-        f->autoinc.push_back({static_cast<int>(k), static_cast<int>(g), &fs.keys[k].segments[g]});
+        f.autoinc.push_back({static_cast<int>(k), static_cast<int>(g), &fs.keys[k].segments[g]});
   }
-  f->seek.assign(fs.keys.size(), std::array<sqlite3_stmt*, 9>{});
+  f.seek.assign(fs.keys.size(), std::array<sqlite3_stmt*, 9>{});
+}
 
+// Prepares the statements every open file uses; an SQLite result code.
+int prepare_statements(StoreFile& f) {
+  const FileDef& fs = f.def;
   std::string ins = "INSERT INTO records(position, data", vals = "?1, ?2",
               upd = "UPDATE records SET data = ?2";
   int param = 3;
@@ -866,17 +876,40 @@ std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
   ins += ") VALUES(" + vals + ")";
   upd += " WHERE position = ?1";
 
-  if ((rc = prepare(f->db, "SELECT " + f->columns + " FROM records WHERE position = ?1", &f->direct)) ||
-      (rc = prepare(f->db, ins, &f->insert)) || (rc = prepare(f->db, upd, &f->update)) ||
-      (rc = prepare(f->db, "DELETE FROM records WHERE position = ?1", &f->remove)) ||
-      (rc = prepare(f->db, "BEGIN IMMEDIATE", &f->begin)) || (rc = prepare(f->db, "COMMIT", &f->commit)) ||
-      (rc = prepare(f->db, "ROLLBACK", &f->rollback)) ||
-      (rc = prepare(f->db, "SELECT next_sequence FROM recmgr_file", &f->get_sequence)) ||
-      (rc = prepare(f->db, "UPDATE recmgr_file SET next_sequence = ?1", &f->set_sequence)) ||
-      (rc = prepare(f->db, "SELECT highest FROM recmgr_autoinc WHERE key_number = ?1 AND segment = ?2",
-                    &f->get_highest)) ||
-      (rc = prepare(f->db, "UPDATE recmgr_autoinc SET highest = ?3 WHERE key_number = ?1 AND segment = ?2",
-                    &f->set_highest)))
+  int rc;
+  if ((rc = prepare(f.db, "SELECT " + f.columns + " FROM records WHERE position = ?1", &f.direct)) ||
+      (rc = prepare(f.db, ins, &f.insert)) || (rc = prepare(f.db, upd, &f.update)) ||
+      (rc = prepare(f.db, "DELETE FROM records WHERE position = ?1", &f.remove)) ||
+      (rc = prepare(f.db, "BEGIN IMMEDIATE", &f.begin)) || (rc = prepare(f.db, "COMMIT", &f.commit)) ||
+      (rc = prepare(f.db, "ROLLBACK", &f.rollback)) ||
+      (rc = prepare(f.db, "SELECT next_sequence FROM recmgr_file", &f.get_sequence)) ||
+      (rc = prepare(f.db, "UPDATE recmgr_file SET next_sequence = ?1", &f.set_sequence)) ||
+      (rc = prepare(f.db, "SELECT highest FROM recmgr_autoinc WHERE key_number = ?1 AND segment = ?2",
+                    &f.get_highest)) ||
+      (rc = prepare(f.db, "UPDATE recmgr_autoinc SET highest = ?3 WHERE key_number = ?1 AND segment = ?2",
+                    &f.set_highest)))
+    return rc;
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+std::int16_t store_open(const std::string& host_path, StoreFilePtr* out) {
+  std::error_code ec;
+  if (!std::filesystem::exists(host_path, ec)) return kStatusFileNotFound;
+  if (std::filesystem::is_directory(host_path, ec)) return kStatusIoError;
+
+  if (writable(host_path)) recover_held_commit(host_path);
+  StoreFilePtr f(new StoreFile);
+  if (int rc = open_connection(host_path, *f)) return status_of(rc);
+  if (std::int16_t st = check_identity(*f)) return st;
+  if (!f->read_only) {
+    const int rc = sqlite3_exec(f->db, journal_pragmas(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return status_of(rc);
+  }
+  if (std::int16_t st = load_definition(*f)) return st;
+  lay_out_columns(*f);
+  if (int rc = prepare_statements(*f))
     return rc == SQLITE_ERROR ? kStatusNotRecordManagerFile : status_of(rc);
   *out = std::move(f);
   return kStatusOk;

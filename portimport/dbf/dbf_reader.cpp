@@ -169,7 +169,7 @@ int BuildSecurityInfo(const std::string& directory, int* count) {
   // the end of the pass, and one that a killed run leaves behind must not
   // be taken for the Quicken reader's verified list.
   const std::string info = dos::format("%s\\QSEC2SI", directory.c_str());
-  const std::string draft = SecInfoDraftPath(info);
+  const std::string draft = sec_info_draft_path(info);
   dos::remove(info);
   dos::remove(draft);
   // The list is built anew: a file that could not be removed would bring
@@ -382,7 +382,7 @@ ImportFiles DbfImportFiles(const std::string& directory) {
   const std::string list = dos::format("%s\\QSEC2SI", directory.c_str());
   return {{WorkportFile(directory, "KDZSEC.DBF"), WorkportFile(directory, "KDZPORT.DBF"),
            WorkportFile(directory, "KDZTRANS.DBF")},
-          {list, SecInfoDraftPath(list), kFfstorFile}};
+          {list, sec_info_draft_path(list), kFfstorFile}};
 }
 
 int ImportDbfFiles(const std::string& directory) {

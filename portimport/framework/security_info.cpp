@@ -72,7 +72,7 @@ bool SecurityInfoSound(const SecurityInfoRecord& rec) {
          rec.cls < kAssetClassCount && Ended(rec.name, L::kNameSize) && Ended(rec.symbol, L::kSymbolSize);
 }
 
-std::string SecInfoDraftPath(const std::string& path) { return path + ".TMP"; }
+std::string sec_info_draft_path(const std::string& path) { return path + ".TMP"; }
 
 int SecInfoOpen(const std::string& path) {
   SecInfoClose();

@@ -45,7 +45,7 @@ bool SecurityInfoSound(const SecurityInfoRecord& rec);
 // own name: "MSEC2SI" is built as "MSEC2SI.TMP". A run that ends before the
 // user confirmed the list (a kill) leaves only this draft, which no run
 // reads.
-std::string SecInfoDraftPath(const std::string& path);
+std::string sec_info_draft_path(const std::string& path);
 
 // Opens the file for reading and writing, creating it empty when missing;
 // 0, or -1 when it cannot be opened or created.

@@ -24,7 +24,7 @@ void DiscardSecurityInfo() {
 // lets the user verify it; only a confirmed list takes the kept name. 0,
 // or the pass's result (the security-info file then deleted).
 int BuildAndVerify(const std::string& directory, const SecurityListSource& src) {
-  const std::string draft = SecInfoDraftPath(src.info_path);
+  const std::string draft = sec_info_draft_path(src.info_path);
   SecInfoClose();
   dos::remove(draft);
   ImportNoteWorkFile(draft);

@@ -209,7 +209,7 @@ ImportFiles MymImportFiles(const std::string& directory) {
   const char* d = directory.c_str();
   const std::string list = dos::format("%s\\MSEC2SI", d);
   return {{dos::format("%s\\MSEC", d), dos::format("%s\\MPORT", d), dos::format("%s\\MSHORT", d)},
-          {list, SecInfoDraftPath(list)}};
+          {list, sec_info_draft_path(list)}};
 }
 
 int ImportMymFiles(const std::string& directory) {

@@ -243,7 +243,7 @@ int ImportQuickenPortfolio(const std::string& directory) {
 ImportFiles QuickenImportFiles(const std::string& directory) {
   const char* d = directory.c_str();
   const std::string list = dos::format("%s\\QSEC2SI", d);
-  return {{dos::format("%s\\QSEC", d), dos::format("%s\\QPORT", d)}, {list, SecInfoDraftPath(list)}};
+  return {{dos::format("%s\\QSEC", d), dos::format("%s\\QPORT", d)}, {list, sec_info_draft_path(list)}};
 }
 
 int ImportQuickenFiles(const std::string& directory) {

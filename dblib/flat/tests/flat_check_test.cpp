@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "dblib/base/le_bytes.h"
 #include "dblib/flat/flat_check.h"
 #include "dblib/flat/flat_layout.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/flat_writer.h"
 
 namespace dblib {
@@ -31,8 +31,8 @@ std::vector<IndexEntry> indexes() {
 
 flattest::Slot record(int number, const char* name) {
   std::string r(kLength + 4, '\0');
-  put_i16(reinterpret_cast<std::uint8_t*>(r.data()), 3115);
-  put_i16(reinterpret_cast<std::uint8_t*>(r.data()) + 4, static_cast<std::int16_t>(number));
+  le::put_i16(reinterpret_cast<std::uint8_t*>(r.data()), 3115);
+  le::put_i16(reinterpret_cast<std::uint8_t*>(r.data()) + 4, static_cast<std::int16_t>(number));
   std::memcpy(r.data() + 6, name, std::strlen(name));
   return r;
 }
@@ -65,10 +65,10 @@ TEST(FlatCheck, TheWritersFilesHold) {
   EXPECT_EQ(h.key_lengths[1], 10);
   // Index 0 in number order: slots 1, 2, 0.
   const std::uint8_t* block = bytes(f) + flat_index_block_offset(h, 0);
-  EXPECT_EQ(get_i16(block), 1);
-  EXPECT_EQ(get_i16(block + 2), 2);
-  EXPECT_EQ(get_i16(block + 4), 0);
-  EXPECT_EQ(get_i16(block + 6), 2);  // slot 0 stands at position 2
+  EXPECT_EQ(le::get_i16(block), 1);
+  EXPECT_EQ(le::get_i16(block + 2), 2);
+  EXPECT_EQ(le::get_i16(block + 4), 0);
+  EXPECT_EQ(le::get_i16(block + 6), 2);  // slot 0 stands at position 2
 
   std::string g = sample(true);
   EXPECT_EQ(check_flat_file(g, order()), "");
@@ -123,31 +123,35 @@ TEST(FlatCheck, DamagedIndexesAndFreeListsAreNamed) {
   };
   std::vector<Case> cases = {
       {"record number outside", false,
-       [](std::string& f, const FlatFileHeader& h) { put_i16(bytes(f) + flat_index_block_offset(h, 0), 7); }},
+       [](std::string& f, const FlatFileHeader& h) {
+         le::put_i16(bytes(f) + flat_index_block_offset(h, 0), 7);
+       }},
       {"record named twice", false,
        [](std::string& f, const FlatFileHeader& h) {
-         put_i16(bytes(f) + flat_index_block_offset(h, 1),
-                 get_i16(bytes(f) + flat_index_block_offset(h, 1) + 2));
+         le::put_i16(bytes(f) + flat_index_block_offset(h, 1),
+                     le::get_i16(bytes(f) + flat_index_block_offset(h, 1) + 2));
        }},
       {"position map off", false,
        [](std::string& f, const FlatFileHeader& h) {
-         put_i16(bytes(f) + flat_index_block_offset(h, 1) + 2 * h.active, 1);
+         le::put_i16(bytes(f) + flat_index_block_offset(h, 1) + 2 * h.active, 1);
        }},
       {"free slot indexed", true,
-       [](std::string& f, const FlatFileHeader& h) { put_i16(bytes(f) + flat_index_block_offset(h, 0), 1); }},
+       [](std::string& f, const FlatFileHeader& h) {
+         le::put_i16(bytes(f) + flat_index_block_offset(h, 0), 1);
+       }},
       {"free list cycle", true,
-       [](std::string& f, const FlatFileHeader& h) { put_i16(bytes(f) + flat_record_offset(h, 4), 1); }},
+       [](std::string& f, const FlatFileHeader& h) { le::put_i16(bytes(f) + flat_record_offset(h, 4), 1); }},
       {"free list short", true,
-       [](std::string& f, const FlatFileHeader& h) { put_i16(bytes(f) + flat_record_offset(h, 1), -1); }},
+       [](std::string& f, const FlatFileHeader& h) { le::put_i16(bytes(f) + flat_record_offset(h, 1), -1); }},
       {"out of order", false,
        [](std::string& f, const FlatFileHeader& h) {
          std::uint8_t* b = bytes(f) + flat_index_block_offset(h, 0);
-         std::int16_t first = get_i16(b);
-         put_i16(b, get_i16(b + 2));
-         put_i16(b + 2, first);
+         std::int16_t first = le::get_i16(b);
+         le::put_i16(b, le::get_i16(b + 2));
+         le::put_i16(b + 2, first);
          std::uint8_t* map = b + 2 * h.active;
-         put_i16(map + 2 * get_i16(b), 0);
-         put_i16(map + 2 * get_i16(b + 2), 1);
+         le::put_i16(map + 2 * le::get_i16(b), 0);
+         le::put_i16(map + 2 * le::get_i16(b + 2), 1);
        }},
   };
   for (const Case& c : cases) {

@@ -55,7 +55,7 @@ struct OwnClass {
 void put_cd(std::uint8_t* p, const char* bank, int type, float rate) {
   std::memset(p, 0, 10);
   std::memcpy(p, bank, std::strlen(bank));
-  put_i16(p + 10, static_cast<std::int16_t>(type));
+  le::put_i16(p + 10, static_cast<std::int16_t>(type));
   std::memcpy(p + 12, &rate, 4);
 }
 
@@ -99,11 +99,11 @@ TEST_F(ObjectsTest, TheFileDefinitionFlagsEachSegment) {
       .index(5, true, {seg(1, 0, 2, 3)});
   std::array<std::uint8_t, classspec::kMaxSpecSize> def{};
   ASSERT_EQ(fill_class_create_spec(own.rec(), def.data()), 16u + 16u * 8u);
-  EXPECT_EQ(get_u16(def.data()), 24);
-  EXPECT_EQ(get_u16(def.data() + 2), 2048);
-  EXPECT_EQ(get_u16(def.data() + 4), 5);
-  EXPECT_EQ(get_u16(def.data() + 10), 0x00C4);
-  EXPECT_EQ(get_u16(def.data() + 14), 16);
+  EXPECT_EQ(le::get_u16(def.data()), 24);
+  EXPECT_EQ(le::get_u16(def.data() + 2), 2048);
+  EXPECT_EQ(le::get_u16(def.data() + 4), 5);
+  EXPECT_EQ(le::get_u16(def.data() + 10), 0x00C4);
+  EXPECT_EQ(le::get_u16(def.data() + 14), 16);
   struct Want {
     int position, length, flags, type;
   };
@@ -116,9 +116,9 @@ TEST_F(ObjectsTest, TheFileDefinitionFlagsEachSegment) {
   };
   for (int i = 0; i < 8; ++i) {
     const std::uint8_t* s = def.data() + 16 + 16 * i;
-    EXPECT_EQ(get_u16(s), want[i].position) << i;
-    EXPECT_EQ(get_u16(s + 2), want[i].length) << i;
-    EXPECT_EQ(get_u16(s + 4), want[i].flags) << i;
+    EXPECT_EQ(le::get_u16(s), want[i].position) << i;
+    EXPECT_EQ(le::get_u16(s + 2), want[i].length) << i;
+    EXPECT_EQ(le::get_u16(s + 4), want[i].flags) << i;
     EXPECT_EQ(s[10], want[i].type) << i;
   }
   // More than 24 segments do not fit the buffer.
@@ -227,16 +227,16 @@ TEST_F(ObjectsTest, TheRecordManagerAssignsTheRecordNumber) {
   ObjectNumber b = DMNewObject(kBondRm);
   fill(a, [](std::uint8_t* p) {
     std::memcpy(p, "AAA", 3);
-    put_i32(p + 100, 777);
+    le::put_i32(p + 100, 777);
   });
   fill(b, [](std::uint8_t* p) { std::memcpy(p, "BBB", 3); });
   ASSERT_EQ(DMWrite(a), a);
   ASSERT_EQ(DMWrite(b), b);
   std::uint8_t* pa = DMObjectData(a);
   std::uint8_t* pb = DMObjectData(b);
-  EXPECT_GT(get_i32(pa + 100), 0);
-  EXPECT_EQ(get_i32(pb + 100), get_i32(pa + 100) + 1);
-  std::int32_t number_b = get_i32(pb + 100);
+  EXPECT_GT(le::get_i32(pa + 100), 0);
+  EXPECT_EQ(le::get_i32(pb + 100), le::get_i32(pa + 100) + 1);
+  std::int32_t number_b = le::get_i32(pb + 100);
   DMUnlockObject(a);
   DMUnlockObject(b);
   ObjectNumber found = DMFind(kBondRm, 3, {static_cast<int>(number_b)});

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "dblib/base/le_bytes.h"
+#include "platform/dos/le_bytes.h"
 
 namespace flatbond {
 
@@ -16,8 +16,8 @@ constexpr std::uint16_t kBondLength = 64;
 inline std::string stored_bond(int number, const std::string& name) {
   std::string s(kBondLength + 4, '\0');
   auto* p = reinterpret_cast<std::uint8_t*>(s.data());
-  dblib::put_i16(p, kBond);
-  dblib::put_i16(p + 4, static_cast<std::int16_t>(number));
+  le::put_i16(p, kBond);
+  le::put_i16(p + 4, static_cast<std::int16_t>(number));
   std::memcpy(p + 6, name.data(), name.size());
   return s;
 }

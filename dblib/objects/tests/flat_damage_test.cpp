@@ -88,7 +88,7 @@ TEST_F(FlatDamageTest, HeaderAndIndexWordsOfEveryEdgeValue) {
   for (std::size_t at : places) {
     for (int v : {-32768, -2, -1, 0, 1, 6, 7, 8, 13, 14, 80, 81, 2044, 2045, 32767}) {
       std::string file = good;
-      put_i16(reinterpret_cast<std::uint8_t*>(file.data()) + at, static_cast<std::int16_t>(v));
+      le::put_i16(reinterpret_cast<std::uint8_t*>(file.data()) + at, static_cast<std::int16_t>(v));
       SCOPED_TRACE("offset " + std::to_string(at) + " value " + std::to_string(v));
       try_file(file);
     }

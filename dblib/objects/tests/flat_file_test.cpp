@@ -167,7 +167,7 @@ TEST_F(FlatFileTest, MissingAndDamagedFilesAreErrors) {
   // An index entry naming a slot outside the file: the file is refused at
   // open, its sound index with it.
   FlatFileHeader h = decode_flat_header(reinterpret_cast<const std::uint8_t*>(file.data()));
-  put_i16(reinterpret_cast<std::uint8_t*>(file.data()) + flat_index_block_offset(h, 0), 999);
+  le::put_i16(reinterpret_cast<std::uint8_t*>(file.data()) + flat_index_block_offset(h, 0), 999);
   scratch.write("bond.dat", file);
   EXPECT_EQ(DMFirst(kBond, 1), -1);
   EXPECT_EQ(DMFirst(kBond, 2), -1);

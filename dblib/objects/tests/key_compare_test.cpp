@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/objects/search.h"
 #include "dblib/schema/key_compare.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/scratch_dir.h"
 
 namespace dblib {
@@ -40,11 +40,11 @@ struct Key {
     return *this;
   }
   Key& i16(int at, int v) {
-    put_i16(b + at, static_cast<std::int16_t>(v));
+    le::put_i16(b + at, static_cast<std::int16_t>(v));
     return *this;
   }
   Key& i32(int at, std::int32_t v) {
-    put_i32(b + at, v);
+    le::put_i32(b + at, v);
     return *this;
   }
   Key& f32(int at, float v) {
@@ -112,13 +112,13 @@ TEST(KeyCompare, SecondSegmentDecidesOnlyWhenTheFirstIsEqual) {
 TEST(KeyCompare, ExtractKeyCopiesValueSegmentsOnly) {
   std::uint8_t record[40] = {};
   std::memcpy(record + 4, "NAME", 4);
-  put_i16(record + 20, 77);
+  le::put_i16(record + 20, 77);
   IndexEntry e = index_of({seg(0, 4, 1, 6), seg(6, 10, 8, 1), seg(1, 20, 2, 1)});
   std::uint8_t key[80];
   std::memset(key, 0xAA, sizeof key);
   EXPECT_EQ(ExtractKey(record, sizeof record, e, key), 8);
   EXPECT_EQ(std::memcmp(key, "NAME\0\0", 6), 0);
-  EXPECT_EQ(get_i16(key + 6), 77);
+  EXPECT_EQ(le::get_i16(key + 6), 77);
   // Bytes past the record read as zeros.
   IndexEntry tail = index_of({seg(0, 36, 1, 8)});
   EXPECT_EQ(ExtractKey(record, sizeof record, tail, key), 8);
@@ -138,13 +138,13 @@ TEST(KeyCompare, SearchKeysAreAssembledPerSegmentType) {
   EXPECT_EQ(n, 20 + 2 + 1 + 4 + 4);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(key), 5), "SMITH");
   for (int i = 5; i < 20; ++i) EXPECT_EQ(key[i], 0) << i;
-  EXPECT_EQ(get_i16(key + 20), 42);
+  EXPECT_EQ(le::get_i16(key + 20), 42);
   EXPECT_EQ(key[22], 0x41);
   float f;
   std::memcpy(&f, key + 23, 4);
   EXPECT_EQ(f, 2.5f);
-  EXPECT_EQ(get_i16(key + 27), -1);
-  EXPECT_EQ(get_i16(key + 29), 9);
+  EXPECT_EQ(le::get_i16(key + 27), -1);
+  EXPECT_EQ(le::get_i16(key + 29), 9);
   // A text longer than the segment is cut to it.
   n = assemble_search_key(index_of({seg(0, 0, 1, 4)}), {KeyArg("LONGER")}, key);
   EXPECT_EQ(n, 4);

@@ -71,8 +71,8 @@ TEST_F(ObjectsTest, InstancesAreZeroFilledAndCarryTheirClass) {
   ObjectNumber n = DMNewObject(kCd);
   std::uint8_t* inst = DMObjectInstance(n);
   ASSERT_NE(inst, nullptr);
-  EXPECT_EQ(get_i16(inst), kCd);
-  EXPECT_EQ(get_i16(inst + 2), 0);
+  EXPECT_EQ(le::get_i16(inst), kCd);
+  EXPECT_EQ(le::get_i16(inst + 2), 0);
   EXPECT_GE(chunk_data_size(schema_state().cache_pool, n), 56 + 6);
   for (int i = 0; i < 56; ++i) EXPECT_EQ(inst[4 + i], 0) << i;
   DMUnlockObject(n);

@@ -117,8 +117,8 @@ TEST_F(RefusedLoadTest, FlatFilesThatCannotBeRightAreRefusedOnce) {
   const FlatFileHeader h = decode_flat_header(reinterpret_cast<const std::uint8_t*>(good.data()));
   auto set_entry = [&](int index, int entry, int value) {
     std::string f = good;
-    put_i16(reinterpret_cast<std::uint8_t*>(f.data()) + flat_index_block_offset(h, index) + 2 * entry,
-            static_cast<std::int16_t>(value));
+    le::put_i16(reinterpret_cast<std::uint8_t*>(f.data()) + flat_index_block_offset(h, index) + 2 * entry,
+                static_cast<std::int16_t>(value));
     return f;
   };
   struct Case {

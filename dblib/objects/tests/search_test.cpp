@@ -35,9 +35,9 @@ const Cd kRecords[] = {{"ALPHA", 1}, {"BRAVO", 2}, {"CHARLIE", 1}, {"DELTA", 3},
 std::string stored_cd(const Cd& cd) {
   std::string s(kCdLength + 4, '\0');
   auto* p = reinterpret_cast<std::uint8_t*>(s.data());
-  put_i16(p, kCd);
+  le::put_i16(p, kCd);
   std::memcpy(p + 4, cd.bank, std::strlen(cd.bank));
-  put_i16(p + 14, static_cast<std::int16_t>(cd.type));
+  le::put_i16(p + 14, static_cast<std::int16_t>(cd.type));
   float rate = static_cast<float>(cd.type) * 1.5f;
   std::memcpy(p + 16, &rate, 4);
   return s;
@@ -122,7 +122,7 @@ TEST_P(SearchTest, EachKeySearchGivesTheRecordItsOrderImplies) {
   // A ready-made key buffer.
   std::uint8_t ready[80] = {};
   std::memcpy(ready, "DELTA", 5);
-  put_i16(ready + 10, 3);
+  le::put_i16(ready + 10, 3);
   EXPECT_EQ(bank(DMFindByKeySub(subtype, kCd, ready)), "DELTA");
   EXPECT_TRUE(errors.empty());
 }
@@ -246,7 +246,7 @@ TEST_P(SearchTest, BadSearchesFailWithTheirReports) {
   std::uint8_t a[80] = {}, b[80] = {};
   std::memcpy(a, "alpha", 5);
   std::memcpy(b, "ALPHA", 5);
-  put_i16(b + 10, 1);
+  le::put_i16(b + 10, 1);
   EXPECT_EQ(DMCompareKeys(kCd, 1, a, b), -1);
   EXPECT_EQ(DMCompareKeys(kCd, 1, b, a), 1);
   EXPECT_EQ(DMCompareKeys(kCd, 2, a, a), 0);
@@ -312,7 +312,7 @@ class DuplicateKeySearchTest : public objtest::ObjectsTest {
   std::string outcome(std::int16_t subtype, int type, int value) {
     SearchArgs args{{KeyArg(value)}, -1, nullptr};
     std::uint8_t ready[80] = {};
-    put_i16(ready, static_cast<std::int16_t>(value));
+    le::put_i16(ready, static_cast<std::int16_t>(value));
     args.key_buffer = ready;
     ObjectNumber found = DMSearch(subtype, kCd, 2, type, -1, -1, args);
     if (found < 0) return "-";
@@ -323,7 +323,7 @@ class DuplicateKeySearchTest : public objtest::ObjectsTest {
   // Next and previous from an object never stored, holding the type alone.
   std::string from_fresh(std::int16_t subtype, int direction, int value) {
     ObjectNumber fresh = DMNewObject(kCd);
-    fill(fresh, [&](std::uint8_t* p) { put_i16(p + 10, static_cast<std::int16_t>(value)); });
+    fill(fresh, [&](std::uint8_t* p) { le::put_i16(p + 10, static_cast<std::int16_t>(value)); });
     ObjectNumber n = DMSearch(subtype, kCd, 2, direction, fresh, -1, {});
     DMRelease(fresh);
     return n < 0 ? "-" : walk(subtype, n, direction);
@@ -384,7 +384,7 @@ TEST_F(DuplicateKeySearchTest, AWalkFromANewObjectLeavesEveryRecordItsOwn) {
       ObjectNumber fresh = DMNewObject(kCd);
       fill(fresh, [&](std::uint8_t* p) {
         std::memcpy(p, bank.data(), bank.size());
-        put_i16(p + 10, static_cast<std::int16_t>(value));
+        le::put_i16(p + 10, static_cast<std::int16_t>(value));
       });
       ObjectNumber n = DMSearch(kRecordManager, kCd, 2, direction, fresh, -1, {});
       if (n >= 0) DMRelease(n);

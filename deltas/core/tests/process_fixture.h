@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "dblib/base/host_hooks.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/flat/flat_file.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/object_table.h"
@@ -27,6 +26,7 @@
 #include "deltas/screen/message_box.h"
 #include "deltas/screen/screen_text.h"
 #include "dialogs/ega_glyph.h"
+#include "platform/dos/le_bytes.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/screen_backend.h"
 #include "platform/screen/video.h"
@@ -115,13 +115,13 @@ class ProcessTest : public objtest::ObjectsTest {
 };
 
 inline std::int16_t I16(const std::string& r, std::size_t off) {
-  return dblib::get_i16(reinterpret_cast<const std::uint8_t*>(r.data()) + off);
+  return le::get_i16(reinterpret_cast<const std::uint8_t*>(r.data()) + off);
 }
 inline std::int32_t I32(const std::string& r, std::size_t off) {
-  return dblib::get_i32(reinterpret_cast<const std::uint8_t*>(r.data()) + off);
+  return le::get_i32(reinterpret_cast<const std::uint8_t*>(r.data()) + off);
 }
 inline float F32(const std::string& r, std::size_t off) {
-  std::uint32_t u = dblib::get_u32(reinterpret_cast<const std::uint8_t*>(r.data()) + off);
+  std::uint32_t u = le::get_u32(reinterpret_cast<const std::uint8_t*>(r.data()) + off);
   float f;
   std::memcpy(&f, &u, 4);
   return f;

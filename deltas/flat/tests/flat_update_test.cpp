@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "dblib/base/error_codes.h"
-#include "dblib/base/le_bytes.h"
 #include "dblib/flat/flat_check.h"
 #include "dblib/flat/flat_file.h"
 #include "dblib/flat/flat_layout.h"
@@ -30,6 +29,7 @@
 #include "platform/dos/dos_clock.h"
 #include "platform/dos/dos_heap.h"
 #include "platform/dos/dos_rand.h"
+#include "platform/dos/le_bytes.h"
 #include "testsupport/flat_writer.h"
 #include "testsupport/objects_test_support.h"
 #include "testsupport/unprivileged.h"
@@ -51,8 +51,8 @@ struct Fund {
 std::string stored_fund(const Fund& f) {
   std::string s(kFundLength + 4, '\0');
   auto* p = reinterpret_cast<std::uint8_t*>(s.data());
-  dblib::put_i16(p, kFund);
-  dblib::put_i16(p + 4, static_cast<std::int16_t>(f.number));
+  le::put_i16(p, kFund);
+  le::put_i16(p + 4, static_cast<std::int16_t>(f.number));
   std::memcpy(p + 8, f.code.data(), std::min<std::size_t>(f.code.size(), 8));
   std::memcpy(p + 16, f.name.data(), std::min<std::size_t>(f.name.size(), 40));
   return s;
@@ -153,8 +153,8 @@ class FlatUpdateTest : public objtest::ObjectsTest {
     dblib::FlatFileHeader h = dblib::decode_flat_header(reinterpret_cast<const std::uint8_t*>(b.data()));
     std::vector<int> out;
     for (int n = 0; n < h.slots; ++n)
-      out.push_back(dblib::get_i16(reinterpret_cast<const std::uint8_t*>(b.data()) +
-                                   dblib::flat_record_offset(h, n) + 4));
+      out.push_back(
+          le::get_i16(reinterpret_cast<const std::uint8_t*>(b.data()) + dblib::flat_record_offset(h, n) + 4));
     return out;
   }
   bool logged(const char* part) {
@@ -513,7 +513,7 @@ TEST_F(FlatUpdateTest, ADamagedFreeListIsAnError) {
   // The free slot's link points at itself.
   std::string b = dat();
   dblib::FlatFileHeader h = dblib::decode_flat_header(reinterpret_cast<const std::uint8_t*>(b.data()));
-  dblib::put_i16(reinterpret_cast<std::uint8_t*>(b.data()) + dblib::flat_record_offset(h, 1), 1);
+  le::put_i16(reinterpret_cast<std::uint8_t*>(b.data()) + dblib::flat_record_offset(h, 1), 1);
   scratch.write(dat_name(), b);
   EXPECT_EQ(select(), kFlatCopyFailed);
   EXPECT_TRUE(logged("free list"));
@@ -544,8 +544,8 @@ TEST_F(FlatUpdateTest, TwoFlatClassesOneAfterTheOther) {
   std::vector<flattest::Slot> misc;
   for (int n : {3, 1, 2}) {
     std::string r(misc_length + 4u, '\0');
-    dblib::put_i16(reinterpret_cast<std::uint8_t*>(r.data()), 3112);
-    dblib::put_i16(reinterpret_cast<std::uint8_t*>(r.data()) + 4, static_cast<std::int16_t>(n));
+    le::put_i16(reinterpret_cast<std::uint8_t*>(r.data()), 3112);
+    le::put_i16(reinterpret_cast<std::uint8_t*>(r.data()) + 4, static_cast<std::int16_t>(n));
     misc.push_back(r);
   }
   scratch.write(misc_name, flattest::build_flat_file(misc_length, flattest::class_indexes(3112), misc));
@@ -583,13 +583,13 @@ TEST_F(FlatUpdateTest, AFullClassTakesNoFurtherRecord) {
   write_funds(slots);
   ASSERT_EQ(select(), 0);
   dblib::ObjectNumber o = dblib::DMNewObject(kFund);
-  fill(o, [](std::uint8_t* p) { dblib::put_i16(p, 9998); });  // a key no record holds
+  fill(o, [](std::uint8_t* p) { le::put_i16(p, 9998); });  // a key no record holds
   EXPECT_EQ(WriteObjectRecord(o), -1);
   dblib::DMRelease(o);
   EXPECT_TRUE(logged("no room for another"));
   ASSERT_TRUE(delete_number(0));
   o = dblib::DMNewObject(kFund);
-  fill(o, [](std::uint8_t* p) { dblib::put_i16(p, 9999); });
+  fill(o, [](std::uint8_t* p) { le::put_i16(p, 9999); });
   EXPECT_EQ(WriteObjectRecord(o), o);  // the freed slot
   dblib::DMRelease(o);
   ASSERT_EQ(RebuildFlatFile(kFund), 0);
@@ -605,9 +605,9 @@ TEST_F(FlatUpdateTest, SetClassIndexReadsTheItemAndCountsCopies) {
   flat_update_hooks().quiet = [] { return false; };
   std::string item(6, '\0');
   auto* p = reinterpret_cast<std::uint8_t*>(item.data());
-  dblib::put_i16(p, kFund);
-  dblib::put_i16(p + 2, -1);
-  dblib::put_i16(p + 4, 3);
+  le::put_i16(p, kFund);
+  le::put_i16(p + 2, -1);
+  le::put_i16(p + 4, 3);
   scratch.write("item.dlt", item + "d");
   dos::Handle h = -1;
   ASSERT_EQ(dos::open(scratch.file("item.dlt"), dos::Access::Read, &h), dos::kOk);
