@@ -105,6 +105,43 @@ TEST_F(DeltasKill, AFailedCallEndsWith255AndTheFilesOpen) {
   EXPECT_GT(killtest::run_fault_test(t, work.path()).rounds, 0);
 }
 
+// The dates and communication modes with each of their file calls failing,
+// on a database that holds the communication record: a run that fails ends
+// with its code (3: not written), says so, and leaves the class file of the
+// records as it was.
+TEST(DeltasModesFault, AFailedCallLeavesTheRecordsAsTheyWere) {
+  killtest::WorkDir work;
+  const std::string bin = testsupport::build_dir() + "/bin/deltas";
+  // The product's communication record (class 5100, kind 1006), stored
+  // through a delta file once.
+  std::string comm =
+      record_with(664, {{0, "         "}, {44, "ATDT"}, {44 + 110, "NET00"}, {44 + 151, "Hi"}});
+  comm[10] = static_cast<char>(1006 & 0xFF);
+  comm[11] = static_cast<char>(1006 >> 8);
+  const std::string db = work.path() + "/db";
+  std::filesystem::create_directory(db);
+  ASSERT_EQ(sampleschema::write_sample_schema(db + "/"), 0);
+  std::ofstream(db + "/comm.dlt", std::ios::binary) << DeltaBytes{}.select(5100).add(comm).bytes;
+  ASSERT_EQ(killtest::run({bin, {"-quiet", "-undelta", "comm.dlt"}, {}}, db).exit_code, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-TRESDBDATE", "-ISTOCK", "-D01/15/95", "-Y1995"},
+        std::vector<std::string>{"-COMM", "-MATZ"}}) {
+    SCOPED_TRACE(args[0]);
+    killtest::KillTest t;
+    t.program = {bin, args, {}};
+    t.prepare = [db](const std::string& dir) {
+      for (const char* f : {"_Class.raw", "_Attribu.raw", "_Index.raw", "_Schema.btr", "config.btr"})
+        std::filesystem::copy_file(db + "/" + f, dir + "/" + f);
+    };
+    t.old_or_new = {"config.btr"};
+    t.logs = {"deltas.log"};
+    t.work_files = {"deltas.tmp"};
+    const std::string scratch = work.path() + "/" + args[0];
+    std::filesystem::create_directory(scratch);
+    EXPECT_GT(killtest::run_fault_test(t, scratch).rounds, 0);
+  }
+}
+
 // The first run in a directory builds the schema from the raw files: a
 // run killed during the build leaves no schema file, or a whole one, and
 // the next run builds or opens it.
