@@ -8,6 +8,7 @@
 #include "dblib/member/config_records.h"
 #include "dblib/member/library_seams.h"
 #include "dblib/objects/class_files.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/object_table.h"
 #include "dblib/pool/general_alloc.h"
@@ -67,7 +68,8 @@ int store_config_record(std::int16_t kind, std::string_view payload) {
   namespace cr = dblib::configrec;
   const dblib::ObjectNumber n = dblib::DMCreateObject(cr::kConfigClass);
   if (n == dblib::kNoObject) return 0;
-  std::uint8_t* rec = dblib::DMObjectData(n);
+  dblib::ObjectHold held(n);
+  std::uint8_t* rec = held.get();
   if (!rec) {
     dblib::DMRelease(n);
     return 0;
@@ -76,7 +78,7 @@ int store_config_record(std::int16_t kind, std::string_view payload) {
   std::memcpy(rec + cr::kKeyTextOff, cr::kKeyText.data(), cr::kKeyText.size());
   le::put_i16(rec + cr::kKindOff, kind);
   std::memcpy(rec + cr::kPayloadOff, payload.data(), std::min(payload.size(), cr::kPayloadCap));
-  dblib::DMUnlockObject(n);
+  held.reset();
   const bool written = dblib::DMWrite(n) == n;
   dblib::DMRelease(n);
   return written ? 1 : 0;

@@ -57,12 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   constexpr std::size_t kLongestName = sc::kTypPathSize - 1 + sc::kClsFileNameSize - 1 + 4;
   for (const auto& c : sampleschema::sample_classes()) {
-    const std::uint8_t* rec = dblib::DMGetClass(c.record.cls);
-    if (!rec) continue;
+    dblib::ClassHold rec(c.record.cls);
+    if (!rec) {
+      rec.forget();  // a class record not had is not released
+      continue;
+    }
     for (std::int16_t subtype : {0, -1, 1})
-      if (dblib::BuildClassFileName(rec, subtype).size() > kLongestName)
+      if (dblib::BuildClassFileName(rec.get(), subtype).size() > kLongestName)
         fuzz::fail("deltas_pth", "a class file name longer than its directory and file name");
-    dblib::DMReleaseClass(c.record.cls);
   }
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "dblib/objects/object_table.h"
 #include "dblib/objects/search.h"
 #include "dblib/schema/key_compare.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_records.h"
 #include "fuzz/database_host.h"
 #include "fuzz/fuzz_support.h"
@@ -44,9 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::clear_work_dir();
   fuzz::DatabaseHost host;
   if (!host.started()) fuzz::fail("flat_file", "the database library did not start");
-  const std::uint8_t* rec = DMGetClass(kBond);
-  const std::string name = rec ? flat_file_name(BuildClassFileName(rec, 0)) : "bond.dat";
-  DMReleaseClass(kBond);
+  const std::string name = []() -> std::string {
+    const ClassHold rec(kBond);
+    return rec ? flat_file_name(BuildClassFileName(rec.get(), 0)) : "bond.dat";
+  }();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   fuzz::write_file(name, bytes);
   const std::vector<IndexEntry> indexes = flattest::class_indexes(kBond);

@@ -7,6 +7,7 @@
 
 #include "dblib/member/keyed_text.h"
 #include "dblib/member/research_check.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/search.h"
 #include "dblib/pool/currents.h"
@@ -68,13 +69,13 @@ void check_budget_values(const char* target) {
   using namespace memberimport;
   int seen = 0;
   for (dblib::ObjectNumber o = dblib::DMFirst(kBudgetClass, kBudgetIndex); o >= 0 && seen < 10000; ++seen) {
-    std::uint8_t* rec = dblib::DMObjectData(o);
+    dblib::ObjectHold rec(o);
     if (!rec) {
       dblib::DMRelease(o);
       break;
     }
-    const BudgetCategory c = ReadBudgetRecord(rec);
-    dblib::DMUnlockObject(o);
+    const BudgetCategory c = ReadBudgetRecord(rec.get());
+    rec.reset();
     for (float v : c.values) {
       if (!std::isfinite(v)) {
         fail(target, "budget record " + std::to_string(c.type) + "|" + c.major + "|" + c.minor + " holds " +

@@ -15,6 +15,7 @@
 #include "dblib/objects/object_table.h"
 #include "dblib/objects/search.h"
 #include "dblib/schema/schema_dump.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
 #include "dblib/schema/startup.h"
@@ -39,14 +40,14 @@ std::set<std::int16_t> classes_named(const std::string& class_file) {
 }
 
 void read_class(std::int16_t cls) {
-  const std::uint8_t* rec = DMGetClass(cls);
-  if (!rec) return;
-  const ClassRecord c = decode_class(rec);
-  DMReleaseClass(cls);
-  for (int a = -1; a < 100; a += 3) {
-    DMClassAttribute(cls, static_cast<std::int16_t>(a));
-    DMReleaseAttribute(cls, static_cast<std::int16_t>(a));
+  ClassHold rec(cls);
+  if (!rec) {
+    rec.forget();  // a class record not had is not released
+    return;
   }
+  const ClassRecord c = decode_class(rec.get());
+  rec.reset();
+  for (int a = -1; a < 100; a += 3) const AttributeHold entry(cls, static_cast<std::int16_t>(a));
   DumpClass(cls);
   // The first records of its first indexes: the class file is opened, or
   // made from the class's definition.

@@ -17,6 +17,7 @@
 #include "dblib/base/profile.h"
 #include "dblib/member/library_seams.h"
 #include "dblib/member/research_check.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/search.h"
 #include "dblib/pool/general_alloc.h"
@@ -42,10 +43,10 @@ int main(int argc, char** argv) {
   }
   if (!dblib::ClassFileExistsOf(kBudgetClass, -1)) return 0;
   for (dblib::ObjectNumber o = dblib::DMFirst(kBudgetClass, kBudgetIndex); o >= 0;) {
-    std::uint8_t* rec = dblib::DMObjectData(o);
+    dblib::ObjectHold rec(o);
     if (!rec) break;
-    const BudgetCategory c = ReadBudgetRecord(rec);
-    dblib::DMUnlockObject(o);
+    const BudgetCategory c = ReadBudgetRecord(rec.get());
+    rec.reset();
     if (c.type == kBudgetTotalsType) {
       std::printf("200|totals|");
       for (int k = 0; k < budgetrec::kValueCount; ++k) std::printf("%s%.2f", k ? " " : "", c.values[k]);

@@ -7,6 +7,7 @@
 #include "dblib/base/msg_log.h"
 #include "dblib/dates/day_number.h"
 #include "dblib/flat/flat_file.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/search.h"
 #include "dblib/pool/chunk.h"
@@ -35,7 +36,7 @@ struct Selection {
   std::int16_t cls = -1;
   std::int16_t index_id = 0;
   std::int16_t mode = 0;
-  const std::uint8_t* class_record = nullptr;  // our own lock of it
+  dblib::ClassHold class_record;  // our own lock of it (none on a miss)
   std::size_t record_length = 0;
   dblib::ObjectNumber current = dblib::kNoObject;
   std::int16_t last_changed = 0;
@@ -87,8 +88,7 @@ bool record_manager_object(dblib::ObjectNumber o) {
 }
 
 void drop_class(Selection* s) {
-  if (s->class_record) dblib::DMReleaseClass(s->cls);
-  s->class_record = nullptr;
+  s->class_record.reset();
   s->record_length = 0;
 }
 
@@ -123,11 +123,10 @@ dblib::ObjectNumber skip_deleted(dblib::ObjectNumber o, const Selection* s) {
 // The key of the object's record on the selected index (80 bytes).
 bool walk_key(const Selection* s, dblib::ObjectNumber o, std::uint8_t* key) {
   const dblib::IndexHold ix(s->cls, s->index_id);
-  std::uint8_t* rec = ix ? dblib::DMObjectData(o) : nullptr;
+  const dblib::ObjectHold rec = ix ? dblib::ObjectHold(o) : dblib::ObjectHold();
   if (!rec) return false;
   std::memset(key, 0, dblib::schema::kMaxKeyBytes);
-  dblib::ExtractKey(rec, s->record_length, dblib::decode_index(ix.get()), key);
-  dblib::DMUnlockObject(o);
+  dblib::ExtractKey(rec.get(), s->record_length, dblib::decode_index(ix.get()), key);
   return true;
 }
 
@@ -184,7 +183,7 @@ void skip_bytes(DeltaStream* d, std::size_t n) {
 bool class_in_schema(const Selection* s) {
   namespace sl = dblib::schema;
   return s->cls >= 0 && s->class_record &&
-         le::get_i16(s->class_record - sl::kRecordView + sl::kRecClassOff) == sl::kSchemaClass;
+         le::get_i16(s->class_record.get() - sl::kRecordView + sl::kRecClassOff) == sl::kSchemaClass;
 }
 
 // false when the record image's length is unknown (no class, or a class the
@@ -204,7 +203,9 @@ bool new_record(DeltaStream* d, Selection* s) {
     return false;
   }
   s->current = dblib::DMNewObject(s->cls);
-  std::uint8_t* rec = s->current != dblib::kNoObject ? dblib::DMObjectData(s->current) : nullptr;
+  dblib::ObjectHold held =
+      s->current != dblib::kNoObject ? dblib::ObjectHold(s->current) : dblib::ObjectHold();
+  std::uint8_t* rec = held.get();
   if (!rec) {
     skip_bytes(d, s->record_length);
     s->refused_new += 1;
@@ -214,7 +215,7 @@ bool new_record(DeltaStream* d, Selection* s) {
   ReadDeltaBytes(d, rec, s->record_length);
   if (d->cut_short) {
     // A record image cut short by the end of the file is not stored.
-    dblib::DMUnlockObject(s->current);
+    held.reset();
     release_current(s);
     return true;
   }
@@ -229,7 +230,6 @@ bool new_record(DeltaStream* d, Selection* s) {
     s->refused_new += 1;
   }
   ProcMsg("New Record", s->cls, rec);
-  dblib::DMUnlockObject(s->current);
   return true;
 }
 
@@ -241,7 +241,7 @@ bool new_record(DeltaStream* d, Selection* s) {
 void delete_record(Selection* s) {
   flat_update_ops().Spinner(3);
   next_object(s);
-  std::uint8_t* rec = nullptr;
+  dblib::ObjectHold rec;
   bool counted = true;
   if (s->current != dblib::kNoObject) {
     s->successor = skip_deleted(dblib::DMNext(s->current, s->cls, s->index_id), s);
@@ -253,11 +253,10 @@ void delete_record(Selection* s) {
       s->refused_deletes += 1;
     }
     dblib::SetObjectPosition(s->current, -1);
-    rec = dblib::DMObjectData(s->current);
+    rec = dblib::ObjectHold(s->current);
   }
   if (counted) delta_run_state().totals.deleted += 1;
-  ProcMsg("Delete Record", s->cls, rec);
-  if (rec) dblib::DMUnlockObject(s->current);
+  ProcMsg("Delete Record", s->cls, rec.get());
 }
 
 void update_record(DeltaStream* d, Selection* s) {
@@ -272,7 +271,7 @@ void update_record(DeltaStream* d, Selection* s) {
       st.update_progress = 0;
       ProcMsg("Update Record", s->cls, rec);
     }
-    if (!ProcessNonRecordCommands(&s->last_changed, d, s->cls, s->current, rec, s->class_record)) {
+    if (!ProcessNonRecordCommands(&s->last_changed, d, s->cls, s->current, rec, s->class_record.get())) {
       // Neither updated nor skipped.
       st.totals.updates -= 1;
       s->refused_changes += 1;
@@ -335,7 +334,7 @@ void update_by_key(DeltaStream* d, Selection* s, std::uint8_t* key) {
   dblib::log_line("Obj# %ld", static_cast<long>(s->current));
   std::uint8_t* rec = s->current != dblib::kNoObject ? dblib::DMObjectData(s->current) : nullptr;
   if (rec) {
-    if (!ProcessNonRecordCommands(&s->last_changed, d, s->cls, s->current, rec, s->class_record))
+    if (!ProcessNonRecordCommands(&s->last_changed, d, s->cls, s->current, rec, s->class_record.get()))
       s->refused_changes += 1;
   } else {
     SkipNonRecordCommands(d, s->cls);
@@ -362,13 +361,17 @@ int set_class(DeltaStream* d, Selection* s, bool* whole_file) {
     return 0;
   }
   int r = flat_update_ops().SelectClassIndex(cls, index_id, mode, &s->index_id);
-  if (r == 0 && dblib::DMGetClass(cls) != nullptr) {
-    dblib::DMReleaseClass(cls);
-    s->cls = cls;
+  if (r == 0) {
+    dblib::ClassHold found(cls);
+    if (found)
+      s->cls = cls;
+    else
+      found.forget();  // Kept as the selection always did: a class record not had is not released.
   }
   if (s->cls >= 0) {
-    s->class_record = dblib::DMGetClass(s->cls);
-    s->record_length = s->class_record ? dblib::class_record_length(s->class_record) : 0;
+    s->class_record = dblib::ClassHold(s->cls);
+    if (!s->class_record) s->class_record.forget();
+    s->record_length = s->class_record ? dblib::class_record_length(s->class_record.get()) : 0;
   }
   return r;
 }

@@ -7,6 +7,7 @@
 #include "dblib/base/msg_log.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_layout.h"
 #include "dblib/schema/schema_records.h"
 #include "deltas/core/delta_process.h"
@@ -84,9 +85,12 @@ std::vector<CacheEntry>& cache() {
 FieldLocator compute_locator(std::int16_t cls, std::int16_t a) {
   FieldLocator out;
   if (a > 0) {
-    std::uint8_t* e = dblib::DMClassAttribute(cls, a);
-    if (!e) return out;
-    const dblib::AttributeEntry entry = dblib::decode_attribute(e);
+    dblib::AttributeHold e(cls, a);
+    if (!e) {
+      e.forget();  // Kept as the locator always did: an entry not had is not released.
+      return out;
+    }
+    const dblib::AttributeEntry entry = dblib::decode_attribute(e.get());
     // An absent attribute comes back as the zeroed entry past the used ones.
     if (entry.id == a) {
       const dblib::LocatorParts parts = dblib::split_locator(entry.locator);
@@ -97,7 +101,6 @@ FieldLocator compute_locator(std::int16_t cls, std::int16_t a) {
       out.offset = static_cast<std::int16_t>(parts.offset);
       out.count = static_cast<std::int16_t>(count);
     }
-    dblib::DMReleaseAttribute(cls, a);
     return out;
   }
   std::uint8_t* l = dblib::DMGetLocate(cls, a);

@@ -1,50 +1,53 @@
 #include "deltas/core/flat_seam.h"
 
 #include <string>
+#include <utility>
 
 #include "dblib/base/msg_log.h"
 #include "dblib/flat/flat_file.h"
 #include "dblib/objects/class_files.h"
 #include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_records.h"
 
 namespace deltas {
 
 namespace {
 
-// What the record-manager set's SetClassIndex holds locked.
+// What the record-manager set's SetClassIndex holds locked. Never
+// destroyed: a hold left at exit is not given back to a library already
+// gone.
 struct HeldClass {
-  bool held = false;
-  std::int16_t cls = -1;
-  std::int16_t index_id = 0;
-  std::int16_t type = 0;
-  std::int16_t subtype = 0;
+  dblib::ClassHold class_record;
+  dblib::IndexHold index;
+  dblib::TypeHold type;
 };
-HeldClass g_held;
+HeldClass& g_held = *new HeldClass;
 
 void release_held() {
-  if (!g_held.held) return;
-  dblib::DMUnlockType(g_held.type, g_held.subtype);
-  dblib::DMReleaseIndex(g_held.cls, g_held.index_id);
-  dblib::DMReleaseClass(g_held.cls);
-  g_held = {};
+  g_held.type.reset();
+  g_held.index.reset();
+  g_held.class_record.reset();
 }
 
 int select_class_index(std::int16_t cls, std::int16_t index_id, std::int16_t mode, std::int16_t* index_out) {
   release_held();
   *index_out = index_id;
-  std::uint8_t* rec = dblib::DMGetClass(cls);
+  dblib::ClassHold held(cls);
+  const std::uint8_t* rec = held.get();
   if (!rec) {
+    held.forget();  // Kept as the selection always did: a class record not had is not released.
     // No class is selected: the items up to the next 'd' find no objects.
     dblib::log_line("SET_CLASS_INDEX: class %d index %d mode %d: no such class", cls, index_id, mode);
     return 0;
   }
   const dblib::ClassRecord c = dblib::decode_class(rec);
   if (index_id == -1) index_id = c.index_count > 0 ? c.indexes[0].id : 0;
-  dblib::DMGetIndex(cls, index_id);
-  std::uint8_t* type = dblib::DMGetType(c.type, c.default_subtype);
-  g_held = {true, cls, index_id, c.type, c.default_subtype};
-  const std::string path = type ? dblib::decode_type(type).path : std::string();
+  g_held.class_record = std::move(held);
+  // DMGetIndex and DMGetType lock whatever they answer.
+  g_held.index = dblib::IndexHold(cls, index_id);
+  g_held.type = dblib::TypeHold(c.type, c.default_subtype);
+  const std::string path = g_held.type ? dblib::decode_type(g_held.type.get()).path : std::string();
   *index_out = index_id;
   dblib::log_line("SET_CLASS_INDEX: class %d index %d mode %d path %s", cls, index_id, mode, path.c_str());
   if (dblib::IsFlatClass(cls, -1) || dblib::IsFlatClass(cls, 0)) {

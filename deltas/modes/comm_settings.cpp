@@ -5,10 +5,12 @@
 
 #include "dblib/base/msg_log.h"
 #include "dblib/objects/class_files.h"
+#include "dblib/objects/object_guards.h"
 #include "dblib/objects/object_instance.h"
 #include "dblib/objects/search.h"
 #include "dblib/pool/mem_util.h"
 #include "dblib/recfile/bt_file.h"
+#include "dblib/schema/schema_guards.h"
 #include "dblib/schema/schema_records.h"
 #include "deltas/modes/comm_settings_layout.h"
 #include "deltas/modes/mode_args.h"
@@ -80,9 +82,12 @@ int ProcessCommConfig(int argc, const char* const argv[], int* failure) {
   // whose class record is shorter cannot hold them, and writing there would
   // run past the object's data.
   std::uint16_t record_length = 0;
-  if (std::uint8_t* rec = dblib::DMGetClass(comm::kClass)) {
-    record_length = dblib::class_record_length(rec);
-    dblib::DMReleaseClass(comm::kClass);
+  {
+    dblib::ClassHold rec(comm::kClass);
+    if (rec)
+      record_length = dblib::class_record_length(rec.get());
+    else
+      rec.forget();  // Kept as the check always did: a class record not had is not released.
   }
   if (record_length < comm::kPayloadOff + comm::kPayloadUsed) {
     dblib::log_line("ProcessCommConfig(): class %d record of %u bytes cannot hold the settings", comm::kClass,
@@ -93,7 +98,8 @@ int ProcessCommConfig(int argc, const char* const argv[], int* failure) {
     return 0;
   }
 
-  std::uint8_t* record = dblib::DMObjectData(object);
+  dblib::ObjectHold held(object);
+  std::uint8_t* record = held.get();
   if (!record) {
     // The library has reported why (ProcessError 108 or 109).
     console_print("Comm Config Record Not Found\n");
@@ -148,7 +154,7 @@ int ProcessCommConfig(int argc, const char* const argv[], int* failure) {
     result = 0;
     why = kModeNotWritten;
   }
-  dblib::DMUnlockObject(object);
+  held.reset();
   dblib::DMRelease(object);
   return result;
 }

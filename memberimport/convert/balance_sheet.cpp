@@ -5,6 +5,7 @@
 
 #include "dblib/base/host_hooks.h"
 #include "dblib/pool/chunk.h"
+#include "dblib/pool/chunk_guards.h"
 #include "dblib/pool/currents.h"
 #include "dblib/pool/general_alloc.h"
 #include "memberimport/convert/work_text.h"
@@ -129,14 +130,14 @@ std::int16_t ConvertBalanceSheet(const OldSessionImage& image, const SetupRecord
   dblib::Chunk* pool = dblib::OpenCurrents();
   if (!pool) return kImportNoMemory;
   if (!dblib::alloc_chunk_units(pool, kBalanceSheetWorkId, kBalanceSheetSize)) return kImportNoMemory;
-  std::uint8_t* block = dblib::lock_chunk(pool, kBalanceSheetWorkId);
+  dblib::ChunkLock block(pool, kBalanceSheetWorkId);
   if (!block) {
     dblib::free_chunk_unless_schema(pool, kBalanceSheetWorkId);
     return kImportNoMemory;
   }
-  BuildBalanceSheet(image, block);
-  const bool written = WriteBalanceSheet(store, block);
-  dblib::unlock_chunk(pool, kBalanceSheetWorkId);
+  BuildBalanceSheet(image, block.get());
+  const bool written = WriteBalanceSheet(store, block.get());
+  block.reset();
   dblib::free_chunk_unless_schema(pool, kBalanceSheetWorkId);
   return written ? kImportDone : kImportWriteFailed;
 }

@@ -9,6 +9,7 @@
 #include "dblib/dates/day_number.h"
 #include "dblib/member/keyed_text.h"
 #include "dblib/pool/chunk.h"
+#include "dblib/pool/chunk_guards.h"
 #include "dblib/pool/currents.h"
 #include "dblib/pool/general_alloc.h"
 #include "memberimport/convert/work_text.h"
@@ -200,14 +201,14 @@ void UnlockPlanIndex() { UnlockWorkRecord(kPlanIndexId); }
 
 bool SavePlanIndex(const SetupRecordStore& store) {
   dblib::Chunk* pool = dblib::currents_chunk();
-  std::uint8_t* index = pool ? dblib::lock_chunk(pool, kPlanIndexId) : nullptr;
+  dblib::ChunkLock index = pool ? dblib::ChunkLock(pool, kPlanIndexId) : dblib::ChunkLock();
   if (!index) return true;
-  const bool written = store.write(kPlanIndexKind, "", kPlanIndexPart, index, planindex::kSize) != 0;
+  const bool written = store.write(kPlanIndexKind, "", kPlanIndexPart, index.get(), planindex::kSize) != 0;
   if (!written) {
     dblib::ProcessError(1, "SavePlanIndex", 1);
     dblib::DebugMessage("Plan index cannot be written\n");
   }
-  dblib::unlock_chunk(pool, kPlanIndexId);
+  index.reset();
   dblib::free_chunk_unless_schema(pool, kPlanIndexId);
   return written;
 }

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "dblib/recfile/bt_file.h"
+#include "dblib/schema/schema_cache.h"
+#include "dblib/schema/schema_guards.h"
+#include "dblib/schema/schema_id.h"
+#include "dblib/schema/schema_layout.h"
 #include "deltas/core/tests/process_fixture.h"
 #include "testsupport/committed_rows.h"
 
@@ -292,6 +296,56 @@ TEST_F(UpdateProgressTest, EveryFiftiethUpdateThatFindsItsObjectRefreshesTheBox)
 }  // namespace
 
 namespace {
+
+// How many holds the class record of a class and its TypeRecord have.
+std::pair<int, int> schema_holds(std::int16_t cls) {
+  dblib::Chunk* pool = dblib::schema_state().record_pool;
+  std::int16_t type = 0, subtype = 0;
+  {
+    const dblib::ClassHold rec(cls);
+    const dblib::ClassRecord c = dblib::decode_class(rec.get());
+    type = c.type;
+    subtype = c.default_subtype;
+  }
+  return {dblib::chunk_lock_count(pool, dblib::dmSchemaType(dblib::kKindClass, cls, 0)),
+          dblib::chunk_lock_count(pool, dblib::dmSchemaType(dblib::kKindType, type, subtype))};
+}
+
+// Every item, whatever it meets (a record cut short, an object missing, a
+// key not found, a class not there), gives back the class record and the
+// TypeRecord it held: a run ends with the holds it began with.
+TEST_F(DeltaProcessTest, EveryItemGivesBackTheSchemaRecordsItHeld) {
+  ASSERT_EQ(Apply(DeltaBytes{}.select(3100).add(Bond("K1", "one")).add(Bond("K2", "two"))), 0);
+  const std::pair<int, int> before = schema_holds(3100);
+  const struct {
+    const char* what;
+    DeltaBytes delta;
+  } cases[] = {
+      {"new", DeltaBytes{}.select(3100).add(Bond("K3", "three"))},
+      {"new cut short", DeltaBytes{}.select(3100).byte('e').raw(std::string("CUT\0\0half", 9))},
+      {"update", DeltaBytes{}
+                     .select(3100)
+                     .update()
+                     .byte(110)
+                     .i16(2)
+                     .text("named", 40)
+                     .byte(190)
+                     .i16(10)
+                     .i16(3)
+                     .raw("new")},
+      {"update of nothing", DeltaBytes{}.select(3100).del().del().del().del().update().byte(160)},
+      {"delete", DeltaBytes{}.select(3100).add(Bond("D", "d")).del()},
+      {"keys",
+       DeltaBytes{}.select(3100).del_key("NOPE").del_key("K1").upd_key("K2").byte(160).upd_key("NONE")},
+      {"unknown class", DeltaBytes{}.select(3100).select(4242).add(Bond("X", "x"))},
+      {"two classes", DeltaBytes{}.select(3100).select(3100, 1).update()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Apply(c.delta);
+    EXPECT_EQ(schema_holds(3100), before);
+  }
+}
 
 // A delta file whose read fails (here the process's own memory, whose
 // first page is not mapped) is not taken for an empty one: the run ends
