@@ -777,8 +777,8 @@ KillResult run_fault_test(const KillTest& t, const std::string& scratch) {
       std::vector<std::string> kept = t.old_or_new;
       for (const Output& o : t.outputs) {
         auto it = left.find(o.name);
-        if (o.empty_when_failed && it != left.end() && it->second.empty()) continue;
-        if (o.whole_when_failed && it != left.end()) {
+        if (o.when_failed == Output::WhenFailed::kEmpty && it != left.end() && it->second.empty()) continue;
+        if (o.when_failed == Output::WhenFailed::kWhole && it != left.end()) {
           auto ref_it = ref.after.find(o.name);
           EXPECT_TRUE(o.whole ? o.whole(it->second)
                               : ref_it != ref.after.end() && ref_it->second == it->second)

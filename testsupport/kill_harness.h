@@ -100,13 +100,13 @@ std::string read_records(const std::string& path, std::vector<std::string>* reco
 struct Output {
   std::string name;
   std::function<bool(const std::string& bytes)> whole;
-  // A run that fails may leave it empty (the program empties it first, as
-  // the program that reads it expects); else it must be as it was.
-  bool empty_when_failed = false;
-  // A run that fails after making it may leave it whole: the program makes
-  // it before its last step, and the next program takes it only after a
-  // run that ended with 0.
-  bool whole_when_failed = false;
+  // What a run that fails may leave besides the output as it was before:
+  // nothing more; an empty one (the program empties it first, as the
+  // program that reads it expects); or a whole one (the program makes it
+  // before its last step, and the next program takes it only after a run
+  // that ended with 0).
+  enum class WhenFailed { kAsBefore, kEmpty, kWhole };
+  WhenFailed when_failed = WhenFailed::kAsBefore;
 };
 
 struct KillTest {

@@ -28,7 +28,7 @@ killtest::KillTest FrontierRun() {
   EXPECT_EQ(expected.size(), 3602u);
   t.outputs = {{"out.bin",
                 [expected](const std::string& bytes) { return bytes.empty() || bytes == expected; },
-                /*empty_when_failed=*/true}};
+                killtest::Output::WhenFailed::kEmpty}};
   return t;
 }
 

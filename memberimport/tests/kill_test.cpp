@@ -227,7 +227,7 @@ TEST(MemberImportFault, AFailedCallLeavesTheMemberDataAsItWas) {
     ASSERT_FALSE(::testing::Test::HasFailure());
     // The tables for dbfimport are extracted before the member's data is
     // committed, and dbfimport runs only after a run that ended with 0.
-    for (killtest::Output& o : t.outputs) o.whole_when_failed = true;
+    for (killtest::Output& o : t.outputs) o.when_failed = killtest::Output::WhenFailed::kWhole;
     t.old_or_new.push_back("db/budget.btr");
     t.old_or_new.push_back("db/setup.btr");
     t.logs = {"qvbudget.out"};
