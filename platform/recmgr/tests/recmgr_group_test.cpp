@@ -27,12 +27,7 @@ using recmgr_test::Client;
 using recmgr_test::le32;
 using testsupport::committed_records;
 
-recmgr_test::FileLayout numbers_def() {
-  recmgr_test::FileLayout s;
-  s.record_length = 32;
-  s.keys = {{{1, 4, recmgr_test::kExt | recmgr_test::kMod, recmgr::kTypeInteger}}};
-  return s;
-}
+recmgr_test::FileLayout numbers_def() { return recmgr_test::numbers_layout(32); }
 
 std::string number(std::int32_t n) {
   std::string r = le32(n) + "number " + std::to_string(n);

@@ -23,12 +23,7 @@ namespace {
 using recmgr_test::Client;
 using recmgr_test::le32;
 
-recmgr_test::FileLayout numbers_def() {
-  recmgr_test::FileLayout s;
-  s.record_length = 16;
-  s.keys = {{{1, 4, recmgr_test::kExt | recmgr_test::kMod, recmgr::kTypeInteger}}};
-  return s;
-}
+recmgr_test::FileLayout numbers_def() { return recmgr_test::numbers_layout(16); }
 
 std::string number(std::int32_t n) {
   std::string r = le32(n) + "held";

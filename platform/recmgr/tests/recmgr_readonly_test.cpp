@@ -25,12 +25,7 @@ using recmgr_test::le32;
 using testsupport::as_unprivileged;
 using testsupport::kNobody;
 
-recmgr_test::FileLayout numbers_def() {
-  recmgr_test::FileLayout s;
-  s.record_length = 24;
-  s.keys = {{{1, 4, recmgr_test::kExt, recmgr::kTypeInteger}}};
-  return s;
-}
+recmgr_test::FileLayout numbers_def() { return recmgr_test::numbers_layout(24, recmgr_test::kExt); }
 
 std::string number(int n) {
   std::string r = le32(n) + "record " + std::to_string(n);

@@ -175,4 +175,12 @@ inline Killed run_killed(const std::function<void(int fd)>& child, int numbers,
   return out;
 }
 
+// A file of records numbered by one 4-byte integer key at their start.
+inline FileLayout numbers_layout(std::uint16_t record_length, std::uint16_t key_flags = kExt | kMod) {
+  FileLayout s;
+  s.record_length = record_length;
+  s.keys = {{{1, 4, key_flags, recmgr::kTypeInteger}}};
+  return s;
+}
+
 }  // namespace recmgr_test
