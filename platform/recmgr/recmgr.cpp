@@ -44,7 +44,7 @@ struct OpenFile {
 // while it commits.
 std::mutex g_lock;
 
-void forget_timer_thread();
+void forget_parent_process();
 
 // Commits a file's group of writes when it reaches its time bound, also
 // while the program makes no call (it waits for a key, or computes), so
@@ -58,21 +58,12 @@ class GroupTimer {
       std::lock_guard<std::mutex> hold(g_lock);
       stop_ = true;
     }
-    wake_.notify_all();
+    wake_->notify_all();
     if (thread_ && thread_->joinable()) thread_->join();
   }
   // After a grouped write (the lock held): the timer runs.
   void start() {
     if (running_ || stop_) return;
-    static const bool forks_handled = [] {
-      pthread_atfork([] { g_lock.lock(); }, [] { g_lock.unlock(); },
-                     [] {
-                       g_lock.unlock();
-                       forget_timer_thread();
-                     });
-      return true;
-    }();
-    (void)forks_handled;
     if (thread_ && thread_->joinable()) {
       thread_->join();  // it has ended: it cleared running_ before letting go of the lock
     }
@@ -80,8 +71,16 @@ class GroupTimer {
     thread_ = std::make_unique<std::thread>([this] { run(); });
   }
   // In a child process made by fork: the parent's thread is not there.
+  // Its condition variable is left alone too: it still counts the parent
+  // thread as a waiter, so destroying it at the child's exit would wait
+  // for that thread for ever.
+  // Both are kept where a leak check still finds them, never destroyed.
   void forget_thread() {
-    (void)thread_.release();  // left alone on purpose: it names a thread of the parent
+    static auto* const parent_threads = new std::vector<std::thread*>;
+    static auto* const parent_wakes = new std::vector<std::condition_variable*>;
+    if (thread_) parent_threads->push_back(thread_.release());
+    parent_wakes->push_back(wake_.release());
+    wake_ = std::make_unique<std::condition_variable>();
     running_ = false;
   }
 
@@ -97,7 +96,7 @@ class GroupTimer {
       }
       if (!next) break;
       if (std::chrono::steady_clock::now() < *next) {
-        wake_.wait_until(hold, *next);
+        wake_->wait_until(hold, *next);
         continue;
       }
       for (const auto& f : files_)
@@ -110,7 +109,7 @@ class GroupTimer {
   }
 
   const std::vector<std::unique_ptr<OpenFile>>& files_;
-  std::condition_variable wake_;
+  std::unique_ptr<std::condition_variable> wake_ = std::make_unique<std::condition_variable>();
   std::unique_ptr<std::thread> thread_;
   bool running_ = false;
   bool stop_ = false;
@@ -128,6 +127,15 @@ struct Service {
 
 Service& service() {
   static Service s;
+  static const bool forks_handled = [] {
+    pthread_atfork([] { g_lock.lock(); }, [] { g_lock.unlock(); },
+                   [] {
+                     g_lock.unlock();
+                     forget_parent_process();
+                   });
+    return true;
+  }();
+  (void)forks_handled;
   return s;
 }
 
@@ -136,7 +144,20 @@ void keep_held(const OpenFile& f) {
   if (store_hold() && store_pending(*f.file)) service().held.emplace_back(f.canonical_path, f.file);
 }
 
-void forget_timer_thread() { service().timer.forget_thread(); }
+// In a child process made by fork: the files the parent has open are the
+// parent's (their connections, locks and open writes), so the child neither
+// uses nor closes them; its handles to them are no longer open. They are
+// kept where a leak check still finds them, never destroyed.
+void forget_parent_process() {
+  static auto* const parent_files = new std::vector<std::unique_ptr<OpenFile>>;
+  static auto* const parent_held = new std::vector<std::pair<std::string, std::shared_ptr<StoreFile>>>;
+  Service& s = service();
+  s.timer.forget_thread();
+  for (auto& f : s.files) parent_files->push_back(std::move(f));
+  s.files.clear();
+  for (auto& h : s.held) parent_held->push_back(std::move(h));
+  s.held.clear();
+}
 
 void close_all() {
   for (const auto& f : service().files)

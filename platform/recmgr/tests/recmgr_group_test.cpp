@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include <cstdint>
 #include <random>
@@ -169,6 +171,29 @@ TEST(RecmgrGroupTwoProcesses, APausedGroupedWriterDoesNotHoldUpAnotherProcess) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_EQ(committed_records(path), 2);
+}
+
+// A process forked while the parent holds a file with an open group: the
+// file is the parent's. The child's handles to it are closed, its own open
+// of the path sees only what was committed, and its exit neither waits for
+// the parent's timer nor touches the parent's open writes.
+TEST_F(RecmgrGroupTest, AProcessForkedWhileAGroupIsOpenLeavesTheParentsFileAlone) {
+  recmgr::set_write_grouping(true);
+  add(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the timer waits for the bound
+  const auto child = [&] {
+    std::string out;
+    if (c.get(recmgr::kOpGetFirst, 0, &out) != recmgr::kStatusFileNotOpen) std::exit(3);
+    Client own;
+    if (own.open(path) != 0) std::exit(4);
+    std::exit(own.get(recmgr::kOpGetFirst, 0, &out) == recmgr::kStatusEndOfFile ? 0 : 5);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(recmgr_test::run_to_end(child, std::chrono::seconds(20)), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // The parent's group is whole: it commits and holds the record.
+  ASSERT_EQ(recmgr::commit_writes(), 0);
+  EXPECT_EQ(committed_records(path), 1);
 }
 
 TEST_F(RecmgrGroupTest, TheSettingKeepsEveryWriteItsOwnTransaction) {

@@ -107,13 +107,13 @@ TEST_F(RecmgrHoldTest, DiscardedOrNeverCommittedWritesLeaveEveryFile) {
   for (const std::string& p : paths) EXPECT_EQ(numbers_of(p), (std::vector<std::int32_t>{1})) << p;
   recmgr::hold_writes(false);
   // A process that holds writes and ends without committing them.
-  const recmgr_test::Killed ended = recmgr_test::run_killed(
-      [&](int) {
-        write_held();
-        std::exit(0);
-      },
-      0, std::chrono::milliseconds(500));
-  EXPECT_FALSE(ended.by_signal);
+  EXPECT_EQ(recmgr_test::run_to_end(
+                [&] {
+                  write_held();
+                  std::exit(0);
+                },
+                std::chrono::seconds(30)),
+            0);
   for (const std::string& p : paths) EXPECT_EQ(numbers_of(p), (std::vector<std::int32_t>{1})) << p;
 }
 

@@ -175,6 +175,29 @@ inline Killed run_killed(const std::function<void(int fd)>& child, int numbers,
   return out;
 }
 
+// Runs `child` in a process of its own and waits for it to end by itself,
+// up to `limit`; one still running then is killed. The exit code, or -1
+// where the process did not end by itself within the limit.
+inline int run_to_end(const std::function<void()>& child, std::chrono::milliseconds limit) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    child();
+    _exit(0);
+  }
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
 // A file of records numbered by one 4-byte integer key at their start.
 inline FileLayout numbers_layout(std::uint16_t record_length, std::uint16_t key_flags = kExt | kMod) {
   FileLayout s;
