@@ -32,6 +32,7 @@
 
 #include "dblib/flat/flat_check.h"
 #include "platform/recmgr/recmgr.h"
+#include "testsupport/child_wait.h"
 
 namespace killtest {
 namespace {
@@ -312,22 +313,12 @@ std::vector<long> kill_points(const std::vector<FileCall>& calls) {
 }  // namespace
 
 Outcome run(const Program& p, const std::string& dir) {
-  const Clock::time_point start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) exec_program(p, dir, false);
   Outcome result;
   if (pid < 0) return result;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) != pid) {
-    if (Clock::now() - start > std::chrono::minutes(1)) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      result.exit_code = -2;
-      return result;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  result.exit_code = exit_code_of(status);
+  const testsupport::ChildEnd end = testsupport::wait_or_kill(pid, std::chrono::minutes(1));
+  result.exit_code = end.ended_itself ? exit_code_of(end.status) : -2;
   return result;
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "deltas/core/tests/delta_bytes.h"
+#include "testsupport/child_wait.h"
 #include "testsupport/committed_rows.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_paths.h"
@@ -61,20 +62,9 @@ Outcome RunKilled(const std::vector<std::string>& args, const std::string& dir,
   }
   Outcome out;
   if (pid < 0) return out;
-  const auto until = std::chrono::steady_clock::now() + delay;
-  int status = 0;
-  for (;;) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      out.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      return out;
-    }
-    if (std::chrono::steady_clock::now() >= until) break;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  out.killed = WIFSIGNALED(status);
-  out.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const testsupport::ChildEnd end = testsupport::wait_or_kill(pid, delay);
+  out.killed = !end.ended_itself && WIFSIGNALED(end.status);
+  out.exit_code = WIFEXITED(end.status) ? WEXITSTATUS(end.status) : -1;
   return out;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/dos/ascii.h"
 #include "platform/recmgr/recmgr.h"
 #include "platform/recmgr/recmgr_filedef.h"
+#include "testsupport/child_wait.h"
 
 namespace recmgr_test {
 
@@ -186,16 +187,8 @@ inline int run_to_end(const std::function<void()>& child, std::chrono::milliseco
     child();
     _exit(0);
   }
-  const auto until = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  for (;;) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (std::chrono::steady_clock::now() >= until) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
+  const testsupport::ChildEnd end = testsupport::wait_or_kill(pid, limit);
+  return end.ended_itself && WIFEXITED(end.status) ? WEXITSTATUS(end.status) : -1;
 }
 
 // A file of records numbered by one 4-byte integer key at their start.
